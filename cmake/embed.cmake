@@ -1,0 +1,18 @@
+# Turns binary files into a C++ source of byte arrays, so the program opens no file at run time.
+# Usage: cmake -DOUTPUT=out.cpp -DINPUTS="name1=path1;name2=path2" -P embed.cmake
+set(body "// Generated at build time from the files in assets/; do not edit.\n#include <cstddef>\n\nnamespace vorlimba::embedded {\n")
+foreach(pair IN LISTS INPUTS)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "extern const unsigned char ${name}[] = {\n${bytes}\n};\nextern const std::size_t ${name}_size = ${size};\n")
+endforeach()
+string(APPEND body "}  // namespace vorlimba::embedded\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,7 @@
+#include "game/state.h"
+
+namespace vorlimba {
+
+GameState gs{};
+
+}  // namespace vorlimba

@@ -1,0 +1,92 @@
+#include "platform/core.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "game/loop.h"
+#include "pictures/font.h"
+
+namespace vorlimba {
+
+namespace {
+Core* the_core = nullptr;
+}  // namespace
+
+void InstallCore(Core& core) { the_core = &core; }
+
+Core& TheCore() {
+  assert(the_core != nullptr && "no platform installed");
+  return *the_core;
+}
+
+const Image& Core::ComposedFrame() const {
+  ComposeFrame(playfield_, gauge_, composed_);
+  return composed_;
+}
+
+void Core::ShowMainForm() {
+  // Loading the window starts its timer; showing it is its first presented frame.
+  const uint32_t now = backend_.Clock();
+  timer_.Start(now);
+  Form_Load();
+  backend_.Show(*this);
+  throttle_.Presented(now);
+  if (backend_.DeliverEvents(keys_)) Form_Unload();
+}
+
+void Core::Pump() {
+  if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) backend_.Sleep(wait);
+  const bool close = backend_.DeliverEvents(keys_);
+  if (timer_.Poll(backend_.Clock())) Timer1_Timer();
+  backend_.Present(*this);
+  throttle_.Presented(backend_.Clock());
+  if (close) Form_Unload();
+}
+
+void ShowMainForm() { TheCore().ShowMainForm(); }
+
+void Form_Load() {
+  // The window's client area is the 180 x 180 playfield and nothing else; both gauge lines
+  // start hidden until a stage begins.
+  Gauge& gauge = TheCore().gauge();
+  gauge.sen.visible = false;
+  gauge.moto.visible = false;
+}
+
+void Form_Unload() { TheCore().backend().End(); }
+
+// --- The operations of platform.h ------------------------------------------------------------
+
+void ClearPlayfield() { TheCore().playfield().Clear(); }
+
+void BlitOr(int dx, int dy, int w, int h, Picture source, int sx, int sy) {
+  TheCore().playfield().BlitOr(dx, dy, w, h, source, sx, sy);
+}
+
+void SetGaugeVisible(GaugeLine line, bool visible) { TheCore().gauge()[line].visible = visible; }
+float GaugeX1(GaugeLine line) { return TheCore().gauge()[line].x1; }
+void SetGaugeX2(GaugeLine line, float x2) { TheCore().gauge()[line].x2 = x2; }
+
+float MeasureText(std::string_view text) { return FontTextWidth(text); }
+float PlayfieldWidth() { return static_cast<float>(kPlayfieldSize); }
+void SetTextX(float x) { TheCore().playfield().SetTextX(x); }
+void SetTextColor(Rgb colour) { TheCore().playfield().SetTextColor(colour); }
+void PrintLine(std::string_view text) { TheCore().playfield().PrintLine(text); }
+
+bool KeyDown(Key key) { return TheCore().keys().QueryDown(key); }
+bool KeyHeld(Key key) { return TheCore().keys().QueryHeld(key); }
+uint32_t NowMs() { return TheCore().backend().Clock(); }
+void SleepMs(uint32_t ms) { TheCore().backend().Sleep(ms); }
+void PumpEvents() { TheCore().Pump(); }
+
+float Rnd01() {
+  Core& core = TheCore();
+  core.CountRnd();
+  return core.random().Next01();
+}
+
+int16_t FloorToInt16(double value) { return static_cast<int16_t>(std::floor(value)); }
+int16_t RoundToInt16(double value) { return static_cast<int16_t>(std::nearbyint(value)); }
+int32_t RoundToInt32(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+}  // namespace vorlimba

@@ -1,0 +1,62 @@
+// The platform core: the state behind the operations of platform.h, shared by every backend.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+#include "platform/keys.h"
+#include "platform/playfield.h"
+#include "platform/random.h"
+#include "platform/timing.h"
+
+namespace vorlimba {
+
+class Core {
+ public:
+  explicit Core(Backend& backend) : backend_(backend) {}
+
+  Backend& backend() { return backend_; }
+  Playfield& playfield() { return playfield_; }
+  const Playfield& playfield() const { return playfield_; }
+  Gauge& gauge() { return gauge_; }
+  const Gauge& gauge() const { return gauge_; }
+  Keyboard& keys() { return keys_; }
+  SecondTimer& timer() { return timer_; }
+  Pcg32& random() { return random_; }
+
+  // How many numbers Rnd01 has handed out since the process started.
+  uint64_t rnd_count() const { return rnd_count_; }
+  void CountRnd() { ++rnd_count_; }
+
+  // The picture the window shows for the current frame: the playfield with the gauge over it.
+  const Image& ComposedFrame() const;
+
+  // Shows the window: loads it, makes it visible, delivers the events already waiting.
+  void ShowMainForm();
+  void Pump();
+
+ private:
+  Backend& backend_;
+  Playfield playfield_;
+  Gauge gauge_;
+  Keyboard keys_;
+  SecondTimer timer_;
+  PresentThrottle throttle_;
+  Pcg32 random_;
+  uint64_t rnd_count_ = 0;
+  mutable Image composed_;
+};
+
+// Makes `core` the one the platform operations act on (a fresh process, in effect).
+void InstallCore(Core& core);
+Core& TheCore();
+
+// The window's load and unload handlers.
+void Form_Load();
+[[noreturn]] void Form_Unload();
+
+// Shows frmMain: the first thing Main does.
+void ShowMainForm();
+
+}  // namespace vorlimba

@@ -1,0 +1,78 @@
+// The operations the game may call: its only way out to the machine.
+//
+// The game module draws, reads keys, keeps time and draws random numbers through these
+// functions alone; it never sees SDL or the simulator. Behind them sits one core (playfield,
+// key records, timer, pacing, random sequence) shared by every backend, so the window and the
+// simulator show the same pixels for the same run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vorlimba {
+
+// The two off-screen pictures that sprites are copied from.
+enum class Picture : uint8_t {
+  PicAllChar,  // the sprite atlas, 164 x 63
+  PicTitle,    // the title and ending pictures side by side, 360 x 180
+};
+
+// Keys by the virtual-key codes the game was designed around.
+enum class Key : uint8_t {
+  Return = 0x0D,
+  Space = 0x20,
+  Left = 0x25,
+  Right = 0x27,
+};
+
+// The two strokes of the energy gauge, drawn over the playfield when a frame is shown.
+enum class GaugeLine : uint8_t {
+  moto,  // the dark-red dot at the gauge's left end
+  sen,   // the light-red bar whose length is the energy left
+};
+
+// An RGB colour, 8 bits a channel, packed as 0xRRGGBB.
+using Rgb = uint32_t;
+constexpr Rgb MakeRgb(uint8_t r, uint8_t g, uint8_t b) {
+  return (Rgb{r} << 16) | (Rgb{g} << 8) | Rgb{b};
+}
+constexpr Rgb kWhite = MakeRgb(255, 255, 255);
+
+// --- Playfield -------------------------------------------------------------------------------
+// Fills the playfield with black and puts the text position at (0, 0).
+void ClearPlayfield();
+// ORs the w x h rectangle at (sx, sy) of `source` into the playfield at (dx, dy), channel by
+// channel; what falls outside the 180 x 180 playfield is cut off.
+void BlitOr(int dx, int dy, int w, int h, Picture source, int sx, int sy);
+
+// --- Gauge lines -----------------------------------------------------------------------------
+void SetGaugeVisible(GaugeLine line, bool visible);
+float GaugeX1(GaugeLine line);
+void SetGaugeX2(GaugeLine line, float x2);
+
+// --- Text ------------------------------------------------------------------------------------
+float MeasureText(std::string_view text);
+float PlayfieldWidth();
+void SetTextX(float x);
+void SetTextColor(Rgb colour);
+// Draws `text` at the text position, then moves to the start of the next line.
+void PrintLine(std::string_view text);
+
+// --- Input, time and chance ------------------------------------------------------------------
+// True when the key is held or went down since its last query. Every query clears that record.
+bool KeyDown(Key key);
+// True only while the key is held at the moment of the query; clears the record as well.
+bool KeyHeld(Key key);
+uint32_t NowMs();
+void SleepMs(uint32_t ms);
+// Shows the finished frame, delivers the window's events and a due timer tick.
+void PumpEvents();
+// The next number of the fixed pseudo-random sequence, uniform in [0, 1).
+float Rnd01();
+
+// --- Number conversions used with Rnd01 ------------------------------------------------------
+int16_t FloorToInt16(double value);
+int16_t RoundToInt16(double value);  // halves go to the even neighbour
+int32_t RoundToInt32(double value);  // halves go to the even neighbour
+
+}  // namespace vorlimba

@@ -1,0 +1,88 @@
+#include "platform/playfield.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/font.h"
+#include "pictures/pictures.h"
+
+namespace vorlimba {
+
+Playfield::Playfield() : image_(kPlayfieldSize, kPlayfieldSize) {
+  // A frame's worth of calls: the busiest frames make about a hundred.
+  draws_.reserve(256);
+  ops_.reserve(256);
+  texts_.reserve(16);
+  image_current_ = true;
+}
+
+void Playfield::Clear() {
+  draws_.clear();
+  texts_.clear();
+  ops_.clear();
+  text_x_ = 0;
+  text_y_ = 0;
+  image_current_ = false;
+}
+
+void Playfield::BlitOr(int dx, int dy, int w, int h, Picture source, int sx, int sy) {
+  ops_.push_back({false, static_cast<uint32_t>(draws_.size())});
+  draws_.push_back({source, dx, dy, w, h, sx, sy});
+  image_current_ = false;
+}
+
+void Playfield::PrintLine(std::string_view text) {
+  ops_.push_back({true, static_cast<uint32_t>(texts_.size())});
+  texts_.push_back({text_x_, text_y_, text_colour_, std::string(text)});
+  text_x_ = 0;
+  text_y_ += static_cast<float>(FontLineHeight());
+  image_current_ = false;
+}
+
+const Image& Playfield::image() const {
+  if (image_current_) return image_;
+  std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
+  for (const Op& op : ops_) {
+    if (op.is_text) {
+      const TextCall& t = texts_[op.index];
+      // Text lands on whole pixels: a fractional position is rounded down.
+      DrawText(image_, static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y)),
+               t.text, t.colour);
+    } else {
+      const DrawCall& d = draws_[op.index];
+      BlitOrInto(image_, d.dx, d.dy, d.w, d.h, PictureImage(d.source), d.sx, d.sy);
+    }
+  }
+  image_current_ = true;
+  return image_;
+}
+
+void Line::DrawInto(Image& image) const {
+  if (!visible) return;
+  const float r = width / 2;
+  const int left = static_cast<int>(std::floor(std::min(x1, x2) - r));
+  const int right = static_cast<int>(std::ceil(std::max(x1, x2) + r));
+  const int top = static_cast<int>(std::floor(std::min(y1, y2) - r));
+  const int bottom = static_cast<int>(std::ceil(std::max(y1, y2) + r));
+  const double vx = x2 - x1;
+  const double vy = y2 - y1;
+  const double length2 = vx * vx + vy * vy;
+  for (int y = std::max(top, 0); y <= std::min(bottom, image.height - 1); ++y) {
+    for (int x = std::max(left, 0); x <= std::min(right, image.width - 1); ++x) {
+      // Distance from the pixel's centre to the nearest point of the segment.
+      double t = length2 > 0 ? ((x - x1) * vx + (y - y1) * vy) / length2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = x - (x1 + t * vx);
+      const double ey = y - (y1 + t * vy);
+      if (ex * ex + ey * ey < double{r} * r) image.At(x, y) = colour;
+    }
+  }
+}
+
+void ComposeFrame(const Playfield& playfield, const Gauge& gauge, Image& out) {
+  out = playfield.image();
+  gauge.moto.DrawInto(out);
+  gauge.sen.DrawInto(out);
+}
+
+}  // namespace vorlimba

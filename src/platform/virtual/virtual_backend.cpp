@@ -1,0 +1,47 @@
+#include "platform/virtual/virtual_backend.h"
+
+#include "game/loop.h"
+#include "game/state.h"
+#include "platform/core.h"
+
+namespace vorlimba {
+
+VirtualBackend::VirtualBackend(uint32_t clock_start, std::vector<ScriptEvent> events,
+                               uint64_t iterations)
+    : clock_(clock_start), events_(std::move(events)), limit_(iterations) {}
+
+bool VirtualBackend::DeliverEvents(Keyboard& keys) {
+  // At load the events of iteration 0 arrive; at the pump that ends iteration i, those of i + 1.
+  const uint64_t iteration = loaded_ ? presented_ + 1 : 0;
+  loaded_ = true;
+  bool close = false;
+  for (; next_event_ < events_.size() && events_[next_event_].iteration <= iteration;
+       ++next_event_) {
+    const ScriptEvent& e = events_[next_event_];
+    switch (e.action) {
+      case ScriptEvent::Action::Down: keys.Press(e.key); break;
+      case ScriptEvent::Action::Up: keys.Release(e.key); break;
+      case ScriptEvent::Action::Tap: keys.Tap(e.key); break;
+      case ScriptEvent::Action::Close: close = true; break;
+    }
+  }
+  return close;
+}
+
+void VirtualBackend::Present(const Core& core) {
+  if (observer_) observer_(presented_, core);
+  ++presented_;
+  if (limit_ != 0 && presented_ >= limit_) End();
+}
+
+void RunVirtual(VirtualBackend& backend) {
+  gs = GameState{};
+  Core core(backend);
+  InstallCore(core);
+  try {
+    Main();
+  } catch (const RunEnded&) {
+  }
+}
+
+}  // namespace vorlimba

@@ -1,0 +1,60 @@
+// The virtual platform: a virtual clock, keys from a script, frames recorded instead of shown.
+//
+// Runs are reproducible to the byte: nothing takes virtual time but SleepMs (and the present
+// throttle's wait, which is a sleep), and the keys arrive at fixed loop iterations.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace vorlimba {
+
+struct ScriptEvent {
+  enum class Action : uint8_t { Down, Up, Tap, Close };
+  uint64_t iteration;  // seen by the key queries of this iteration and later
+  Action action;
+  Key key;  // unused for Close
+};
+
+// Thrown to end a virtual run; RunVirtual catches it.
+struct RunEnded {};
+
+class VirtualBackend : public Backend {
+ public:
+  using FrameObserver = std::function<void(uint64_t iteration, const Core& core)>;
+
+  // `events` must be in iteration order. The run ends after `iterations` presented frames
+  // (0: no limit, the run ends only by a Close event).
+  VirtualBackend(uint32_t clock_start, std::vector<ScriptEvent> events, uint64_t iterations);
+
+  // Called at every presented frame, with the number of the iteration it ends.
+  void set_observer(FrameObserver observer) { observer_ = std::move(observer); }
+
+  uint32_t Clock() override { return clock_; }
+  void Sleep(uint32_t ms) override { clock_ += ms; }
+  void Show(const Core&) override {}
+  bool DeliverEvents(Keyboard& keys) override;
+  void Present(const Core& core) override;
+  [[noreturn]] void End() override { throw RunEnded{}; }
+
+  uint64_t presented() const { return presented_; }
+
+ private:
+  uint32_t clock_;
+  std::vector<ScriptEvent> events_;
+  size_t next_event_ = 0;
+  bool loaded_ = false;  // the events of iteration 0 have been delivered
+  uint64_t limit_;
+  uint64_t presented_ = 0;  // frames presented so far, not counting the window's first show
+  FrameObserver observer_;
+};
+
+// Runs the game's Main on `backend` until the run ends; a fresh process each time (the game
+// state is zeroed and a new platform core is installed).
+void RunVirtual(VirtualBackend& backend);
+
+}  // namespace vorlimba
