@@ -38,8 +38,8 @@ Image DecodeBmp8(const unsigned char* data, size_t size) {
   if (colours == 0) colours = 256;
   const uint32_t pixel_offset = Read32(data + 10);
   // Only the layout the pictures are kept in: 8 bits a pixel, uncompressed, rows bottom-up.
-  if (bits != 8 || compression != 0 || width <= 0 || height <= 0 || width > 4096 ||
-      height > 4096 || colours > 256) {
+  if (bits != 8 || compression != 0 || width <= 0 || height <= 0 || width > 4096 || height > 4096 ||
+      colours > 256) {
     return {};
   }
   const size_t palette_offset = kFileHeader + info_size;
@@ -56,7 +56,8 @@ Image DecodeBmp8(const unsigned char* data, size_t size) {
   Image image(width, height);
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = data + pixel_offset + stride * static_cast<size_t>(height - 1 - y);
-    for (int x = 0; x < width; ++x) image.At(x, y) = palette[row[x]];
+    for (int x = 0; x < width; ++x)
+      image.At(x, y) = palette[row[x]];
   }
   return image;
 }

@@ -42,9 +42,9 @@ inline constexpr Entry EndingPicture   {"EndingPicture",   Picture::PicTitle,   
 // clang-format on
 
 inline constexpr std::array<const Entry*, 19> kEntries = {
-    &PlayerSprite, &InvaderASprite, &InvaderBSprite, &ShotSprite,      &ShotBSprite,
-    &BlastSmall,   &BlastLarge,     &StageLabel,     &Digit1,          &Digit2,
-    &Digit3,       &ShieldSprite,   &GameOverCard,   &BossSprite,      &BossFlashSprite,
+    &PlayerSprite, &InvaderASprite, &InvaderBSprite, &ShotSprite,    &ShotBSprite,
+    &BlastSmall,   &BlastLarge,     &StageLabel,     &Digit1,        &Digit2,
+    &Digit3,       &ShieldSprite,   &GameOverCard,   &BossSprite,    &BossFlashSprite,
     &LaserSpriteA, &LaserSpriteB,   &TitlePicture,   &EndingPicture,
 };
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 
 #include "game/loop.h"
 #include "pictures/font.h"
@@ -12,7 +13,9 @@ namespace {
 Core* the_core = nullptr;
 }  // namespace
 
-void InstallCore(Core& core) { the_core = &core; }
+void InstallCore(Core& core) {
+  the_core = &core;
+}
 
 Core& TheCore() {
   assert(the_core != nullptr && "no platform installed");
@@ -43,7 +46,9 @@ void Core::Pump() {
   if (close) Form_Unload();
 }
 
-void ShowMainForm() { TheCore().ShowMainForm(); }
+void ShowMainForm() {
+  TheCore().ShowMainForm();
+}
 
 void Form_Load() {
   // The window's client area is the 180 x 180 playfield and nothing else; both gauge lines
@@ -53,31 +58,62 @@ void Form_Load() {
   gauge.moto.visible = false;
 }
 
-void Form_Unload() { TheCore().backend().End(); }
+void Form_Unload() {
+  TheCore().backend().End();
+  std::abort();  // a backend's End never returns
+}
 
 // --- The operations of platform.h ------------------------------------------------------------
 
-void ClearPlayfield() { TheCore().playfield().Clear(); }
+void ClearPlayfield() {
+  TheCore().playfield().Clear();
+}
 
 void BlitOr(int dx, int dy, int w, int h, Picture source, int sx, int sy) {
   TheCore().playfield().BlitOr(dx, dy, w, h, source, sx, sy);
 }
 
-void SetGaugeVisible(GaugeLine line, bool visible) { TheCore().gauge()[line].visible = visible; }
-float GaugeX1(GaugeLine line) { return TheCore().gauge()[line].x1; }
-void SetGaugeX2(GaugeLine line, float x2) { TheCore().gauge()[line].x2 = x2; }
+void SetGaugeVisible(GaugeLine line, bool visible) {
+  TheCore().gauge()[line].visible = visible;
+}
+float GaugeX1(GaugeLine line) {
+  return TheCore().gauge()[line].x1;
+}
+void SetGaugeX2(GaugeLine line, float x2) {
+  TheCore().gauge()[line].x2 = x2;
+}
 
-float MeasureText(std::string_view text) { return FontTextWidth(text); }
-float PlayfieldWidth() { return static_cast<float>(kPlayfieldSize); }
-void SetTextX(float x) { TheCore().playfield().SetTextX(x); }
-void SetTextColor(Rgb colour) { TheCore().playfield().SetTextColor(colour); }
-void PrintLine(std::string_view text) { TheCore().playfield().PrintLine(text); }
+float MeasureText(std::string_view text) {
+  return FontTextWidth(text);
+}
+float PlayfieldWidth() {
+  return static_cast<float>(kPlayfieldSize);
+}
+void SetTextX(float x) {
+  TheCore().playfield().SetTextX(x);
+}
+void SetTextColor(Rgb colour) {
+  TheCore().playfield().SetTextColor(colour);
+}
+void PrintLine(std::string_view text) {
+  TheCore().playfield().PrintLine(text);
+}
 
-bool KeyDown(Key key) { return TheCore().keys().QueryDown(key); }
-bool KeyHeld(Key key) { return TheCore().keys().QueryHeld(key); }
-uint32_t NowMs() { return TheCore().backend().Clock(); }
-void SleepMs(uint32_t ms) { TheCore().backend().Sleep(ms); }
-void PumpEvents() { TheCore().Pump(); }
+bool KeyDown(Key key) {
+  return TheCore().keys().QueryDown(key);
+}
+bool KeyHeld(Key key) {
+  return TheCore().keys().QueryHeld(key);
+}
+uint32_t NowMs() {
+  return TheCore().backend().Clock();
+}
+void SleepMs(uint32_t ms) {
+  TheCore().backend().Sleep(ms);
+}
+void PumpEvents() {
+  TheCore().Pump();
+}
 
 float Rnd01() {
   Core& core = TheCore();
@@ -85,8 +121,14 @@ float Rnd01() {
   return core.random().Next01();
 }
 
-int16_t FloorToInt16(double value) { return static_cast<int16_t>(std::floor(value)); }
-int16_t RoundToInt16(double value) { return static_cast<int16_t>(std::nearbyint(value)); }
-int32_t RoundToInt32(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+int16_t FloorToInt16(double value) {
+  return static_cast<int16_t>(std::floor(value));
+}
+int16_t RoundToInt16(double value) {
+  return static_cast<int16_t>(std::nearbyint(value));
+}
+int32_t RoundToInt32(double value) {
+  return static_cast<int32_t>(std::nearbyint(value));
+}
 
 }  // namespace vorlimba

@@ -56,7 +56,4 @@ Core& TheCore();
 void Form_Load();
 [[noreturn]] void Form_Unload();
 
-// Shows frmMain: the first thing Main does.
-void ShowMainForm();
-
 }  // namespace vorlimba

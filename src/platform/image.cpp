@@ -13,7 +13,8 @@ void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int 
   for (int y = y0; y < y1; ++y) {
     const Rgb* from = &src.pixels[static_cast<size_t>(sy + y) * src.width + sx];
     Rgb* to = &dst.pixels[static_cast<size_t>(dy + y) * dst.width + dx];
-    for (int x = x0; x < x1; ++x) to[x] |= from[x];
+    for (int x = x0; x < x1; ++x)
+      to[x] |= from[x];
   }
 }
 

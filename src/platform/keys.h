@@ -25,7 +25,8 @@ class Keyboard {
   void Tap(Key key) { state(key).pressed = true; }
   // The window lost the keyboard focus: no key stays down.
   void ReleaseAll() {
-    for (State& s : states_) s.held = false;
+    for (State& s : states_)
+      s.held = false;
   }
 
   bool QueryDown(Key key) {
@@ -47,10 +48,14 @@ class Keyboard {
   };
   State& state(Key key) {
     switch (key) {
-      case Key::Return: return states_[0];
-      case Key::Space: return states_[1];
-      case Key::Left: return states_[2];
-      case Key::Right: return states_[3];
+      case Key::Return:
+        return states_[0];
+      case Key::Space:
+        return states_[1];
+      case Key::Left:
+        return states_[2];
+      case Key::Right:
+        return states_[3];
     }
     return states_[0];
   }

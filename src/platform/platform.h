@@ -38,6 +38,10 @@ constexpr Rgb MakeRgb(uint8_t r, uint8_t g, uint8_t b) {
 }
 constexpr Rgb kWhite = MakeRgb(255, 255, 255);
 
+// --- The window ------------------------------------------------------------------------------
+// Shows frmMain: loads it (its gauge lines hidden, its timer started) and makes it visible.
+void ShowMainForm();
+
 // --- Playfield -------------------------------------------------------------------------------
 // Fills the playfield with black and puts the text position at (0, 0).
 void ClearPlayfield();

@@ -46,8 +46,8 @@ const Image& Playfield::image() const {
     if (op.is_text) {
       const TextCall& t = texts_[op.index];
       // Text lands on whole pixels: a fractional position is rounded down.
-      DrawText(image_, static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y)),
-               t.text, t.colour);
+      DrawText(image_, static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y)), t.text,
+               t.colour);
     } else {
       const DrawCall& d = draws_[op.index];
       BlitOrInto(image_, d.dx, d.dy, d.w, d.h, PictureImage(d.source), d.sx, d.sy);
@@ -69,11 +69,12 @@ void Line::DrawInto(Image& image) const {
   const double length2 = vx * vx + vy * vy;
   for (int y = std::max(top, 0); y <= std::min(bottom, image.height - 1); ++y) {
     for (int x = std::max(left, 0); x <= std::min(right, image.width - 1); ++x) {
-      // Distance from the pixel's centre to the nearest point of the segment.
-      double t = length2 > 0 ? ((x - x1) * vx + (y - y1) * vy) / length2 : 0.0;
-      t = std::clamp(t, 0.0, 1.0);
-      const double ex = x - (x1 + t * vx);
-      const double ey = y - (y1 + t * vy);
+      // Distance from the pixel, which stands for the point (x, y), to the segment.
+      const double px = x - double{x1};
+      const double py = y - double{y1};
+      const double t = length2 > 0 ? std::clamp((px * vx + py * vy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = px - t * vx;
+      const double ey = py - t * vy;
       if (ex * ex + ey * ey < double{r} * r) image.At(x, y) = colour;
     }
   }

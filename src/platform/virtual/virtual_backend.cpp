@@ -19,10 +19,18 @@ bool VirtualBackend::DeliverEvents(Keyboard& keys) {
        ++next_event_) {
     const ScriptEvent& e = events_[next_event_];
     switch (e.action) {
-      case ScriptEvent::Action::Down: keys.Press(e.key); break;
-      case ScriptEvent::Action::Up: keys.Release(e.key); break;
-      case ScriptEvent::Action::Tap: keys.Tap(e.key); break;
-      case ScriptEvent::Action::Close: close = true; break;
+      case ScriptEvent::Action::Down:
+        keys.Press(e.key);
+        break;
+      case ScriptEvent::Action::Up:
+        keys.Release(e.key);
+        break;
+      case ScriptEvent::Action::Tap:
+        keys.Tap(e.key);
+        break;
+      case ScriptEvent::Action::Close:
+        close = true;
+        break;
     }
   }
   return close;
