@@ -16,8 +16,10 @@ class Pcg32 {
     return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
   }
 
-  // The top 24 bits as a float in [0, 1): exact, and never 1.
-  float Next01() { return static_cast<float>(Next() >> 8) * 0x1p-24f; }
+  float Next01() { return ToUnit(Next()); }
+
+  // The top 24 bits of `bits` as a float in [0, 1): exact, and never 1.
+  static constexpr float ToUnit(uint32_t bits) { return static_cast<float>(bits >> 8) * 0x1p-24f; }
 
  private:
   static constexpr uint64_t kIncrement = 0xda3e39cb94b95bdbULL;

@@ -1,0 +1,250 @@
+// The platform core: OR blits, key records, the timer, the present throttle, the random
+// sequence, the number conversions and the gauge lines.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game_fixture.h"
+#include "pictures/pictures.h"
+#include "platform/image.h"
+#include "platform/keys.h"
+#include "platform/playfield.h"
+#include "platform/random.h"
+#include "platform/timing.h"
+
+namespace vorlimba {
+namespace {
+
+Image Filled(int w, int h, Rgb colour) {
+  Image image(w, h);
+  for (Rgb& p : image.pixels)
+    p = colour;
+  return image;
+}
+
+// Columns of `image` in row `y` that are not black.
+std::vector<int> LitColumns(const Image& image, int y) {
+  std::vector<int> columns;
+  for (int x = 0; x < image.width; ++x) {
+    if (image.At(x, y) != 0) columns.push_back(x);
+  }
+  return columns;
+}
+
+TEST(BlitOr, CombinesEachChannelByOr) {
+  Image dst = Filled(4, 4, MakeRgb(175, 95, 255));
+  const Image src = Filled(2, 2, MakeRgb(255, 255, 0));
+  BlitOrInto(dst, 1, 1, 2, 2, src, 0, 0);
+  EXPECT_EQ(dst.At(1, 1), kWhite);  // yellow over violet
+  EXPECT_EQ(dst.At(0, 0), MakeRgb(175, 95, 255));
+  EXPECT_EQ(dst.At(3, 3), MakeRgb(175, 95, 255));
+}
+
+TEST(BlitOr, BlackIsTransparentAndRepeatingChangesNothing) {
+  Image src(3, 1);
+  src.At(1, 0) = MakeRgb(0, 255, 0);
+  Image once = Filled(3, 1, MakeRgb(12, 0, 34));
+  BlitOrInto(once, 0, 0, 3, 1, src, 0, 0);
+  Image twice = once;
+  BlitOrInto(twice, 0, 0, 3, 1, src, 0, 0);
+  EXPECT_EQ(once.At(0, 0), MakeRgb(12, 0, 34));
+  EXPECT_EQ(once.At(1, 0), MakeRgb(12, 255, 34));
+  EXPECT_EQ(twice.pixels, once.pixels);
+}
+
+// A 9-wide sprite whose column c has the value c + 1, drawn onto a 180 x 180 field.
+struct ClipCase {
+  int dx, dy;
+  std::vector<int> columns;  // playfield columns lit in the sprite's first row
+  int first_value;           // which sprite column lands leftmost
+  int rows;                  // rows of the sprite that land on the field
+};
+
+class BlitClipping : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(BlitClipping, CutsAtTheEdgeAndNeverWraps) {
+  const ClipCase& c = GetParam();
+  Image sprite(9, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 9; ++x)
+      sprite.At(x, y) = static_cast<Rgb>(x + 1);
+  }
+  Image field(kPlayfieldSize, kPlayfieldSize);
+  BlitOrInto(field, c.dx, c.dy, 9, 6, sprite, 0, 0);
+  const int first_row = c.dy < 0 ? 0 : c.dy;
+  EXPECT_EQ(LitColumns(field, first_row), c.columns);
+  if (!c.columns.empty()) {
+    EXPECT_EQ(field.At(c.columns.front(), first_row), static_cast<Rgb>(c.first_value));
+  }
+  int lit_rows = 0;
+  for (int y = 0; y < kPlayfieldSize; ++y)
+    lit_rows += LitColumns(field, y).empty() ? 0 : 1;
+  EXPECT_EQ(lit_rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, BlitClipping,
+                         ::testing::Values(ClipCase{-3, 10, {0, 1, 2, 3, 4, 5}, 4, 6},
+                                           ClipCase{176, 10, {176, 177, 178, 179}, 1, 4 + 2},
+                                           ClipCase{0, -4, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 2},
+                                           ClipCase{0, 177, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 3},
+                                           ClipCase{-9, 10, {}, 0, 0},
+                                           ClipCase{180, 10, {}, 0, 0}));
+
+TEST(BlitOr, ClipsTheSourceRectangleToItsPicture) {
+  const Image src = Filled(4, 4, MakeRgb(1, 2, 3));
+  Image field(8, 8);
+  BlitOrInto(field, 0, 0, 8, 8, src, 2, 2);  // reaches past the source's corner
+  EXPECT_EQ(field.At(1, 1), MakeRgb(1, 2, 3));
+  EXPECT_EQ(field.At(2, 2), 0u);
+}
+
+TEST(Keys, StateWordQueries) {
+  Keyboard keys;
+  // A tap between two queries: seen once by KeyDown, never by KeyHeld.
+  keys.Tap(Key::Space);
+  EXPECT_FALSE(keys.QueryHeld(Key::Space));
+  keys.Tap(Key::Left);
+  EXPECT_TRUE(keys.QueryDown(Key::Left));
+  EXPECT_FALSE(keys.QueryDown(Key::Left));
+  // A held key answers both queries for as long as it is held.
+  keys.Press(Key::Right);
+  EXPECT_TRUE(keys.QueryHeld(Key::Right));
+  EXPECT_TRUE(keys.QueryDown(Key::Right));
+  EXPECT_TRUE(keys.QueryHeld(Key::Right));
+  // Released, the record of its press is gone after the first query, even an ignored one.
+  keys.Press(Key::Return);
+  keys.Release(Key::Return);
+  keys.QueryDown(Key::Return);
+  EXPECT_FALSE(keys.QueryDown(Key::Return));
+  // Losing the focus lets go of every key.
+  keys.Press(Key::Left);
+  keys.ReleaseAll();
+  keys.QueryDown(Key::Left);
+  EXPECT_FALSE(keys.QueryHeld(Key::Left));
+  EXPECT_FALSE(keys.QueryDown(Key::Left));
+}
+
+TEST(Timer, TicksOncePerSecondAndAtMostOncePerPump) {
+  SecondTimer timer;
+  timer.Start(0);
+  EXPECT_FALSE(timer.Poll(999));
+  EXPECT_TRUE(timer.Poll(1000));
+  EXPECT_FALSE(timer.Poll(1500));
+  // A 2.5-second gap gives one tick, and the next still falls on the original phase.
+  EXPECT_TRUE(timer.Poll(4500));
+  EXPECT_FALSE(timer.Poll(4999));
+  EXPECT_TRUE(timer.Poll(5000));
+}
+
+TEST(Timer, KeepsItsPhaseAcrossTheClockWrap) {
+  SecondTimer timer;
+  timer.Start(4294967000u);
+  EXPECT_FALSE(timer.Poll(4294967295u));
+  EXPECT_FALSE(timer.Poll(703));
+  EXPECT_TRUE(timer.Poll(704));  // 4294967000 + 1000, modulo 2^32
+}
+
+TEST(PresentThrottle, HoldsFramesSixteenMillisecondsApart) {
+  PresentThrottle throttle;
+  throttle.Presented(4294967290u);
+  EXPECT_EQ(throttle.WaitBefore(4294967290u), 16u);
+  EXPECT_EQ(throttle.WaitBefore(4u), 6u);  // 10 ms later, across the wrap
+  EXPECT_EQ(throttle.WaitBefore(10u), 0u);
+  EXPECT_EQ(throttle.WaitBefore(40u), 0u);
+}
+
+TEST(Rnd01, IsTheFixedPcg32Sequence) {
+  Pcg32 rng;
+  EXPECT_EQ(rng.Next(), 0x152ca78du);
+  EXPECT_EQ(rng.Next(), 0x027c6003u);
+  EXPECT_EQ(rng.Next(), 0xcb07bbf3u);
+  Pcg32 fresh;
+  EXPECT_FLOAT_EQ(fresh.Next01(), 0.0827125907f);
+  EXPECT_FLOAT_EQ(fresh.Next01(), 0.00971031189f);
+  EXPECT_FLOAT_EQ(fresh.Next01(), 0.793086708f);
+  EXPECT_LT(Pcg32::ToUnit(0xffffffffu), 1.0f);
+  EXPECT_EQ(Pcg32::ToUnit(0), 0.0f);
+}
+
+TEST(NumberConversions, RoundHalvesToEvenAndFloorDown) {
+  struct Case {
+    double value;
+    int16_t rounded, floored;
+  };
+  for (const Case& c : std::vector<Case>{{0.5, 0, 0},
+                                         {1.5, 2, 1},
+                                         {2.5, 2, 2},
+                                         {4.5, 4, 4},
+                                         {4.500001, 5, 4},
+                                         {19.999, 20, 19},
+                                         {-0.5, 0, -1}}) {
+    EXPECT_EQ(RoundToInt16(c.value), c.rounded) << c.value;
+    EXPECT_EQ(RoundToInt32(c.value), c.rounded) << c.value;
+    EXPECT_EQ(FloorToInt16(c.value), c.floored) << c.value;
+  }
+}
+
+// The gauge bar for a given energy: which columns of row 8 it lights.
+std::pair<int, int> GaugeSpan(float x2) {
+  Image frame(kPlayfieldSize, kPlayfieldSize);
+  Line sen{8, 8, x2, 9, 2, MakeRgb(255, 128, 128), true};
+  sen.DrawInto(frame);
+  const std::vector<int> row8 = LitColumns(frame, 8);
+  return {row8.front(), row8.back()};
+}
+
+TEST(Gauge, BarRunsFromEightToEightPlusEnergy) {
+  EXPECT_EQ(GaugeSpan(8 + 170), std::make_pair(8, 178));
+  EXPECT_EQ(GaugeSpan(8 + 1).first, 8);
+  EXPECT_LE(GaugeSpan(8 + 1).second, 9);
+}
+
+TEST(Gauge, DotIsAboutTenPixelsAcrossAndHiddenLinesDrawNothing) {
+  Image frame(kPlayfieldSize, kPlayfieldSize);
+  Gauge gauge;
+  gauge.moto.DrawInto(frame);
+  EXPECT_TRUE(LitColumns(frame, 8).empty());
+  gauge.moto.visible = true;
+  gauge.moto.DrawInto(frame);
+  const std::vector<int> row = LitColumns(frame, 8);
+  EXPECT_GE(row.size(), 9u);
+  EXPECT_LE(row.size(), 11u);
+  EXPECT_EQ(frame.At(8, 8), MakeRgb(192, 0, 0));
+}
+
+using PlayfieldTest = testing::GameTest;
+
+TEST_F(PlayfieldTest, ClearResetsTheDrawsAndTheTextPosition) {
+  SetTextX(40);
+  PrintLine("");
+  BlitOr(1, 2, 3, 4, Picture::PicAllChar, 5, 6);
+  const Playfield& field = core_.playfield();
+  EXPECT_EQ(field.texts().size(), 1u);
+  EXPECT_EQ(field.texts()[0].x, 40);
+  EXPECT_EQ(field.text_x(), 0);
+  EXPECT_GT(field.text_y(), 0);
+  ASSERT_EQ(field.draws().size(), 1u);
+  ClearPlayfield();
+  EXPECT_TRUE(field.draws().empty());
+  EXPECT_TRUE(field.texts().empty());
+  EXPECT_EQ(field.text_y(), 0);
+}
+
+TEST_F(PlayfieldTest, ImageShowsTheAtlasExactlyAsStored) {
+  const Image& atlas = PictureImage(Picture::PicAllChar);
+  BlitOr(0, 0, 61, 45, Picture::PicAllChar, 42, 0);
+  const Image& field = core_.playfield().image();
+  for (int y = 0; y < 45; ++y) {
+    for (int x = 0; x < 61; ++x)
+      ASSERT_EQ(field.At(x, y), atlas.At(42 + x, y));
+  }
+  ClearPlayfield();
+  for (Rgb p : core_.playfield().image().pixels)
+    ASSERT_EQ(p, 0u);
+}
+
+}  // namespace
+}  // namespace vorlimba
