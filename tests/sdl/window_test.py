@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""The game's real window, on a private X server (Xvfb), and the game without any display.
+
+    window_test.py real-window VORLIMBA TITLE_BMP   opens the game under Xvfb and checks its window
+    window_test.py no-display VORLIMBA              checks the error line when no display is there
+    window_test.py explicit-driver VORLIMBA         an invisible driver asked for by name still runs
+
+Uses Xvfb, xdotool, xwininfo, xprop and ImageMagick's import/convert; closes the window the way
+a window manager's close button does, with a WM_DELETE_WINDOW message sent through libX11.
+Every wait is bounded; screenshots are left in the working directory.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 640, 480
+SIZE = 180
+ERROR_PREFIX = "Vorlimba: cannot open the window: "
+# The energy gauge's dark-red dot at its left end covers this playfield pixel.
+GAUGE_DOT_PIXEL = (8, 12)
+GAUGE_DOT_COLOUR = (192, 0, 0)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    check(not missing, "missing tools: %s (scripts/setup installs them)" % " ".join(missing))
+
+
+def wait_until(what, seconds, probe, interval=0.05):
+    """Calls probe() until it returns something true, at most `seconds` long."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("gave up after %.0f s waiting for %s" % (seconds, what))
+        time.sleep(interval)
+
+
+def base_env(private_dir):
+    """The environment of a desktop session with no display named yet."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+    # A session's runtime directory, empty: no Wayland compositor can be found in it.
+    env["XDG_RUNTIME_DIR"] = private_dir
+    return env
+
+
+class Xvfb:
+    """A private X server on a free display number, chosen by the server itself."""
+
+    def __init__(self, log_path):
+        need_tools("Xvfb")
+        self.log = open(log_path, "wb")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"],
+            stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,),
+            start_new_session=True)
+        os.close(write_end)
+        try:
+            # The server writes its display number once it accepts connections.
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                check(left > 0 and self.proc.poll() is None,
+                      "Xvfb did not start; see %s" % log_path)
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    check(chunk, "Xvfb did not start; see %s" % log_path)
+                    number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def run_tool(env, *args):
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
+    return result.returncode, result.stdout
+
+
+def send_close_request(display, window):
+    """What a window manager's close button sends: WM_PROTOCOLS with WM_DELETE_WINDOW."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class XClientMessageEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+    dpy = xlib.XOpenDisplay(display.encode())
+    check(dpy, "cannot connect to %s to send the close request" % display)
+    try:
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        check(xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0,
+              "XSendEvent failed")
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+def grab_window(env, window, png_path):
+    """The window's client area as rows of (r, g, b), also saved as a PNG to look at."""
+    code, _ = run_tool(env, "import", "-window", str(window), png_path)
+    check(code == 0, "import could not take a screenshot of the window")
+    raw = subprocess.run(["convert", png_path, "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=20, check=True).stdout
+    return rgb_rows(raw, png_path)
+
+
+def rgb_rows(raw, what):
+    check(len(raw) == SIZE * SIZE * 3,
+          "%s is not %dx%d pixels (%d bytes of RGB)" % (what, SIZE, SIZE, len(raw)))
+    return [[tuple(raw[(y * SIZE + x) * 3:(y * SIZE + x) * 3 + 3]) for x in range(SIZE)]
+            for y in range(SIZE)]
+
+
+def first_difference(a, b):
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if a[y][x] != b[y][x]:
+                return x, y, a[y][x], b[y][x]
+    return None
+
+
+def real_window(game, title_bmp):
+    need_tools("xdotool", "xwininfo", "xprop", "import", "convert")
+    # The title screen shows exactly the left half of the title/ending picture.
+    title = rgb_rows(subprocess.run(
+        ["convert", title_bmp, "-crop", "%dx%d+0+0" % (SIZE, SIZE), "+repage", "-depth", "8",
+         "rgb:-"], capture_output=True, timeout=20, check=True).stdout, title_bmp)
+
+    with tempfile.TemporaryDirectory(prefix="vorlimba-window-") as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb.log"))
+        game_proc = None
+        try:
+            env = base_env(private)
+            env["DISPLAY"] = xvfb.display
+            stderr_path = os.path.join(private, "stderr")
+            with open(stderr_path, "wb") as stderr_file:
+                game_proc = subprocess.Popen([game], env=env, stdin=subprocess.DEVNULL,
+                                             stdout=stderr_file, stderr=subprocess.STDOUT)
+
+            def game_output():
+                with open(stderr_path, errors="replace") as f:
+                    return f.read()
+
+            def find_window():
+                check(game_proc.poll() is None, "the game exited with status %s before its "
+                      "window appeared; it said:\n%s" % (game_proc.returncode, game_output()))
+                code, out = run_tool(env, "xdotool", "search", "--onlyvisible", "--name",
+                                     "^Vorlimba$")
+                return out.split() if code == 0 else None
+
+            windows = wait_until('a visible window named "Vorlimba"', 15, find_window)
+            check(len(windows) == 1, "expected one window, found %s" % windows)
+            window = int(windows[0])
+
+            # Size, place and caption. Xvfb runs no window manager, so the window's own
+            # geometry is its client area, and its place is the one the game asked for.
+            _, info = run_tool(env, "xwininfo", "-id", str(window))
+            geometry = {k: int(v) for k, v in re.findall(
+                r"^\s*(Width|Height|Absolute upper-left X|Absolute upper-left Y):\s+(-?\d+)",
+                info, re.M)}
+            check(geometry.get("Width") == SIZE and geometry.get("Height") == SIZE,
+                  "client area is not %dx%d:\n%s" % (SIZE, SIZE, info))
+            check(geometry.get("Absolute upper-left X") == (SCREEN_W - SIZE) // 2 and
+                  geometry.get("Absolute upper-left Y") == (SCREEN_H - SIZE) // 2,
+                  "window is not centred on the %dx%d screen:\n%s" % (SCREEN_W, SCREEN_H, info))
+            _, props = run_tool(env, "xprop", "-id", str(window), "_NET_WM_NAME", "WM_NAME",
+                                "WM_NORMAL_HINTS", "_NET_WM_ICON")
+            check('_NET_WM_NAME(UTF8_STRING) = "Vorlimba"' in props and
+                  'WM_NAME(STRING) = "Vorlimba"' in props,
+                  'caption is not "Vorlimba":\n%s' % props[:2000])
+            check("minimum size: %d by %d" % (SIZE, SIZE) in props and
+                  "maximum size: %d by %d" % (SIZE, SIZE) in props,
+                  "the window can be resized:\n%s" % props[:2000])
+            check("Icon (32 x 32)" in props, "the window has no 32 x 32 icon")
+
+            # What the window shows: the title screen, pixel for pixel.
+            shown = []
+
+            def title_shown():
+                shown[:] = grab_window(env, window, "window_title.png")
+                return first_difference(shown, title) is None
+            try:
+                wait_until("the title screen", 10, title_shown, interval=0.2)
+            except Failure:
+                x, y, got, want = first_difference(shown, title)
+                raise Failure("window_title.png differs from the title picture at (%d, %d): "
+                              "%s instead of %s" % (x, y, got, want))
+
+            # Return, typed into the focused window, starts a game; once its stage card has
+            # stood, the energy gauge appears at the top-left corner.
+            code, _ = run_tool(env, "xdotool", "windowfocus", "--sync", str(window))
+            check(code == 0, "xdotool could not give the window the keyboard focus")
+            # SDL takes the focus a moment after the server gives it, and a key typed before
+            # then is rightly ignored; so Return is typed again until the game has started.
+            # Once it has, further presses change nothing: the stage card does not read keys.
+            gx, gy = GAUGE_DOT_PIXEL
+
+            def gauge_shown():
+                code, _ = run_tool(env, "xdotool", "key", "Return")
+                check(code == 0, "xdotool could not type Return")
+                return grab_window(env, window, "window_stage.png")[gy][gx] == GAUGE_DOT_COLOUR
+            wait_until("the energy gauge after Return (window_stage.png)", 15, gauge_shown,
+                       interval=0.3)
+
+            # The close button ends the game at once, with exit status 0.
+            send_close_request(xvfb.display, window)
+            try:
+                status = game_proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                raise Failure("the game did not end within 5 s of the close request")
+            check(status == 0, "the game ended with status %s after the close request; it "
+                  "said:\n%s" % (status, game_output()))
+            print("window: 180x180, centred, captioned, fixed size, with icon; title shown; "
+                  "Return starts a game; closing exits with 0")
+        finally:
+            if game_proc is not None and game_proc.poll() is None:
+                game_proc.kill()
+                game_proc.wait()
+            xvfb.stop()
+
+
+def unused_display_number():
+    """An X display number that no server listens on (named or abstract socket)."""
+    with open("/proc/net/unix") as f:
+        sockets = f.read()
+    for n in range(4321, 4421):
+        if "/tmp/.X11-unix/X%d\n" % n not in sockets and not os.path.exists(
+                "/tmp/.X%d-lock" % n):
+            return n
+    raise Failure("no unused display number found")
+
+
+def no_display(game):
+    cases = [
+        ("no display at all", {}),
+        ("a display nobody answers on", {"DISPLAY": ":%d" % unused_display_number()}),
+        ("X11 asked for, with no display", {"SDL_VIDEODRIVER": "x11"}),
+    ]
+    with tempfile.TemporaryDirectory(prefix="vorlimba-nodisplay-") as private:
+        for name, extra in cases:
+            env = base_env(private)
+            env.update(extra)
+            try:
+                result = subprocess.run([game], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=20)
+            except subprocess.TimeoutExpired:
+                raise Failure("%s: the game did not give up within 20 s" % name)
+            lines = result.stderr.splitlines()
+            check(result.returncode == 1, "%s: exit status %d, expected 1; stderr:\n%s"
+                  % (name, result.returncode, result.stderr))
+            check(len(lines) == 1 and lines[0].startswith(ERROR_PREFIX) and
+                  len(lines[0]) > len(ERROR_PREFIX) and result.stderr.endswith("\n"),
+                  "%s: expected exactly one line '%s<reason>', got:\n%s"
+                  % (name, ERROR_PREFIX, result.stderr))
+            check(result.stdout == "", "%s: printed on stdout: %r" % (name, result.stdout))
+            print("%s: %s" % (name, lines[0]))
+
+
+def explicit_driver(game):
+    # The user asked for SDL's invisible driver by name: the game runs in it, and a quit
+    # request (SIGTERM, which SDL turns into one) ends it like the close button.
+    with tempfile.TemporaryDirectory(prefix="vorlimba-dummy-") as private:
+        env = base_env(private)
+        env["SDL_VIDEODRIVER"] = "dummy"
+        proc = subprocess.Popen([game], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            try:
+                out, err = proc.communicate(timeout=2)
+                raise Failure("the game ended by itself with status %d:\n%s"
+                              % (proc.returncode, out + err))
+            except subprocess.TimeoutExpired:
+                pass
+            proc.send_signal(signal.SIGTERM)
+            try:
+                out, err = proc.communicate(timeout=5)
+            except subprocess.TimeoutExpired:
+                raise Failure("the game did not end within 5 s of SIGTERM")
+            check(proc.returncode == 0, "status %d after SIGTERM:\n%s"
+                  % (proc.returncode, out + err))
+            print("SDL_VIDEODRIVER=dummy: runs, ends with 0 on a quit request")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+def main(argv):
+    modes = {"real-window": real_window, "no-display": no_display,
+             "explicit-driver": explicit_driver}
+    if len(argv) < 3 or argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        modes[argv[1]](*argv[2:])
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
