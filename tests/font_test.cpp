@@ -1,0 +1,272 @@
+// The playfield font: text widths, the line, how glyphs are drawn, and the ending's credits.
+#include "pictures/font.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/playfield.h"
+
+namespace vorlimba {
+namespace {
+
+constexpr Rgb kRed = MakeRgb(255, 0, 0);
+
+// The smallest rectangle holding every pixel of `image` that is `colour`.
+struct Ink {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right, bottom inclusive
+  int count = 0;
+  bool empty() const { return count == 0; }
+};
+
+Ink InkOf(const Image& image, Rgb colour, int y0 = 0, int y1 = -1) {
+  if (y1 < 0) y1 = image.height;
+  Ink ink;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.At(x, y) != colour) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+      ++ink.count;
+    }
+  }
+  return ink;
+}
+
+float SumOfGlyphs(std::string_view ascii) {
+  float sum = 0;
+  for (char c : ascii)
+    sum += FontTextWidth(std::string_view(&c, 1));
+  return sum;
+}
+
+TEST(FontWidth, AddsTheAdvancesOfTheGlyphs) {
+  EXPECT_EQ(FontTextWidth(""), 0.0f);
+  for (std::string_view text : {"==>> Staff <<==", "Produced by Tamrel", "SpecialThanks",
+                                "Orvindale", "and You", "END", "AVAVA Wavy jig, fox!"}) {
+    EXPECT_EQ(FontTextWidth(text), SumOfGlyphs(text)) << text;
+  }
+  // The title's brackets are the font's own glyphs, each three bytes of UTF-8.
+  EXPECT_EQ(FontTextWidth("「Vorlimba」"),
+            FontTextWidth("「") + FontTextWidth("Vorlimba") + FontTextWidth("」"));
+}
+
+TEST(FontWidth, IsTheFontsWholePixelAdvancesAt12Px) {
+  // The face's advance widths at 12 px, rounded to whole pixels: i 3.23, W 11.14, space 3.23,
+  // and the proportional corner brackets 6.84 each.
+  EXPECT_EQ(FontTextWidth("i"), 3.0f);
+  EXPECT_EQ(FontTextWidth("W"), 11.0f);
+  EXPECT_EQ(FontTextWidth(" "), 3.0f);
+  EXPECT_EQ(FontTextWidth("「"), 7.0f);
+  EXPECT_EQ(FontTextWidth("」"), 7.0f);
+  // 「 V o r l i m b a 」: 7 + 8 + 7 + 4 + 3 + 3 + 10 + 7 + 7 + 7.
+  EXPECT_EQ(FontTextWidth("「Vorlimba」"), 63.0f);
+  EXPECT_LT(FontTextWidth("iiii"), FontTextWidth("WWWW"));
+}
+
+TEST(FontWidth, AnythingTheFontCannotShowTakesASpace) {
+  const float space = FontTextWidth(" ");
+  struct Case {
+    const char* bytes;  // printed between "a" and "b"
+    int spaces;         // how many blanks they read as
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", 1},          // é: well formed, but not in the font
+      {"\xE6\x97\xA5", 1},      // 日
+      {"\xF0\x9F\x98\x80", 1},  // an emoji, four bytes
+      {"\x80", 1},              // a stray continuation byte
+      {"\xFF", 1},              // a byte that is never UTF-8
+      {"\xE3\x80", 1},          // 「 cut short
+      {"\xC0\xAF", 2},          // an overlong '/'
+      {"\xED\xA0\x80", 3},      // a surrogate
+      {"\xF4\x90\x80\x80", 4},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("a") + c.bytes + "b";
+    const float b_at = FontTextWidth("a") + static_cast<float>(c.spaces) * space;
+    EXPECT_EQ(FontTextWidth(text), b_at + FontTextWidth("b")) << testing::PrintToString(text);
+
+    Image image(60, 20);
+    DrawText(image, 2, 2, text, kRed);
+    Image plain(60, 20);
+    DrawText(plain, 2, 2, "a", kRed);
+    DrawText(plain, 2 + static_cast<int>(b_at), 2, "b", kRed);
+    EXPECT_EQ(image.pixels, plain.pixels) << testing::PrintToString(text);
+  }
+  // A sequence cut short by the end of the text.
+  EXPECT_EQ(FontTextWidth("a\xE3\x80"), FontTextWidth("a") + space);
+}
+
+TEST(FontLine, IsTheFontsAscentPlusDescent) {
+  // Ascent 1802 and descent 246 units of a 2048 em, at 12 px: 10.6 and 1.4, rounded outward.
+  EXPECT_EQ(FontLineHeight(), 13);
+
+  // Every glyph stays within its line, and the baseline lies 11 pixels below the line's top.
+  std::string ascii;
+  for (char c = 0x20; c < 0x7F; ++c)
+    ascii += c;
+  Image image(1100, 40);
+  DrawText(image, 5, 10, ascii + "「」", kWhite);
+  const Ink all = InkOf(image, kWhite);
+  EXPECT_GE(all.top, 10);
+  EXPECT_LE(all.bottom, 10 + FontLineHeight() - 1);
+
+  Image letters(40, 40);
+  DrawText(letters, 5, 10, "E", kWhite);
+  EXPECT_EQ(InkOf(letters, kWhite).bottom, 10 + 10);
+  DrawText(letters, 15, 10, "g", kRed);  // a descender reaches below the baseline
+  EXPECT_GT(InkOf(letters, kRed).bottom, 10 + 10);
+}
+
+TEST(FontDrawing, PlacesEachGlyphWhereTheFontPutsIt) {
+  // FreeType's one-bit bitmaps of the face at 12 px, as offsets from the pen's top-left corner
+  // (the baseline 11 rows down): V starts right at its pen, the brackets sit high and low in
+  // their cells, r and g stand on the x-height and g hangs below the baseline.
+  struct Case {
+    const char* glyph;
+    int left, top, right, bottom;  // inclusive
+  };
+  const Case cases[] = {
+      {"V", 0, 2, 6, 10}, {"「", 3, 1, 5, 9}, {"」", 1, 3, 3, 11},
+      {"r", 1, 5, 3, 10}, {"g", 1, 5, 5, 12},
+  };
+  for (const Case& c : cases) {
+    // After an "i", whose advance is 3, the glyph's pen is at (13, 20).
+    Image image(40, 40);
+    DrawText(image, 10, 20, std::string("i") + c.glyph, kWhite);
+    DrawText(image, 10, 20, "i", kRed);  // leaves only the glyph white
+    const Ink ink = InkOf(image, kWhite);
+    EXPECT_EQ(ink.left, 13 + c.left) << c.glyph;
+    EXPECT_EQ(ink.top, 20 + c.top) << c.glyph;
+    EXPECT_EQ(ink.right, 13 + c.right) << c.glyph;
+    EXPECT_EQ(ink.bottom, 20 + c.bottom) << c.glyph;
+  }
+}
+
+TEST(FontDrawing, SetsOnlyTheGlyphPixels) {
+  Image image(80, 20);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<Rgb>(0x102030 + i);
+  const Image before = image;
+  DrawText(image, 3, 2, "Wag!", kWhite);
+
+  Image on_black(80, 20);
+  DrawText(on_black, 3, 2, "Wag!", kRed);
+  int lit = 0;
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    if (on_black.pixels[i] == kRed) {
+      EXPECT_EQ(image.pixels[i], kWhite);
+      ++lit;
+    } else {
+      EXPECT_EQ(image.pixels[i], before.pixels[i]);
+    }
+  }
+  EXPECT_GT(lit, 40);
+}
+
+TEST(FontDrawing, ClipsToTheImage) {
+  Image whole(60, 60);
+  DrawText(whole, 20, 20, "Wg「", kWhite);
+  // The same text on a small image: cut by its left and top edges, then by its right and
+  // bottom edges.
+  for (const auto& [px, py] : {std::pair{-10, -10}, std::pair{-4, -4}, std::pair{8, 3}}) {
+    Image part(12, 8);
+    DrawText(part, px, py, "Wg「", kWhite);
+    int lit = 0;
+    for (int y = 0; y < part.height; ++y) {
+      for (int x = 0; x < part.width; ++x) {
+        ASSERT_EQ(part.At(x, y), whole.At(x + 20 - px, y + 20 - py)) << px << "," << py;
+        lit += part.At(x, y) == kWhite;
+      }
+    }
+    EXPECT_GT(lit, 0) << px << "," << py;
+  }
+  Image far(10, 10);
+  DrawText(far, -1000, 5000, "END", kWhite);
+  DrawText(far, 1 << 20, -(1 << 20), "END", kWhite);
+  EXPECT_TRUE(InkOf(far, kWhite).empty());
+}
+
+TEST(FontDrawing, CornerBracketsAreBracketsNotBoxes) {
+  // 「 is a corner open to the lower right; 」 one open to the upper left.
+  Image open(20, 20);
+  DrawText(open, 4, 2, "「", kWhite);
+  const Ink a = InkOf(open, kWhite);
+  ASSERT_GT(a.count, 6);
+  EXPECT_EQ(open.At(a.left, a.top), kWhite);
+  EXPECT_EQ(open.At(a.right, a.top), kWhite);
+  EXPECT_EQ(open.At(a.left, a.bottom), kWhite);
+  EXPECT_NE(open.At(a.right, a.bottom), kWhite);
+
+  Image close(20, 20);
+  DrawText(close, 4, 2, "」", kWhite);
+  const Ink b = InkOf(close, kWhite);
+  ASSERT_GT(b.count, 6);
+  EXPECT_EQ(close.At(b.right, b.bottom), kWhite);
+  EXPECT_EQ(close.At(b.left, b.bottom), kWhite);
+  EXPECT_EQ(close.At(b.right, b.top), kWhite);
+  EXPECT_NE(close.At(b.left, b.top), kWhite);
+  EXPECT_LT(a.top, b.top);  // the opening bracket stands high, the closing one low
+}
+
+// The ending's credits as PrintCentered puts them on the playfield.
+// clang-format off
+const char* const kCredits[] = {
+    "", "「Vorlimba」", "", "==>> Staff <<==", "", "Produced by Tamrel", "",
+    "SpecialThanks", "", "Orvindale", "and You", "", "END",
+};
+// clang-format on
+
+TEST(FontCredits, EmptyLineDrawsNothingAndMovesDownOneLine) {
+  Playfield playfield;
+  playfield.Clear();
+  playfield.SetTextX(90);
+  playfield.PrintLine("");
+  EXPECT_EQ(playfield.text_x(), 0.0f);
+  EXPECT_EQ(playfield.text_y(), static_cast<float>(FontLineHeight()));
+  EXPECT_TRUE(InkOf(playfield.image(), kWhite).empty());
+  playfield.PrintLine("END");
+  EXPECT_EQ(playfield.text_y(), 2.0f * static_cast<float>(FontLineHeight()));
+  const Ink end = InkOf(playfield.image(), kWhite);
+  EXPECT_GE(end.top, FontLineHeight());
+  EXPECT_LT(end.bottom, 2 * FontLineHeight());
+}
+
+TEST(FontCredits, ThirteenCentredLinesStackFromTheTop) {
+  Playfield playfield;
+  playfield.Clear();
+  for (const char* text : kCredits) {
+    playfield.SetTextX((180.0f - FontTextWidth(text)) / 2);
+    playfield.SetTextColor(kWhite);
+    playfield.PrintLine(text);
+  }
+  const Image& image = playfield.image();
+  const int line = FontLineHeight();
+  ASSERT_LE(13 * line, kPlayfieldSize);  // every line fits on the playfield
+  for (int i = 0; i < 13; ++i) {
+    const Ink ink = InkOf(image, kWhite, i * line, (i + 1) * line);
+    const std::string_view text = kCredits[i];
+    if (text.empty()) {
+      EXPECT_TRUE(ink.empty()) << "line " << i + 1;
+      continue;
+    }
+    ASSERT_FALSE(ink.empty()) << text;
+    // Centred: the margins left and right of the ink differ by little more than the glyphs'
+    // own side bearings.
+    const int left_margin = ink.left;
+    const int right_margin = kPlayfieldSize - 1 - ink.right;
+    EXPECT_LE(std::abs(left_margin - right_margin), 4) << text;
+  }
+  EXPECT_TRUE(InkOf(image, kWhite, 13 * line, kPlayfieldSize).empty());
+}
+
+}  // namespace
+}  // namespace vorlimba
