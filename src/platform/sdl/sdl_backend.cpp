@@ -83,6 +83,9 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 180 x 180 picture needs no graphics driver: the window surface is filled in software,
+  // which spares loading a GL stack of tens of megabytes.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
@@ -116,7 +119,7 @@ bool SdlBackend::Open(std::string& error) {
     }
   }
 
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     error = SDL_GetError();
     Close();
@@ -227,6 +230,9 @@ bool SdlBackend::DeliverEvents(Keyboard& keys) {
 
 void SdlBackend::Present(const Core& core) {
   const Image& frame = core.ComposedFrame();
+  // The title shows the same picture sixty times a second: a frame the window already
+  // shows costs no upload and no present (an exposed window is redrawn all the same).
+  if (std::equal(frame.pixels.begin(), frame.pixels.end(), frame_.begin())) return;
   std::copy(frame.pixels.begin(), frame.pixels.end(), frame_.begin());
   Redraw();
 }
