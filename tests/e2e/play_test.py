@@ -1,0 +1,435 @@
+#!/usr/bin/env python3
+"""The real game, played as a player would: its window on a private X server (Xvfb), real key
+events sent through that server, and screenshots of the window.
+
+    play_test.py window-and-scenes VORLIMBA VORLIMBA_SIM
+        the window (caption, 180 x 180 client area, icon); the title screen; Return held starts
+        a game; the stage-1 card; play with the energy gauge within about two seconds. The title
+        and the card must equal, pixel for pixel, what vorlimba-sim draws for the same scenes.
+    play_test.py cannon VORLIMBA
+        Left and Right move the cannon, Space fires a shot from it.
+    play_test.py close VORLIMBA
+        the close button ends the game at once with exit status 0: on the title screen, on the
+        stage card and in play.
+
+Needs Xvfb, xdotool, xprop and ImageMagick's import. Every wait is bounded. Screenshots of
+what went wrong are left as PNG files in the working directory.
+"""
+
+import json
+import os
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+# The private X server and the close button's message come from the window's own tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl"))
+from window_test import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
+
+SIZE = 180
+BLACK = (0, 0, 0)
+CANNON_GREEN = (0, 255, 0)
+CANNON_ROWS = range(170, 176)  # the cannon's row: PlayerY is 170 and its sprite 6 rows high
+SHOT_WHITE = (255, 251, 240)
+GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
+GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
+FRAME_S = 0.05
+CLOSE_WITHIN_S = 0.2
+
+
+# --- Pictures ------------------------------------------------------------------------------
+
+class Picture:
+    """180 x 180 RGB pixels, row by row."""
+
+    def __init__(self, raw, what):
+        check(len(raw) == SIZE * SIZE * 3, "%s: %d bytes, not %d x %d RGB"
+              % (what, len(raw), SIZE, SIZE))
+        self.raw = raw
+
+    def at(self, x, y):
+        i = (y * SIZE + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def differences(self, other):
+        """How many pixels differ, and the first of them as (x, y, ours, theirs)."""
+        count, first = 0, None
+        for i in range(0, len(self.raw), 3):
+            if self.raw[i:i + 3] != other.raw[i:i + 3]:
+                count += 1
+                if first is None:
+                    p = i // 3
+                    first = (p % SIZE, p // SIZE, self.at(p % SIZE, p // SIZE),
+                             other.at(p % SIZE, p // SIZE))
+        return count, first
+
+    def save(self, path):
+        """Writes the picture as an 8-bit RGB PNG, to look at."""
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data +
+                    struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        rows = b"".join(b"\0" + self.raw[y * SIZE * 3:(y + 1) * SIZE * 3] for y in range(SIZE))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" +
+                    chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """Decodes the simulator's pictures: 8-bit RGB or RGBA PNG, not interlaced."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG file" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    check(header is not None, "%s has no IHDR chunk" % path)
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour in (2, 6) and interlace == 0,
+          "%s: only 8-bit RGB/RGBA PNGs are read here (depth %d, colour type %d)"
+          % (path, depth, colour))
+    bpp = 3 if colour == 2 else 4
+    stride = width * bpp
+    raw = zlib.decompress(idat)
+    out, prev = bytearray(), bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        out += line if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
+        prev = line
+    check((width, height) == (SIZE, SIZE), "%s is %dx%d, not %dx%d" % (path, width, height,
+                                                                        SIZE, SIZE))
+    return Picture(bytes(out), path)
+
+
+def cannon_columns(picture):
+    """The columns that hold cannon green in the cannon's rows."""
+    return sorted({x for y in CANNON_ROWS for x in range(SIZE) if picture.at(x, y) == CANNON_GREEN})
+
+
+def gauge_shown(picture):
+    """The gauge of a running stage: the dark-red dot and a bar well past it."""
+    (dx, dy), dot = GAUGE_DOT
+    bar = [x for x in range(SIZE) for y in (8, 9) if picture.at(x, y) == GAUGE_BAR]
+    return picture.at(dx, dy) == dot and bool(bar) and max(bar) >= 40
+
+
+def shot_above(picture, column):
+    """The top rows of the 1 x 4 shots standing in `column` above the cannon's row."""
+    tops = []
+    for y in range(0, CANNON_ROWS[0] - 3):
+        if (all(picture.at(column, y + k) == SHOT_WHITE for k in range(4)) and
+                (y == 0 or picture.at(column, y - 1) != SHOT_WHITE)):
+            tops.append(y)
+    return tops
+
+
+# --- The game in its window ----------------------------------------------------------------
+
+class Session:
+    """One run of the game in a window on `xvfb`, with its screenshots and key presses."""
+
+    def __init__(self, xvfb, game, private, name):
+        self.env = base_env(private)
+        self.env["DISPLAY"] = xvfb.display
+        self.display = xvfb.display
+        self.name = name
+        self.output_path = os.path.join(private, name + ".out")
+        with open(self.output_path, "wb") as out:
+            self.proc = subprocess.Popen([game], env=self.env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=subprocess.STDOUT)
+        self.window = self._find_window()
+        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
+
+    def output(self):
+        with open(self.output_path, errors="replace") as f:
+            return f.read()
+
+    def alive(self):
+        check(self.proc.poll() is None, "%s: the game ended with status %s; it said:\n%s"
+              % (self.name, self.proc.returncode, self.output()))
+
+    def tool(self, *args, timeout=10):
+        try:
+            result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not answer within %d s" % (args[0], timeout))
+        check(result.returncode == 0, "%s failed (%d): %s" % (
+            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
+        return result.stdout
+
+    def _find_window(self):
+        deadline = time.monotonic() + 15
+        while True:
+            self.alive()
+            found = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Vorlimba$"],
+                env=self.env, capture_output=True, text=True, timeout=10)
+            ids = found.stdout.split() if found.returncode == 0 else []
+            if ids:
+                check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
+                return int(ids[0])
+            check(time.monotonic() < deadline,
+                  "%s: no visible window named \"Vorlimba\" within 15 s" % self.name)
+            time.sleep(0.05)
+
+    def screenshot(self):
+        self.alive()
+        return Picture(self.tool("import", "-window", str(self.window), "-depth", "8", "rgb:-"),
+                       "screenshot of %s" % self.name)
+
+    def key(self, action, key):
+        self.tool("xdotool", action, "--window", str(self.window), key)
+
+    def wait_for(self, what, seconds, test):
+        """Screenshots until test(picture) is true; returns that picture. Bounded."""
+        deadline = time.monotonic() + seconds
+        while True:
+            picture = self.screenshot()
+            if test(picture):
+                return picture
+            if time.monotonic() > deadline:
+                path = "%s-%s.png" % (self.name, what.replace(" ", "-"))
+                picture.save(path)
+                raise Failure("%s: no %s within %.1f s; the last screenshot is %s"
+                              % (self.name, what, seconds, path))
+            time.sleep(0.01)
+
+    def start_game(self, title):
+        """Holds Return on the title screen until the game leaves it; returns the first
+        screenshot that is not the title. A Return that is only tapped starts nothing."""
+        self.wait_for("title screen", 10, lambda p: p.raw == title.raw)
+        for _ in range(5):
+            self.key("keydown", "Return")
+            try:
+                return self.wait_for("start", 1.0, lambda p: p.raw != title.raw)
+            except Failure:
+                continue  # the window may not have had the keyboard focus yet
+            finally:
+                self.key("keyup", "Return")
+        raise Failure("%s: holding Return never left the title screen" % self.name)
+
+    def close_and_wait(self):
+        """Presses the close button; returns (exit status, seconds until the process ended)."""
+        # Watched through a process descriptor, so the moment of its end is seen at once.
+        pidfd = os.pidfd_open(self.proc.pid)
+        try:
+            sent = time.monotonic()
+            send_close_request(self.display, self.window)
+            ended, _, _ = select.select([pidfd], [], [], 5)
+            took = time.monotonic() - sent
+        finally:
+            os.close(pidfd)
+        check(ended, "%s: the game was still running 5 s after the close request" % self.name)
+        return self.proc.wait(timeout=5), took
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def simulated_scenes(sim, workdir):
+    """The title and the stage-1 card as the simulator draws them: Return goes down on
+    iteration 1, so iteration 0 is a title and iteration 3 a frame of the card."""
+    script = os.path.join(workdir, "start.keys")
+    with open(script, "w") as f:
+        f.write("1 Return down\n")
+    trace = os.path.join(workdir, "start.jsonl")
+    result = subprocess.run([sim, "--script", script, "--iterations", "4", "--trace", trace,
+                             "--png", workdir, "--png-at", "0,3"],
+                            capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
+          % (result.returncode, result.stderr))
+    with open(trace) as f:
+        frames = [json.loads(line) for line in f]
+    title, card = frames[0], frames[3]
+    check(title["InGame"] == 0, "the simulator's iteration 0 is not a title iteration")
+    check(card["InGame"] != 0 and card["Stage"] == 1 and card["StageRunning"] == 0,
+          "the simulator's iteration 3 is not a stage-1 card frame")
+    return (read_png(os.path.join(workdir, "frame-000000.png")),
+            read_png(os.path.join(workdir, "frame-000003.png")))
+
+
+def same_picture(name, shot, want, what):
+    count, first = shot.differences(want)
+    if count:
+        shot.save("%s-window.png" % name)
+        want.save("%s-simulator.png" % name)
+        x, y, got, expected = first
+        raise Failure("%s: the window's %s differs from the simulator's in %d pixels, first at "
+                      "(%d, %d): %s instead of %s; see %s-window.png and %s-simulator.png"
+                      % (name, what, count, x, y, got, expected, name, name))
+
+
+# --- The cases ------------------------------------------------------------------------------
+
+def window_and_scenes(xvfb, private, game, sim):
+    title, card = simulated_scenes(sim, private)
+    check(title.raw != card.raw and any(title.raw), "the simulator's title picture is empty")
+    s = Session(xvfb, game, private, "scenes")
+    try:
+        props = s.tool("xprop", "-id", str(s.window), "_NET_WM_NAME", "WM_NAME",
+                       "_NET_WM_ICON").decode(errors="replace")
+        check('_NET_WM_NAME(UTF8_STRING) = "Vorlimba"' in props,
+              'the caption is not "Vorlimba":\n%s' % props[:500])
+        check("_NET_WM_ICON(CARDINAL) =" in props and "Icon (" in props,
+              "the window has no icon (_NET_WM_ICON):\n%s" % props[:500])
+        geometry = s.tool("xdotool", "getwindowgeometry", str(s.window)).decode()
+        check("Geometry: %dx%d" % (SIZE, SIZE) in geometry,
+              "the client area is not %dx%d:\n%s" % (SIZE, SIZE, geometry))
+
+        # The window's first frame is black; the title follows at the first pump.
+        shown = [None]
+
+        def is_title(picture):
+            shown[0] = picture
+            return picture.raw == title.raw
+        try:
+            s.wait_for("title screen", 10, is_title)
+        except Failure:
+            same_picture("scenes", shown[0], title, "title screen")
+            raise
+
+        first = s.start_game(title)
+        started = time.monotonic()
+        # The card stands for one to two seconds, then play begins with the gauge shown.
+        pictures = [first]
+        while not gauge_shown(pictures[-1]):
+            check(time.monotonic() - started < 2.5,
+                  "scenes: no play with the energy gauge within 2.5 s of the game's start")
+            pictures.append(s.screenshot())
+            time.sleep(0.02)
+        cards = [p for p in pictures if p.raw == card.raw]
+        if not cards:
+            same_picture("scenes", pictures[0], card, "stage-1 card")
+        play = pictures[-1]
+        check(cannon_columns(play) == list(range(90, 99)),
+              "scenes: the cannon is not at x 90..98 as a stage begins (green in columns %s)"
+              % cannon_columns(play))
+        print("window 180x180 with caption and icon; title and stage-1 card equal the "
+              "simulator's; play with the gauge %.2f s after the start (%d card screenshots)"
+              % (time.monotonic() - started, len(cards)))
+    finally:
+        s.stop()
+
+
+def cannon(xvfb, private, game):
+    s = Session(xvfb, game, private, "cannon")
+    try:
+        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        s.start_game(title)
+        play = s.wait_for("play", 4, gauge_shown)
+
+        def left_edge(picture):
+            columns = cannon_columns(picture)
+            check(len(columns) == 9 and columns == list(range(columns[0], columns[0] + 9)),
+                  "cannon: no 9-pixel-wide cannon in rows 170..175 (green in %s)" % columns)
+            return columns[0]
+
+        # Each key held for about six frames; the cannon moves 5 pixels per frame it is held.
+        start = left_edge(play)
+        positions = {}
+        for key, sign in (("Right", 1), ("Left", -1)):
+            before = left_edge(s.screenshot())
+            s.key("keydown", key)
+            time.sleep(6 * FRAME_S)
+            s.key("keyup", key)
+            time.sleep(2 * FRAME_S)
+            after = left_edge(s.screenshot())
+            check((after - before) * sign >= 5 and (after - before) % 5 == 0,
+                  "cannon: holding %s moved the cannon from x %d to x %d" % (key, before, after))
+            positions[key] = (before, after)
+
+        # Space held fires from 5 pixels right of the cannon's left edge; the shot is first
+        # seen at row 163 and rises 7 pixels a frame, so it stands at a row 163 - 7k.
+        column = left_edge(s.screenshot()) + 5
+        check(not [y for y in shot_above(s.screenshot(), column) if (163 - y) % 7 == 0],
+              "cannon: a shot stands above the cannon before Space is pressed")
+        s.key("keydown", "space")
+        try:
+            shot = s.wait_for("shot above the cannon", 2, lambda p: [
+                y for y in shot_above(p, column) if (163 - y) % 7 == 0])
+        finally:
+            s.key("keyup", "space")
+        print("cannon starts at x %d; Right moved it %d -> %d, Left %d -> %d; Space fired a shot "
+              "seen at column %d, rows %s" % (start, *positions["Right"], *positions["Left"],
+                                             column, shot_above(shot, column)))
+    finally:
+        s.stop()
+
+
+def close(xvfb, private, game):
+    def on_title(s):
+        s.wait_for("title screen", 10, lambda p: any(p.raw))
+
+    def on_card(s):
+        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        picture = s.start_game(title)
+        check(not gauge_shown(picture), "close: the game went into play before the card")
+
+    def in_play(s):
+        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        s.start_game(title)
+        s.wait_for("play", 4, gauge_shown)
+
+    for scene, reach in (("title", on_title), ("card", on_card), ("play", in_play)):
+        s = Session(xvfb, game, private, "close-" + scene)
+        try:
+            reach(s)
+            status, took = s.close_and_wait()
+            check(status == 0, "close in the %s: exit status %d; the game said:\n%s"
+                  % (scene, status, s.output()))
+            check(took <= CLOSE_WITHIN_S, "close in the %s: the game took %.0f ms to end"
+                  % (scene, took * 1000))
+            print("close in the %s: exit status 0 after %.0f ms" % (scene, took * 1000))
+        finally:
+            s.stop()
+
+
+def main(argv):
+    cases = {"window-and-scenes": (window_and_scenes, 2), "cannon": (cannon, 1),
+             "close": (close, 1)}
+    if len(argv) < 2 or argv[1] not in cases or len(argv) != 2 + cases[argv[1]][1]:
+        print(__doc__, file=sys.stderr)
+        return 2
+    case = cases[argv[1]][0]
+    try:
+        need_tools("Xvfb", "xdotool", "xprop", "import")
+        with tempfile.TemporaryDirectory(prefix="vorlimba-e2e-") as private:
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]))
+            try:
+                case(xvfb, private, *argv[2:])
+            finally:
+                xvfb.stop()
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
