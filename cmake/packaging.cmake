@@ -1,0 +1,89 @@
+# Installing the game as a desktop program, and packing it for Debian.
+#
+# `cmake --install` puts, besides bin/vorlimba, under share/:
+#   applications/io.github.vorlimba.Vorlimba.desktop   the menu entry
+#   icons/hicolor/NxN/apps/io.github.vorlimba.Vorlimba.png  the icon, N = 32, 64, 128, 256
+#   metainfo/io.github.vorlimba.Vorlimba.metainfo.xml  the software centre's description
+#   doc/vorlimba/copyright                              the licences of the code and the font
+# `cpack -G DEB` in the build tree packs all that into vorlimba_<version>_<arch>.deb.
+
+# The application's id names the desktop entry, the icon and the metainfo alike, so that
+# software centres can tie them together.
+set(VORLIMBA_APP_ID "io.github.vorlimba.Vorlimba")
+set(VORLIMBA_RELEASE_DATE "2026-12-20")
+set(VORLIMBA_HOMEPAGE "https://github.com/vorlimba/vorlimba"
+    CACHE STRING "The project's home page, for the package and the metainfo")
+set(VORLIMBA_SCREENSHOT_URL
+    "https://raw.githubusercontent.com/vorlimba/vorlimba/main/docs/screenshot-stage1.png"
+    CACHE STRING "Where software centres download docs/screenshot-stage1.png from")
+set(VORLIMBA_PACKAGE_MAINTAINER "The Vorlimba developers <vorlimba@example.org>"
+    CACHE STRING "The Debian package's Maintainer field")
+# docs/screenshot-stage1.png: the simulator's 180 x 180 frame, scaled 3 times.
+set(VORLIMBA_SCREENSHOT_SIZE 540)
+# The icon's sizes: the 32 x 32 window icon and its whole-factor enlargements.
+set(VORLIMBA_ICON_SIZES 32 64 128 256)
+
+set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
+set(VORLIMBA_DESKTOP_FILE "${packaging_dir}/${VORLIMBA_APP_ID}.desktop")
+set(VORLIMBA_METAINFO_FILE "${PROJECT_BINARY_DIR}/packaging/${VORLIMBA_APP_ID}.metainfo.xml")
+configure_file("${packaging_dir}/${VORLIMBA_APP_ID}.metainfo.xml.in" "${VORLIMBA_METAINFO_FILE}"
+               @ONLY)
+
+# The copyright file in machine-readable form: the game under MIT, the glyphs baked from
+# IPA P Gothic under the IPA Font License, whose text is taken from the font's own licence file.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" mit_text)
+string(REGEX REPLACE "\n\nThe glyph data.*" "" mit_text "${mit_text}")
+string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" mit_text "${mit_text}")
+string(STRIP "${mit_text}" mit_text)
+string(REPLACE "\n\n" "\n.\n" mit_text "${mit_text}")
+string(REPLACE "\n" "\n " mit_text " ${mit_text}")
+file(READ "${PROJECT_SOURCE_DIR}/assets/font/LICENSE" font_licence)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/assets/font/LICENSE")
+string(REGEX MATCH "\nLicense: IPA-1\n [^\n]*(\n [^\n]*)*" ipa_text "${font_licence}")
+if(NOT ipa_text)
+  message(FATAL_ERROR "assets/font/LICENSE holds no IPA-1 licence paragraph")
+endif()
+string(REGEX REPLACE "^\nLicense: IPA-1\n" "" ipa_text "${ipa_text}")
+set(VORLIMBA_COPYRIGHT_FILE "${PROJECT_BINARY_DIR}/packaging/copyright")
+configure_file("${packaging_dir}/copyright.in" "${VORLIMBA_COPYRIGHT_FILE}" @ONLY)
+
+# Without the window there is no game to start, and so nothing for a menu to offer.
+if(TARGET vorlimba)
+  install(FILES "${VORLIMBA_DESKTOP_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES "${VORLIMBA_METAINFO_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+  foreach(size IN LISTS VORLIMBA_ICON_SIZES)
+    install(FILES "${PROJECT_SOURCE_DIR}/assets/icons/vorlimba-${size}.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+            RENAME "${VORLIMBA_APP_ID}.png")
+  endforeach()
+  install(FILES "${VORLIMBA_COPYRIGHT_FILE}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorlimba)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "The Vorlimba developers")
+set(CPACK_PACKAGE_CONTACT "${VORLIMBA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small arcade shooting game against invaders and a boss")
+# Debian shows the long description as it is written: lines of less than 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Move a cannon along the bottom of a small black playfield and shoot at two"
+  "formations of invaders that march sideways, step down at the turns and drop"
+  "shots, while three shields of blocks crumble between you. An energy gauge"
+  "runs down every second and with every hit. Three stages, the last with a"
+  "bouncing boss and its laser, and an ending."
+  "Played with the arrow keys, Space and Return.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${VORLIMBA_HOMEPAGE}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORLIMBA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORLIMBA_HOMEPAGE}")
+# The run-time dependencies (SDL2 and the C++ run time) come from the binary itself.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
