@@ -1,0 +1,168 @@
+// The simulator's own parts: the key script reader, the trace's number and string forms, and
+// the checksums of its PNG files. Whole runs are checked by the scripts beside this file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/options.h"
+#include "sim/png.h"
+#include "sim/script.h"
+#include "sim/trace.h"
+
+namespace vorlimba::sim {
+namespace {
+
+using Action = ScriptEvent::Action;
+
+TEST(ScriptTest, ReadsEventsInFileOrder) {
+  const ScriptResult r = ParseScript(
+      "# a comment\n"
+      "\n"
+      "  0 Return down  \n"
+      "0\tReturn up\r\n"
+      "   # an indented comment\n"
+      "12 Left tap\n"
+      "12 Right down\n"
+      "40 Space up\n"
+      "41 close",
+      "s.keys");
+  ASSERT_EQ(r.error, "");
+  const std::vector<ScriptEvent> want = {
+      {0, Action::Down, Key::Return}, {0, Action::Up, Key::Return},
+      {12, Action::Tap, Key::Left},   {12, Action::Down, Key::Right},
+      {40, Action::Up, Key::Space},   {41, Action::Close, Key::Return},
+  };
+  ASSERT_EQ(r.events.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(r.events[i].iteration, want[i].iteration) << "event " << i;
+    EXPECT_EQ(r.events[i].action, want[i].action) << "event " << i;
+    if (want[i].action != Action::Close) {
+      EXPECT_EQ(r.events[i].key, want[i].key) << "event " << i;
+    }
+  }
+}
+
+TEST(ScriptTest, EmptyScriptHasNoEvents) {
+  for (const char* text : {"", "\n\n", "# nothing\n   \n"}) {
+    const ScriptResult r = ParseScript(text, "e.keys");
+    EXPECT_EQ(r.error, "") << text;
+    EXPECT_TRUE(r.events.empty()) << text;
+  }
+}
+
+TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
+  struct Case {
+    const char* text;
+    const char* error_start;  // "file:line:" and the start of the reason
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"0 Enter down\n", "bad.keys:1: unknown key", "'Enter'"},
+      {"0 return down\n", "bad.keys:1: unknown key", "'return'"},
+      {"1 Left\n", "bad.keys:1: an action", "down, up or tap"},
+      {"0 Return down\n3 Space press\n", "bad.keys:2: unknown action", "'press'"},
+      {"0 Space Down\n", "bad.keys:1: unknown action", "'Down'"},
+      {"# c\n\n5 Left down now\n", "bad.keys:3: unexpected", "'now'"},
+      {"5 close please\n", "bad.keys:1: unexpected", "'please'"},
+      {"5 Left down # a comment\n", "bad.keys:1: unexpected", "'#'"},
+      {"-1 Left down\n", "bad.keys:1: the iteration", "'-1'"},
+      {"x Left down\n", "bad.keys:1: the iteration", "'x'"},
+      {"1.5 Left down\n", "bad.keys:1: the iteration", "'1.5'"},
+      {"+3 Left down\n", "bad.keys:1: the iteration", "'+3'"},
+      {"99999999999999999999999 Left down\n", "bad.keys:1: the iteration", "'9999"},
+      {"7\n", "bad.keys:1: a key", "close"},
+      {"5 Left down\n5 Left up\n4 Right down\n", "bad.keys:3: iteration 4 goes back", "5"},
+  };
+  for (const Case& c : cases) {
+    const ScriptResult r = ParseScript(c.text, "bad.keys");
+    EXPECT_TRUE(r.events.empty()) << c.text;
+    EXPECT_EQ(r.error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << r.error;
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.text << " gave: " << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+  }
+}
+
+TEST(TraceFormTest, NumbersAreShortestWithoutExponent) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {178.0f, "178"},   {178.5f, "178.5"}, {0.0f, "0"},          {9.0f, "9"},
+      {-3.25f, "-3.25"}, {0.1f, "0.1"},     {1e-7f, "0.0000001"}, {3e9f, "3000000000"},
+      {12.75f, "12.75"}, {100.0f, "100"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendNumber(out, c.value);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(TraceFormTest, StringsAreEscapedForJsonAndKeepUtf8) {
+  const struct {
+    std::string text;
+    const char* json;
+  } cases[] = {
+      {"STAGE 1", "\"STAGE 1\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"tab\there\nnew", "\"tab\\there\\nnew\""},
+      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"\x1f\x7f", "\"\\u001f\x7f\""},
+      {"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae",
+       "\"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.json);
+  }
+}
+
+TEST(PngTest, ChecksumsMatchTheirStandardCheckValues) {
+  const std::string digits = "123456789";
+  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
+  EXPECT_EQ(Crc32(bytes), 0xCBF43926u);
+  const std::string wiki = "Wikipedia";
+  EXPECT_EQ(Adler32(std::span(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size())),
+            0x11E60398u);
+  EXPECT_EQ(Adler32({}), 1u);
+}
+
+TEST(PngTest, FileHasSignatureHeaderAndEnd) {
+  Image image(180, 180);
+  image.At(3, 4) = 0x123456;
+  const std::vector<uint8_t> png = EncodePng(image);
+  ASSERT_GT(png.size(), 8u + 25u + 12u + 12u);
+  const std::vector<uint8_t> start(png.begin(), png.begin() + 16);
+  const std::vector<uint8_t> want = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                     0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  EXPECT_EQ(start, want);
+  // Width and height 180, 8 bits a channel, colour type 2 (RGB).
+  const std::vector<uint8_t> header(png.begin() + 16, png.begin() + 29);
+  EXPECT_EQ(header, (std::vector<uint8_t>{0, 0, 0, 180, 0, 0, 0, 180, 8, 2, 0, 0, 0}));
+  const std::vector<uint8_t> end(png.end() - 12, png.end());
+  EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+}
+
+TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {
+  auto parse = [](std::vector<std::string> args) {
+    ParseResult r = ParseOptions(args);
+    EXPECT_EQ(r.error, "");
+    return r.options;
+  };
+  const Options at = parse({"--png", "d", "--png-at", "250,0,7"});
+  const Options every = parse({"--png", "d", "--png-every", "4"});
+  const Options all = parse({"--png", "d"});
+  const Options none = parse({"--trace", "-"});
+  for (uint64_t i = 0; i < 300; ++i) {
+    EXPECT_EQ(at.WantsPicture(i), i == 0 || i == 7 || i == 250) << i;
+    EXPECT_EQ(every.WantsPicture(i), i % 4 == 0) << i;
+    EXPECT_TRUE(all.WantsPicture(i)) << i;
+    EXPECT_FALSE(none.WantsPicture(i)) << i;
+  }
+}
+
+}  // namespace
+}  // namespace vorlimba::sim
