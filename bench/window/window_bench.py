@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""Pacing and cost of the real game in its window, on a private X server (Xvfb).
+
+    window_bench.py --game BUILD/src/vorlimba [--frame-bench BUILD/bench/frame/vorlimba_frame_bench]
+                    [--frames 240] [--seconds 10] [--json FILE]
+
+A benchmark, not a test: it measures and reports against targets, it does not pass or fail
+(exit status 1 only when it could not measure). Two runs of the game:
+
+1. Untraced: time from starting the process to its window being mapped (watched with an X
+   connection of our own, SubstructureNotify on the root window) and to the title picture being
+   on screen (first non-black screenshot); processor time per second of wall time, from
+   /proc/PID/stat utime + stime (every thread of the process), over --seconds on the title
+   screen and then over --seconds of stage-1 play; the peak resident memory (VmHWM) and the
+   number of threads at the end.
+
+2. Traced: the game runs under strace, which records only its sleeps (clock_nanosleep and
+   nanosleep, with seccomp-bpf so that no other system call stops it). A game frame sleeps
+   exactly once, in its pacing, whatever remains of its 50 ms, so the time between two
+   consecutive ends of the main thread's sleeps is the length of one frame. The intervals of
+   --frames frames of stage-1 play are reported: median, 99th percentile and maximum. A frame
+   that needed no sleep shows as one interval of two frames.
+
+In both runs Return is held on the title screen to start a game, and play is confirmed by a
+screenshot showing the energy gauge before and after the measurement; the cannon stands still
+and does not fire. With --frame-bench, the frame benchmark (one frame's step list and
+composed picture, without presenting) is run as well and joins the table.
+
+Needs Xvfb, xdotool, ImageMagick's import and strace.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import json
+import os
+import platform
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZE = 180
+GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the gauge's dark-red dot
+FRAME_MS = 50.0
+TARGETS = {
+    "frame_median": 0.5,  # ms from 50
+    "frame_p99": 2.0,  # ms from 50
+    "cpu_title": 3.0,  # % of one core
+    "cpu_play": 3.0,
+    "startup": 150.0,  # ms
+    "vmhwm": 40.0,  # MiB
+    "frame_work": 20.0,  # µs
+}
+
+
+class BenchError(Exception):
+    pass
+
+
+# --- The X server and the game ---------------------------------------------------------------
+
+class Xvfb:
+    """A private X server; the server picks a free display number and tells us (-displayfd)."""
+
+    def __init__(self, log_path):
+        self.log = open(log_path, "wb")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+             "-nolisten", "tcp"], stdout=self.log, stderr=subprocess.STDOUT,
+            pass_fds=(write_end,), start_new_session=True)
+        os.close(write_end)
+        try:
+            number, deadline = b"", time.monotonic() + 15
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.proc.poll() is not None:
+                    raise BenchError("Xvfb did not start; see %s" % log_path)
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    if not chunk:
+                        raise BenchError("Xvfb did not start; see %s" % log_path)
+                    number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+class MapWatcher:
+    """An X connection that hears every window being mapped on the screen."""
+
+    def __init__(self, display):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        xlib.XPending.argtypes = [ctypes.c_void_p]
+        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib = xlib
+        self.dpy = xlib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise BenchError("cannot connect to %s" % display)
+        substructure_notify = 1 << 19
+        xlib.XSelectInput(self.dpy, xlib.XDefaultRootWindow(self.dpy), substructure_notify)
+        xlib.XSync(self.dpy, 0)
+
+    def wait_for_map(self, seconds):
+        """Blocks until some window is mapped; returns time.monotonic() of that moment."""
+        map_notify = 19
+        event = (ctypes.c_long * 24)()
+        deadline = time.monotonic() + seconds
+        fd = self.xlib.XConnectionNumber(self.dpy)
+        while True:
+            while self.xlib.XPending(self.dpy):
+                self.xlib.XNextEvent(self.dpy, event)
+                if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == map_notify:
+                    return time.monotonic()
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise BenchError("no window was mapped within %.0f s" % seconds)
+            select.select([fd], [], [], left)
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.dpy)
+
+
+class Game:
+    def __init__(self, command, env, log_path):
+        self.env = env
+        self.log = open(log_path, "wb")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = None
+        self.pid = None
+
+    def tool(self, *args):
+        result = subprocess.run(args, env=self.env, capture_output=True, timeout=15)
+        if result.returncode != 0:
+            raise BenchError("%s failed: %s" % (" ".join(args), result.stderr.decode()))
+        return result.stdout
+
+    def find_window(self):
+        deadline = time.monotonic() + 15
+        while True:
+            if self.proc.poll() is not None:
+                raise BenchError("the game ended with status %d" % self.proc.returncode)
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^Vorlimba$"], env=self.env, capture_output=True,
+                                   text=True, timeout=15)
+            if found.returncode == 0 and found.stdout.split():
+                self.window = found.stdout.split()[0]
+                self.pid = int(self.tool("xdotool", "getwindowpid", self.window))
+                self.tool("xdotool", "windowfocus", "--sync", self.window)
+                return
+            if time.monotonic() > deadline:
+                raise BenchError("no Vorlimba window within 15 s")
+            time.sleep(0.02)
+
+    def screenshot(self):
+        raw = self.tool("import", "-window", self.window, "-depth", "8", "rgb:-")
+        if len(raw) != SIZE * SIZE * 3:
+            raise BenchError("the window is not %dx%d" % (SIZE, SIZE))
+        return raw
+
+    def wait_for(self, what, seconds, test):
+        deadline = time.monotonic() + seconds
+        while True:
+            picture = self.screenshot()
+            if test(picture):
+                return time.monotonic()
+            if time.monotonic() > deadline:
+                raise BenchError("no %s within %.0f s" % (what, seconds))
+            time.sleep(0.005)
+
+    def start_play(self):
+        """Holds Return on the title screen until a stage runs (the gauge is shown)."""
+        title = self.screenshot()
+        self.tool("xdotool", "keydown", "--window", self.window, "Return")
+        try:
+            self.wait_for("start of a game", 5, lambda p: p != title)
+        finally:
+            self.tool("xdotool", "keyup", "--window", self.window, "Return")
+        self.wait_for("stage play", 5, in_play)
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def status(self, key):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return line.split()[1]
+        raise BenchError("no %s in /proc/%d/status" % (key, self.pid))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def in_play(picture):
+    (x, y), colour = GAUGE_DOT
+    i = (y * SIZE + x) * 3
+    return tuple(picture[i:i + 3]) == colour
+
+
+def game_env(display, private):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+    env["DISPLAY"] = display
+    env["XDG_RUNTIME_DIR"] = private
+    return env
+
+
+def cpu_share(game, seconds):
+    """Per cent of one core used over `seconds` of wall time."""
+    c0, t0 = game.cpu_seconds(), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = game.cpu_seconds(), time.monotonic()
+    return 100.0 * (c1 - c0) / (t1 - t0)
+
+
+# --- The two runs ----------------------------------------------------------------------------
+
+def untraced_run(args, xvfb, private):
+    watcher = MapWatcher(xvfb.display)
+    game = Game([args.game], game_env(xvfb.display, private), os.path.join(private, "game.log"))
+    try:
+        mapped = watcher.wait_for_map(15)
+        watcher.close()
+        game.find_window()
+        titled = game.wait_for("title picture", 10, lambda p: any(p))
+        result = {"startup_mapped_ms": 1000 * (mapped - game.started),
+                  "startup_title_ms": 1000 * (titled - game.started)}
+        time.sleep(1)  # past the first frames
+        result["cpu_title_pct"] = cpu_share(game, args.seconds)
+        game.start_play()
+        result["cpu_play_pct"] = cpu_share(game, args.seconds)
+        still_playing = in_play(game.screenshot())
+        result["vmhwm_mib"] = int(game.status("VmHWM")) / 1024
+        result["threads"] = int(game.status("Threads"))
+        if not still_playing:
+            result["note_cpu"] = "play ended during the measurement"
+        return result
+    finally:
+        game.stop()
+
+
+def traced_run(args, xvfb, private):
+    trace = os.path.join(private, "sleeps.strace")
+    command = ["strace", "-f", "--seccomp-bpf", "-ttt", "-T", "-e",
+               "trace=clock_nanosleep,nanosleep", "-o", trace, args.game]
+    game = Game(command, game_env(xvfb.display, private), os.path.join(private, "traced.log"))
+    try:
+        game.find_window()
+        game.wait_for("title picture", 10, lambda p: any(p))
+        game.start_play()
+        begin = time.time()
+        time.sleep((args.frames + 2) * FRAME_MS / 1000)
+        end = time.time()
+        if not in_play(game.screenshot()):
+            raise BenchError("play ended during the pacing measurement")
+        main_thread = game.pid
+    finally:
+        game.stop()
+
+    # "TID SECONDS clock_nanosleep(...) = 0 <DURATION>": a sleep ends at SECONDS + DURATION.
+    ends = []
+    with open(trace) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 3 or parts[0] != str(main_thread) or "resumed>" in line:
+                continue
+            if not (parts[2].startswith("clock_nanosleep(") or parts[2].startswith("nanosleep(")):
+                continue
+            if "<unfinished" in line:
+                continue
+            duration = float(line.rsplit("<", 1)[1].rstrip(">\n"))
+            t = float(parts[1]) + duration
+            if begin <= t <= end:
+                ends.append(t)
+    intervals = [1000 * (b - a) for a, b in zip(ends, ends[1:])]
+    if len(intervals) < args.frames:
+        raise BenchError("only %d frame intervals were traced (wanted %d); see %s"
+                         % (len(intervals), args.frames, trace))
+    intervals = intervals[:args.frames]
+    ordered = sorted(intervals)
+    p99 = ordered[min(len(ordered) - 1, int(round(0.99 * (len(ordered) - 1))))]
+    return {"frames": len(intervals), "frame_median_ms": statistics.median(intervals),
+            "frame_p99_ms": p99, "frame_max_ms": max(intervals),
+            "frame_min_ms": min(intervals),
+            "frames_over_52ms": sum(1 for i in intervals if i > FRAME_MS + 2)}
+
+
+def frame_bench(path):
+    out = subprocess.run([path, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+                         capture_output=True, text=True, timeout=300)
+    if out.returncode != 0:
+        raise BenchError("%s failed: %s" % (path, out.stderr))
+    results = {}
+    for b in json.loads(out.stdout)["benchmarks"]:
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
+        results[b["name"]] = b["real_time"] * scale
+    return results
+
+
+# --- Report ----------------------------------------------------------------------------------
+
+def machine():
+    model = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%s, %d logical processors, %s %s" % (model, os.cpu_count(), platform.system(),
+                                                 platform.release())
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def report(r):
+    rows = [("measure", "value", "target", "")]
+    if "frame_median_ms" in r:
+        rows += [
+            ("frame interval, median (%d frames)" % r["frames"], "%.2f ms" % r["frame_median_ms"],
+             "50 +- %.1f ms" % TARGETS["frame_median"],
+             verdict(abs(r["frame_median_ms"] - FRAME_MS) <= TARGETS["frame_median"])),
+            ("frame interval, 99th percentile", "%.2f ms" % r["frame_p99_ms"],
+             "50 +- %.0f ms" % TARGETS["frame_p99"],
+             verdict(abs(r["frame_p99_ms"] - FRAME_MS) <= TARGETS["frame_p99"])),
+            ("frame interval, maximum", "%.2f ms" % r["frame_max_ms"], "", ""),
+            ("frame interval, minimum", "%.2f ms" % r["frame_min_ms"], "", ""),
+        ]
+    if "cpu_title_pct" in r:
+        rows += [
+            ("processor, title screen", "%.2f %%" % r["cpu_title_pct"],
+             "< %.0f %% of a core" % TARGETS["cpu_title"],
+             verdict(r["cpu_title_pct"] < TARGETS["cpu_title"])),
+            ("processor, stage play", "%.2f %%" % r["cpu_play_pct"],
+             "< %.0f %% of a core" % TARGETS["cpu_play"],
+             verdict(r["cpu_play_pct"] < TARGETS["cpu_play"])),
+            ("start to window mapped", "%.0f ms" % r["startup_mapped_ms"],
+             "< %.0f ms" % TARGETS["startup"], verdict(r["startup_mapped_ms"] < TARGETS["startup"])),
+            ("start to title on screen", "%.0f ms" % r["startup_title_ms"], "", ""),
+            ("peak resident memory (VmHWM)", "%.1f MiB" % r["vmhwm_mib"],
+             "< %.0f MB" % TARGETS["vmhwm"], verdict(r["vmhwm_mib"] * 1.048576 < TARGETS["vmhwm"])),
+            ("threads", "%d" % r["threads"], "", ""),
+        ]
+    for name, us in sorted(r.get("frame_bench", {}).items()):
+        if name.startswith("BM_RestoreState"):
+            rows.append(("frame work: state reset (%s)" % name, "%.3f us" % us, "", ""))
+            continue
+        whole = name.endswith("/1")
+        rows.append(("frame work: %s" % name, "%.2f us" % us,
+                     "< %.0f us" % TARGETS["frame_work"] if whole else "",
+                     verdict(us < TARGETS["frame_work"]) if whole else ""))
+    widths = [max(len(row[i]) for row in rows) for i in range(4)]
+    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
+    lines.insert(1, "  ".join("-" * w for w in widths))
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--game", required=True, help="the vorlimba binary")
+    parser.add_argument("--frame-bench", help="the vorlimba_frame_bench binary")
+    parser.add_argument("--frames", type=int, default=240, help="frames of play to time")
+    parser.add_argument("--seconds", type=float, default=10, help="wall time per CPU sample")
+    parser.add_argument("--json", help="also write the figures to this file")
+    args = parser.parse_args()
+    missing = [t for t in ("Xvfb", "xdotool", "import", "strace") if shutil.which(t) is None]
+    if missing:
+        print("window_bench: missing tools: %s" % " ".join(missing), file=sys.stderr)
+        return 1
+
+    results = {"date": time.strftime("%Y-%m-%d %H:%M %Z"), "machine": machine(),
+               "renderer": os.environ.get("SDL_RENDER_DRIVER", "SDL's default")}
+    try:
+        with tempfile.TemporaryDirectory(prefix="vorlimba-bench-") as private:
+            xvfb = Xvfb(os.path.join(private, "xvfb.log"))
+            try:
+                results.update(untraced_run(args, xvfb, private))
+                results.update(traced_run(args, xvfb, private))
+            finally:
+                xvfb.stop()
+        if args.frame_bench:
+            results["frame_bench"] = frame_bench(args.frame_bench)
+    except BenchError as error:
+        print("window_bench: %s" % error, file=sys.stderr)
+        return 1
+
+    print("Vorlimba in its window under Xvfb, %s" % results["date"])
+    print("machine: %s" % results["machine"])
+    print("renderer: %s" % results["renderer"])
+    print()
+    print(report(results))
+    if "note_cpu" in results:
+        print("note: %s" % results["note_cpu"])
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=2)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
