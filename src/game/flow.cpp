@@ -27,24 +27,25 @@ void PlaceCannon() {
   gs.PlayerY = 170;
 }
 
-void LayoutFormationA() {
-  // Each layout call places the whole formation from a fresh cursor, so the repeat per
-  // invader gives the result of one call.
-  for (Invader& invader : gs.InvadersA) {
+// Lays out a formation from its start cursor, once per invader of it, marking each alive.
+// Every layout call places the whole formation from a fresh cursor, so the repeats give the
+// result of one call.
+template <size_t N>
+void LayoutFormation(std::array<Invader, N>& formation, void (*layout)(int16_t&, int16_t&),
+                     int16_t start_y) {
+  for (Invader& invader : formation) {
     int16_t x = 0;
-    int16_t y = 30;
-    LayoutInvadersA(x, y);
+    int16_t y = start_y;
+    layout(x, y);
     invader.Alive = kTrue;
   }
 }
 
+void LayoutFormationA() {
+  LayoutFormation(gs.InvadersA, LayoutInvadersA, 30);
+}
 void LayoutFormationB() {
-  for (Invader& invader : gs.InvadersB) {
-    int16_t x = 0;
-    int16_t y = 20;
-    LayoutInvadersB(x, y);
-    invader.Alive = kTrue;
-  }
+  LayoutFormation(gs.InvadersB, LayoutInvadersB, 20);
 }
 
 template <size_t N>

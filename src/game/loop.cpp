@@ -95,6 +95,21 @@ void RunEnding() {
   ShowEnding();
 }
 
+namespace {
+
+// One stage's block of a frame: its card, after the stage's setup where it has one, until the
+// stage runs; then its play list.
+void StageBlock(void (*setup)(), void (*play)()) {
+  if (gs.StageRunning == 0) {
+    if (setup != nullptr) setup();
+    ShowStageIntro();
+  } else {
+    play();
+  }
+}
+
+}  // namespace
+
 void Main() {
   ShowMainForm();
   for (;;) {
@@ -107,29 +122,9 @@ void Main() {
     const uint32_t start = NowMs();
     // The stage blocks are tested one after another, so a stage cleared in this frame shows
     // the next stage's card in this same frame.
-    if (gs.Stage == 1) {
-      if (gs.StageRunning == 0) {
-        ShowStageIntro();
-      } else {
-        RunStage1Play();
-      }
-    }
-    if (gs.Stage == 2) {
-      if (gs.StageRunning == 0) {
-        SetupStage2();
-        ShowStageIntro();
-      } else {
-        RunStage2Play();
-      }
-    }
-    if (gs.Stage == 3) {
-      if (gs.StageRunning == 0) {
-        SetupStage3();
-        ShowStageIntro();
-      } else {
-        RunStage3Play();
-      }
-    }
+    if (gs.Stage == 1) StageBlock(nullptr, RunStage1Play);
+    if (gs.Stage == 2) StageBlock(SetupStage2, RunStage2Play);
+    if (gs.Stage == 3) StageBlock(SetupStage3, RunStage3Play);
     if (gs.EndingOn == kTrue) RunEnding();
     // The difference is taken modulo 2^32, so a clock that wraps mid-frame still paces it.
     const uint32_t elapsed = NowMs() - start;
