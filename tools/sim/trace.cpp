@@ -19,40 +19,25 @@ void AppendInt(std::string& out, Int value) {
   out.append(digits, end);
 }
 
-void AppendShot(std::string& out, const Shot& s) {
+// A JSON array of integers: [a,b,c].
+template <typename... Ints>
+void AppendIntArray(std::string& out, Ints... values) {
   out += '[';
-  AppendInt(out, s.Active);
-  out += ',';
-  AppendInt(out, s.X);
-  out += ',';
-  AppendInt(out, s.Y);
-  out += ',';
-  AppendInt(out, s.DX);
-  out += ',';
-  AppendInt(out, s.DY);
+  const char* separator = "";
+  ((out += separator, AppendInt(out, values), separator = ","), ...);
   out += ']';
+}
+
+void AppendShot(std::string& out, const Shot& s) {
+  AppendIntArray(out, s.Active, s.X, s.Y, s.DX, s.DY);
 }
 
 void AppendInvader(std::string& out, const Invader& v) {
-  out += '[';
-  AppendInt(out, v.Exploding);
-  out += ',';
-  AppendInt(out, v.Alive);
-  out += ',';
-  AppendInt(out, v.X);
-  out += ',';
-  AppendInt(out, v.Y);
-  out += ']';
+  AppendIntArray(out, v.Exploding, v.Alive, v.X, v.Y);
 }
 
 void AppendShield(std::string& out, const ShieldBlock& b) {
-  out += '[';
-  AppendInt(out, b.Alive);
-  out += ',';
-  AppendInt(out, b.X);
-  out += ',';
-  AppendInt(out, b.Y);
-  out += ']';
+  AppendIntArray(out, b.Alive, b.X, b.Y);
 }
 
 template <typename T, size_t N, typename F>
