@@ -5,28 +5,29 @@
                     [--frames 240] [--seconds 10] [--json FILE]
 
 A benchmark, not a test: it measures and reports against targets, it does not pass or fail
-(exit status 1 only when it could not measure). Two runs of the game:
+(exit status 1 only when it could not measure). One run of the game, untouched (no option, no
+environment variable of its own), measured from outside:
 
-1. Untraced: time from starting the process to its window being mapped (watched with an X
-   connection of our own, SubstructureNotify on the root window) and to the title picture being
-   on screen (first non-black screenshot); processor time per second of wall time, from
-   /proc/PID/stat utime + stime (every thread of the process), over --seconds on the title
-   screen and then over --seconds of stage-1 play; the peak resident memory (VmHWM) and the
-   number of threads at the end.
+- start-up: time from starting the process to its window being mapped (seen on an X
+  connection of our own, SubstructureNotify on the root window) and to the title picture
+  being on screen (the first non-black screenshot);
+- processor time per second of wall time, from /proc/PID/stat utime + stime (every thread of
+  the process), over --seconds on the title screen and then over --seconds of stage-1 play;
+- frame pacing: a game frame sleeps exactly once, in its pacing, for what remains of its
+  50 ms, so the time from the end of one sleep of the main thread to the end of the next is
+  the length of one frame. The sleeps (clock_nanosleep, nanosleep) of --frames frames of
+  stage-1 play are traced with `perf trace` (kernel timestamps, nothing stops the game) or,
+  where perf cannot trace, with `strace -p` (which stops the game at each sleep and so adds a
+  little to each frame). Reported: median, 99th percentile, maximum and minimum. A frame that
+  needed no sleep would show as one interval of two frames;
+- at the end, the peak resident memory (VmHWM) and the number of threads.
 
-2. Traced: the game runs under strace, which records only its sleeps (clock_nanosleep and
-   nanosleep, with seccomp-bpf so that no other system call stops it). A game frame sleeps
-   exactly once, in its pacing, whatever remains of its 50 ms, so the time between two
-   consecutive ends of the main thread's sleeps is the length of one frame. The intervals of
-   --frames frames of stage-1 play are reported: median, 99th percentile and maximum. A frame
-   that needed no sleep shows as one interval of two frames.
+Return is held on the title screen to start a game; play is confirmed by a screenshot showing
+the energy gauge after each measurement. The cannon stands still and does not fire. With
+--frame-bench, the frame benchmark (one frame's step list and composed picture, without
+presenting) runs as well and joins the table.
 
-In both runs Return is held on the title screen to start a game, and play is confirmed by a
-screenshot showing the energy gauge before and after the measurement; the cannon stands still
-and does not fire. With --frame-bench, the frame benchmark (one frame's step list and
-composed picture, without presenting) is run as well and joins the table.
-
-Needs Xvfb, xdotool, ImageMagick's import and strace.
+Needs Xvfb, xdotool, ImageMagick's import, and perf (linux-perf) or strace.
 """
 
 import argparse
@@ -36,6 +37,7 @@ import json
 import os
 import platform
 import select
+import signal
 import shutil
 import statistics
 import subprocess
@@ -249,9 +251,76 @@ def cpu_share(game, seconds):
     return 100.0 * (c1 - c0) / (t1 - t0)
 
 
-# --- The two runs ----------------------------------------------------------------------------
+# --- The run ---------------------------------------------------------------------------------
 
-def untraced_run(args, xvfb, private):
+def sleep_tracer():
+    """perf trace if it can attach here (it reads the kernel's own timestamps), else strace."""
+    if shutil.which("perf"):
+        probe = subprocess.run(["perf", "trace", "-e", "clock_nanosleep", "--", "true"],
+                               capture_output=True, timeout=30)
+        if probe.returncode == 0:
+            return "perf"
+    if shutil.which("strace"):
+        return "strace"
+    raise BenchError("neither perf trace nor strace can trace system calls here")
+
+
+def parse_sleeps(tracer, path):
+    """The moments (ms) at which the traced thread's sleeps ended, in order."""
+    ends = []
+    with open(path) as f:
+        for line in f:
+            if "nanosleep(" not in line:
+                continue
+            if tracer == "perf":
+                # "   50.744 (50.840 ms): clock_nanosleep(rqtp: ..., rmtp: ...) = 0"
+                head = line.split("):", 1)[0].replace("(", " ").split()
+                if len(head) != 3 or head[2] != "ms":
+                    continue  # a sleep that began before the tracer attached
+                ends.append(float(head[0]) + float(head[1]))
+            else:
+                # "1797737917.938454 clock_nanosleep(...) = 0 <0.054281>"
+                if not line.rstrip().endswith(">") or "resumed>" in line:
+                    continue  # a sleep cut short when the tracer detached
+                seconds = float(line.split()[0])
+                duration = float(line.rsplit("<", 1)[1].rstrip(">\n"))
+                ends.append(1000 * (seconds + duration))
+    return ends
+
+
+def pacing(game, tracer, frames, private):
+    """Traces the sleeps of the game's main thread over `frames` frames of play."""
+    path = os.path.join(private, "sleeps." + tracer)
+    if tracer == "perf":
+        command = ["perf", "trace", "-t", str(game.pid), "-e", "clock_nanosleep,nanosleep",
+                   "-o", path]
+    else:
+        command = ["strace", "-ttt", "-T", "-e", "trace=clock_nanosleep,nanosleep", "-o", path,
+                   "-p", str(game.pid)]
+    with open(os.path.join(private, tracer + ".log"), "wb") as log:
+        proc = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            time.sleep(0.5 + (frames + 4) * FRAME_MS / 1000)
+        finally:
+            proc.send_signal(signal.SIGINT)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+    ends = parse_sleeps(tracer, path)
+    intervals = [b - a for a, b in zip(ends, ends[1:])][-frames:]
+    if len(intervals) < frames:
+        raise BenchError("only %d frame intervals were traced (wanted %d)"
+                         % (len(intervals), frames))
+    ordered = sorted(intervals)
+    return {"tracer": tracer, "frames": len(intervals),
+            "frame_median_ms": statistics.median(intervals),
+            "frame_p99_ms": ordered[int(round(0.99 * (len(ordered) - 1)))],
+            "frame_max_ms": ordered[-1], "frame_min_ms": ordered[0]}
+
+
+def window_run(args, xvfb, private):
     watcher = MapWatcher(xvfb.display)
     game = Game([args.game], game_env(xvfb.display, private), os.path.join(private, "game.log"))
     try:
@@ -265,60 +334,16 @@ def untraced_run(args, xvfb, private):
         result["cpu_title_pct"] = cpu_share(game, args.seconds)
         game.start_play()
         result["cpu_play_pct"] = cpu_share(game, args.seconds)
-        still_playing = in_play(game.screenshot())
+        if not in_play(game.screenshot()):
+            raise BenchError("stage play ended while its processor time was measured")
+        result.update(pacing(game, args.tracer, args.frames, private))
+        if not in_play(game.screenshot()):
+            raise BenchError("stage play ended while its frames were timed")
         result["vmhwm_mib"] = int(game.status("VmHWM")) / 1024
         result["threads"] = int(game.status("Threads"))
-        if not still_playing:
-            result["note_cpu"] = "play ended during the measurement"
         return result
     finally:
         game.stop()
-
-
-def traced_run(args, xvfb, private):
-    trace = os.path.join(private, "sleeps.strace")
-    command = ["strace", "-f", "--seccomp-bpf", "-ttt", "-T", "-e",
-               "trace=clock_nanosleep,nanosleep", "-o", trace, args.game]
-    game = Game(command, game_env(xvfb.display, private), os.path.join(private, "traced.log"))
-    try:
-        game.find_window()
-        game.wait_for("title picture", 10, lambda p: any(p))
-        game.start_play()
-        begin = time.time()
-        time.sleep((args.frames + 2) * FRAME_MS / 1000)
-        end = time.time()
-        if not in_play(game.screenshot()):
-            raise BenchError("play ended during the pacing measurement")
-        main_thread = game.pid
-    finally:
-        game.stop()
-
-    # "TID SECONDS clock_nanosleep(...) = 0 <DURATION>": a sleep ends at SECONDS + DURATION.
-    ends = []
-    with open(trace) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) < 3 or parts[0] != str(main_thread) or "resumed>" in line:
-                continue
-            if not (parts[2].startswith("clock_nanosleep(") or parts[2].startswith("nanosleep(")):
-                continue
-            if "<unfinished" in line:
-                continue
-            duration = float(line.rsplit("<", 1)[1].rstrip(">\n"))
-            t = float(parts[1]) + duration
-            if begin <= t <= end:
-                ends.append(t)
-    intervals = [1000 * (b - a) for a, b in zip(ends, ends[1:])]
-    if len(intervals) < args.frames:
-        raise BenchError("only %d frame intervals were traced (wanted %d); see %s"
-                         % (len(intervals), args.frames, trace))
-    intervals = intervals[:args.frames]
-    ordered = sorted(intervals)
-    p99 = ordered[min(len(ordered) - 1, int(round(0.99 * (len(ordered) - 1))))]
-    return {"frames": len(intervals), "frame_median_ms": statistics.median(intervals),
-            "frame_p99_ms": p99, "frame_max_ms": max(intervals),
-            "frame_min_ms": min(intervals),
-            "frames_over_52ms": sum(1 for i in intervals if i > FRAME_MS + 2)}
 
 
 def frame_bench(path):
@@ -354,7 +379,7 @@ def report(r):
     rows = [("measure", "value", "target", "")]
     if "frame_median_ms" in r:
         rows += [
-            ("frame interval, median (%d frames)" % r["frames"], "%.2f ms" % r["frame_median_ms"],
+            ("frame interval, median (%d frames, %s)" % (r["frames"], r["tracer"]), "%.2f ms" % r["frame_median_ms"],
              "50 +- %.1f ms" % TARGETS["frame_median"],
              verdict(abs(r["frame_median_ms"] - FRAME_MS) <= TARGETS["frame_median"])),
             ("frame interval, 99th percentile", "%.2f ms" % r["frame_p99_ms"],
@@ -400,19 +425,25 @@ def main():
     parser.add_argument("--seconds", type=float, default=10, help="wall time per CPU sample")
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
-    missing = [t for t in ("Xvfb", "xdotool", "import", "strace") if shutil.which(t) is None]
+    missing = [t for t in ("Xvfb", "xdotool", "import") if shutil.which(t) is None]
     if missing:
         print("window_bench: missing tools: %s" % " ".join(missing), file=sys.stderr)
         return 1
+    try:
+        args.tracer = sleep_tracer()
+    except BenchError as error:
+        print("window_bench: %s" % error, file=sys.stderr)
+        return 1
 
+    with open("/proc/loadavg") as f:
+        load = " ".join(f.read().split()[:3])
     results = {"date": time.strftime("%Y-%m-%d %H:%M %Z"), "machine": machine(),
-               "renderer": os.environ.get("SDL_RENDER_DRIVER", "SDL's default")}
+               "load_before": load}
     try:
         with tempfile.TemporaryDirectory(prefix="vorlimba-bench-") as private:
             xvfb = Xvfb(os.path.join(private, "xvfb.log"))
             try:
-                results.update(untraced_run(args, xvfb, private))
-                results.update(traced_run(args, xvfb, private))
+                results.update(window_run(args, xvfb, private))
             finally:
                 xvfb.stop()
         if args.frame_bench:
@@ -423,11 +454,9 @@ def main():
 
     print("Vorlimba in its window under Xvfb, %s" % results["date"])
     print("machine: %s" % results["machine"])
-    print("renderer: %s" % results["renderer"])
+    print("load average before the run: %s" % results["load_before"])
     print()
     print(report(results))
-    if "note_cpu" in results:
-        print("note: %s" % results["note_cpu"])
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=2)

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Measures the real game in its window (frame pacing, processor time, start-up, memory) and
+# the cost of one frame's work, and prints one table of the figures against their targets.
+#
+#   bench/run_window_bench.sh [BUILD_DIR] [options of bench/window/window_bench.py]
+#
+# BUILD_DIR (default build) must hold the game (src/vorlimba); for the frame benchmark it must
+# be configured with -DVORLIMBA_BENCHMARKS=ON (bench/frame/vorlimba_frame_bench). Takes about
+# half a minute; the machine should be otherwise idle, as every figure is a timing.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+build="${1:-build}"
+[[ $# -gt 0 ]] && shift
+game="$build/src/vorlimba"
+frame_bench="$build/bench/frame/vorlimba_frame_bench"
+
+if [[ ! -x "$game" ]]; then
+  echo "run_window_bench: no game at $game; build it first (cmake --build $build)" >&2
+  exit 1
+fi
+args=(--game "$game")
+if [[ -x "$frame_bench" ]]; then
+  args+=(--frame-bench "$frame_bench")
+else
+  echo "run_window_bench: no $frame_bench (configure with -DVORLIMBA_BENCHMARKS=ON);" \
+    "measuring the window only" >&2
+fi
+exec python3 "$here/window/window_bench.py" "${args[@]}" "$@"
