@@ -14,11 +14,11 @@ set(VORLIMBA_RELEASE_DATE "2026-12-20")
 set(VORLIMBA_HOMEPAGE "https://github.com/vorlimba/vorlimba"
     CACHE STRING "The project's home page, for the package and the metainfo")
 set(VORLIMBA_SCREENSHOT_URL
-    "https://raw.githubusercontent.com/vorlimba/vorlimba/main/docs/screenshot-stage1.png"
-    CACHE STRING "Where software centres download docs/screenshot-stage1.png from")
+    "https://raw.githubusercontent.com/vorlimba/vorlimba/main/docs/stage1.png"
+    CACHE STRING "Where software centres download docs/stage1.png from")
 set(VORLIMBA_PACKAGE_MAINTAINER "The Vorlimba developers <vorlimba@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
-# docs/screenshot-stage1.png: the simulator's 180 x 180 frame, scaled 3 times.
+# docs/stage1.png: the simulator's 180 x 180 frame, scaled 3 times.
 set(VORLIMBA_SCREENSHOT_SIZE 540)
 # The icon's sizes: the 32 x 32 window icon and its whole-factor enlargements.
 set(VORLIMBA_ICON_SIZES 32 64 128 256)

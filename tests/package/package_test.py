@@ -5,8 +5,6 @@
         the menu entry is valid and launches the game with its icon, in the games menu
     package_test.py metainfo METAINFO DESKTOP VERSION SCREENSHOT
         the metainfo is valid, names the entry, this version and the screenshot's real size
-    package_test.py screenshot MAKER SIM SCREENSHOT
-        the committed screenshot is the one MAKER makes from the game as it is now
     package_test.py build CPACK_CONFIG SCRATCH
         cpack makes exactly one .deb, unpacked with dpkg -x into SCRATCH/root
     package_test.py contents SCRATCH VERSION DESKTOP METAINFO ICON_DIR SIZES...
@@ -158,20 +156,6 @@ def metainfo(path, desktop, version, screenshot):
           % (declared + (screenshot,) + png_size(screenshot)))
     print("%s: valid; id, entry, licences, rating, release %s, keys and screenshot agree"
           % (os.path.basename(path), version))
-
-
-def screenshot(maker, sim, picture):
-    with tempfile.TemporaryDirectory(prefix="vorlimba-screenshot-") as scratch:
-        fresh = os.path.join(scratch, os.path.basename(picture))
-        result = run([maker, sim, fresh], timeout=120)
-        check(result.returncode == 0, "%s failed:\n%s%s" % (maker, result.stdout, result.stderr))
-        width, height, made = rgba_pixels(fresh)
-    check((width, height) == png_size(picture), "%s is %dx%d, a fresh one %dx%d"
-          % ((picture,) + png_size(picture) + (width, height)))
-    differs = first_difference(rgba_pixels(picture)[2], made, width)
-    check(differs is None, "%s is not what the game shows now (it differs at %s); remake it "
-          "with packaging/make_screenshot.sh" % (picture, differs))
-    print("%s is what the game shows now" % picture)
 
 
 def build(cpack_config, scratch):
@@ -344,7 +328,7 @@ def run_packaged_game(scratch, wt):
 
 
 def main(argv):
-    modes = {"desktop-entry": desktop_entry, "metainfo": metainfo, "screenshot": screenshot,
+    modes = {"desktop-entry": desktop_entry, "metainfo": metainfo,
              "build": build, "contents": contents, "runs": runs}
     if len(argv) < 3 or argv[1] not in modes:
         print(__doc__, file=sys.stderr)

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""The README's pictures (and the software-centre screenshot among them) are what the game
+shows now: remakes them with scripts/readme-pictures into a scratch folder and compares them
+pixel by pixel with the committed ones in docs/.
+
+    readme_pictures.py VORLIMBA_SIM SOURCE_DIR
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+PICTURES = ("title", "stage1", "stage3-boss", "ending")
+
+
+def pixels(path):
+    """The picture's size and its RGB bytes, through ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, check=True).stdout.split()
+    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return tuple(int(n) for n in size), rgb
+
+
+def main():
+    sim, source = sys.argv[1], sys.argv[2]
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="vorlimba-pictures-") as scratch:
+        env = dict(os.environ, VORLIMBA_SIM=sim)
+        made = subprocess.run([os.path.join(source, "scripts", "readme-pictures"), scratch],
+                              cwd=source, env=env, capture_output=True, text=True, timeout=300)
+        if made.returncode != 0:
+            sys.exit(f"scripts/readme-pictures failed:\n{made.stdout}{made.stderr}")
+        for name in PICTURES:
+            committed = os.path.join(source, "docs", f"{name}.png")
+            size, want = pixels(committed)
+            fresh_size, got = pixels(os.path.join(scratch, f"{name}.png"))
+            if (size, want) != (fresh_size, got):
+                failures.append(f"docs/{name}.png is not what the game shows now")
+    for failure in failures:
+        print(failure)
+    if failures:
+        sys.exit("remake them with scripts/readme-pictures, look at them, and say why in the commit")
+    print("the README's pictures are what the game shows now")
+
+
+if __name__ == "__main__":
+    main()
