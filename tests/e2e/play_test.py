@@ -16,6 +16,8 @@ Needs Xvfb, xdotool, xprop and ImageMagick's import. Every wait is bounded. Scre
 what went wrong are left as PNG files in the working directory.
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
 import select
@@ -149,6 +151,26 @@ def shot_above(picture, column):
 
 # --- The game in its window ----------------------------------------------------------------
 
+class ServerHold:
+    """An X connection of our own, open for the whole test. An X server resets itself when its
+    last client leaves, and a game started during the reset can fail to connect; with this
+    client there is always one left."""
+
+    def __init__(self, display):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = self.xlib.XOpenDisplay(display.encode())
+        check(self.dpy, "cannot connect to the X server on %s" % display)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.xlib.XCloseDisplay(self.dpy)
+
+
 class Session:
     """One run of the game in a window on `xvfb`, with its screenshots and key presses."""
 
@@ -156,6 +178,7 @@ class Session:
         self.env = base_env(private)
         self.env["DISPLAY"] = xvfb.display
         self.display = xvfb.display
+        self.xvfb = xvfb
         self.name = name
         self.output_path = os.path.join(private, name + ".out")
         with open(self.output_path, "wb") as out:
@@ -169,8 +192,12 @@ class Session:
             return f.read()
 
     def alive(self):
-        check(self.proc.poll() is None, "%s: the game ended with status %s; it said:\n%s"
-              % (self.name, self.proc.returncode, self.output()))
+        if self.proc.poll() is not None:
+            with open(self.xvfb.log.name, errors="replace") as f:
+                server_log = f.read()[-1000:]
+            raise Failure("%s: the game ended with status %s; it said:\n%s\nXvfb on %s said:\n%s"
+                          % (self.name, self.proc.returncode, self.output(), self.display,
+                             server_log))
 
     def tool(self, *args, timeout=10):
         try:
@@ -422,7 +449,8 @@ def main(argv):
         with tempfile.TemporaryDirectory(prefix="vorlimba-e2e-") as private:
             xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]))
             try:
-                case(xvfb, private, *argv[2:])
+                with ServerHold(xvfb.display):
+                    case(xvfb, private, *argv[2:])
             finally:
                 xvfb.stop()
     except Failure as failure:
