@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "pictures/pictures.h"
 #include "platform/core.h"
@@ -149,11 +151,19 @@ void SdlBackend::Close() {
 }
 
 uint32_t SdlBackend::Clock() {
-  return SDL_GetTicks();
+  const auto since = std::chrono::steady_clock::now() - clock_origin_;
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 void SdlBackend::Sleep(uint32_t ms) {
-  SDL_Delay(ms);
+  // Sleeps until the clock reads `ms` more than it did at the call, measured on the clock's
+  // own millisecond grid. A frame's pacing sleep then ends when the frame is 50 ms old by
+  // the clock, and the event pump's own time after it, which lies within the same
+  // millisecond, is not added to the next frame.
+  const auto now = std::chrono::steady_clock::now();
+  const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - clock_origin_);
+  std::this_thread::sleep_until(clock_origin_ + whole_ms + std::chrono::milliseconds(ms));
 }
 
 void SdlBackend::Show(const Core& core) {

@@ -8,6 +8,7 @@
 #include <SDL_rect.h>
 #include <SDL_scancode.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ class SdlBackend : public Backend {
   // Shows the last frame again: after a present, an expose or a change of the drawable.
   void Redraw();
 
+  // The clock counts milliseconds from the backend's creation.
+  std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
