@@ -59,49 +59,10 @@ TARGETS = {
 }
 
 
-class BenchError(Exception):
-    pass
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from xsession import Failure as BenchError, Xvfb  # noqa: E402
 
 # --- The X server and the game ---------------------------------------------------------------
-
-class Xvfb:
-    """A private X server; the server picks a free display number and tells us (-displayfd)."""
-
-    def __init__(self, log_path):
-        self.log = open(log_path, "wb")
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
-             "-nolisten", "tcp"], stdout=self.log, stderr=subprocess.STDOUT,
-            pass_fds=(write_end,), start_new_session=True)
-        os.close(write_end)
-        try:
-            number, deadline = b"", time.monotonic() + 15
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or self.proc.poll() is not None:
-                    raise BenchError("Xvfb did not start; see %s" % log_path)
-                ready, _, _ = select.select([read_end], [], [], left)
-                if ready:
-                    chunk = os.read(read_end, 16)
-                    if not chunk:
-                        raise BenchError("Xvfb did not start; see %s" % log_path)
-                    number += chunk
-            self.display = ":" + number.decode().strip()
-        finally:
-            os.close(read_end)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-
 
 class MapWatcher:
     """An X connection that hears every window being mapped on the screen."""

@@ -29,8 +29,8 @@ import time
 import zlib
 
 # The private X server and the close button's message come from the window's own tests.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sdl"))
-from window_test import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xsession import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
 
 SIZE = 180
 BLACK = (0, 0, 0)

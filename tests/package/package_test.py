@@ -14,14 +14,13 @@
         it with status 0
 
 Uses desktop-file-validate, appstreamcli, cpack, dpkg-deb, ImageMagick's convert and, for
-`runs`, Xvfb, xdotool and xprop (the X server helpers of tests/sdl/window_test.py). Every wait
+`runs`, Xvfb, xdotool and xprop (the X session helpers of tests/xsession.py). Every wait
 is bounded.
 """
 
 import configparser
 import filecmp
 import glob
-import importlib.util
 import os
 import re
 import shutil
@@ -254,15 +253,9 @@ def contents(scratch, version, desktop, metainfo_path, icon_dir, *sizes):
           fields["Depends"], len(found), " ".join(sizes)))
 
 
-def load_window_test(path):
-    spec = importlib.util.spec_from_file_location("window_test", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def runs(scratch, window_test_path):
-    wt = load_window_test(window_test_path)
+def runs(scratch):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import xsession as wt
     try:
         run_packaged_game(scratch, wt)
     except wt.Failure as failure:

@@ -1,0 +1,135 @@
+"""The X session helpers shared by the window tests and the window benchmark: a private X
+server (Xvfb) on a free display, an environment with no other display in it, bounded waits,
+and the close request a window manager's close button sends.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import subprocess
+import time
+
+SCREEN_W, SCREEN_H = 640, 480
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def need_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    check(not missing, "missing tools: %s (scripts/setup installs them)" % " ".join(missing))
+
+
+def wait_until(what, seconds, probe, interval=0.05):
+    """Calls probe() until it returns something true, at most `seconds` long."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure("gave up after %.0f s waiting for %s" % (seconds, what))
+        time.sleep(interval)
+
+
+def base_env(private_dir):
+    """The environment of a desktop session with no display named yet."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+    # A session's runtime directory, empty: no Wayland compositor can be found in it.
+    env["XDG_RUNTIME_DIR"] = private_dir
+    return env
+
+
+class Xvfb:
+    """A private X server on a free display number, chosen by the server itself."""
+
+    def __init__(self, log_path):
+        need_tools("Xvfb")
+        self.log = open(log_path, "wb")
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            # -noreset: the server must not reset when its last client leaves, or a game
+            # connecting just as a probe disconnects finds no display.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp", "-noreset"],
+            stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,),
+            start_new_session=True)
+        os.close(write_end)
+        try:
+            # The server writes its display number once it accepts connections.
+            number = b""
+            deadline = time.monotonic() + 15
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                check(left > 0 and self.proc.poll() is None,
+                      "Xvfb did not start; see %s" % log_path)
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    check(chunk, "Xvfb did not start; see %s" % log_path)
+                    number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def run_tool(env, *args):
+    result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=20)
+    return result.returncode, result.stdout
+
+
+def send_close_request(display, window):
+    """What a window manager's close button sends: WM_PROTOCOLS with WM_DELETE_WINDOW."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class XClientMessageEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class XEvent(ctypes.Union):
+        _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+    dpy = xlib.XOpenDisplay(display.encode())
+    check(dpy, "cannot connect to %s to send the close request" % display)
+    try:
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        check(xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0,
+              "XSendEvent failed")
+        xlib.XFlush(dpy)
+    finally:
+        xlib.XCloseDisplay(dpy)
