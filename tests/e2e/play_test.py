@@ -40,7 +40,11 @@ SHOT_WHITE = (255, 251, 240)
 GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
 GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
 FRAME_S = 0.05
-CLOSE_WITHIN_S = 0.2
+# Bounds that tell a hang from a slow machine, not speed targets: the game ends at the next
+# event pump (tens of milliseconds; the figure is printed), and the stage card stands one to
+# two seconds by the timer.
+CLOSE_WITHIN_S = 1.0
+PLAY_WITHIN_S = 4.0
 
 
 # --- Pictures ------------------------------------------------------------------------------
@@ -346,8 +350,9 @@ def window_and_scenes(xvfb, private, game, sim):
         # The card stands for one to two seconds, then play begins with the gauge shown.
         pictures = [first]
         while not gauge_shown(pictures[-1]):
-            check(time.monotonic() - started < 2.5,
-                  "scenes: no play with the energy gauge within 2.5 s of the game's start")
+            check(time.monotonic() - started < PLAY_WITHIN_S,
+                  "scenes: no play with the energy gauge within %.0f s of the game's start"
+                  % PLAY_WITHIN_S)
             pictures.append(s.screenshot())
             time.sleep(0.02)
         cards = [p for p in pictures if p.raw == card.raw]
