@@ -60,7 +60,7 @@ TARGETS = {
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
-from xsession import Failure as BenchError, Xvfb  # noqa: E402
+from xsession import Failure as BenchError, Xvfb, stop_process  # noqa: E402
 
 # --- The X server and the game ---------------------------------------------------------------
 
@@ -180,13 +180,7 @@ class Game:
         raise BenchError("no %s in /proc/%d/status" % (key, self.pid))
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
         self.log.close()
 
 
