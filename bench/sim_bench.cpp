@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,31 @@ Scene Stage1Scene() {
   return s;
 }
 
+// Where the whole-game script's header says stage 3's play begins.
+uint64_t Stage3Start(const char* path) {
+  std::ifstream script(path);
+  const std::string marker = ": stage 3 play starts";
+  for (std::string line; std::getline(script, line);) {
+    if (line.rfind("# iteration", 0) == 0 && line.find(marker) != std::string::npos) {
+      return std::stoull(line.substr(std::string("# iteration").size()));
+    }
+  }
+  std::fprintf(stderr, "%s: no stage 3 milestone in its header\n", path);
+  std::exit(1);
+}
+
 Scene Stage3Scene() {
-  sim::ScriptResult script = sim::LoadScript(VORLIMBA_STAGE3_SCRIPT);
+  sim::ScriptResult script = sim::LoadScript(VORLIMBA_WHOLE_GAME_SCRIPT);
   if (!script.error.empty()) {
     std::fprintf(stderr, "%s\n", script.error.c_str());
     std::exit(1);
   }
-  // Stage 3's play begins at 2260; the boss and its laser end the sweeping cannon's game
-  // some 150 frames later at the soonest.
-  Scene s{std::move(script.events), 2260, 140};
-  for (uint64_t i = 2260; i < 2400; i += 20) {
+  // The whole game's play up to stage 3; from there the cannon sweeps under the boss, whose
+  // laser ends its game some 150 frames later at the soonest.
+  const uint64_t start = Stage3Start(VORLIMBA_WHOLE_GAME_SCRIPT);
+  std::erase_if(script.events, [&](const ScriptEvent& e) { return e.iteration >= start; });
+  Scene s{std::move(script.events), start, 140};
+  for (uint64_t i = start; i < start + 140; i += 20) {
     const Key key = (i / 20) % 2 ? Key::Left : Key::Right;
     s.events.push_back({i, ScriptEvent::Action::Down, key});
     s.events.push_back({i + 20, ScriptEvent::Action::Up, key});

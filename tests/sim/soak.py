@@ -11,16 +11,20 @@ import subprocess
 import sys
 import tempfile
 
+import keyscript
+
 SIM = sys.argv[1]
 
 
-def events_of(path):
-    return [l for l in open(path).read().splitlines() if l.strip() and l[0] != "#"]
+def prefixes(path):
+    """A third of the runs start from the title; a third first replay the whole-game script up
+    to stage 3's play, a third up to the ending; random keys take over from there."""
+    events, milestones = keyscript.read(path)
+    cuts = [milestones["stage 3 play starts"], milestones["ending starts"]]
+    return [([], 0)] + [(keyscript.before(events, at), at) for at in cuts]
 
 
-# A third of the runs first replay a script that plays through to stage 3, a third one that
-# plays on into the ending; random keys take over where the scripted play ends.
-PREFIXES = [([], 0), (events_of(sys.argv[2]), 2260), (events_of(sys.argv[3]), 3830)]
+PREFIXES = prefixes(sys.argv[2])
 RUNS = int(os.environ.get("SOAK_RUNS", "12"))
 ITERATIONS = int(os.environ.get("SOAK_ITERATIONS", "20000"))
 

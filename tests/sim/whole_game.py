@@ -8,9 +8,10 @@ change to how the game plays shows here as a moved or missing milestone.
 """
 
 import json
-import re
 import subprocess
 import sys
+
+import keyscript
 
 # For each milestone of the header, what first becomes true of the trace at its iteration.
 MILESTONES = {
@@ -27,18 +28,9 @@ MILESTONES = {
 
 def main():
     sim, script = sys.argv[1], sys.argv[2]
-    expected = {}
-    close_at = None
-    with open(script, encoding="utf-8") as f:
-        for line in f:
-            m = re.match(r"#\s*iteration\s+(\d+):\s*(.+?)\s*(\(.*\))?$", line)
-            if not m:
-                continue
-            what = m.group(2)
-            if what == "close":
-                close_at = int(m.group(1))
-            elif what in MILESTONES:
-                expected[what] = int(m.group(1))
+    _, milestones = keyscript.read(script)
+    close_at = milestones.get("close")
+    expected = {what: at for what, at in milestones.items() if what in MILESTONES}
     if len(expected) != len(MILESTONES) or close_at is None:
         sys.exit(f"{script}: the header must list every milestone and the close")
 
