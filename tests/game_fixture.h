@@ -45,8 +45,8 @@ inline std::vector<Frame> RunGame(std::vector<ScriptEvent> events, uint64_t iter
   frames.reserve(iterations);
   VirtualBackend backend(clock_start, std::move(events), iterations);
   backend.set_observer([&](uint64_t, const Core& core) {
-    frames.push_back({const_cast<Core&>(core).backend().Clock(), gs, core.playfield().draws(),
-                      core.gauge().sen.visible, core.gauge().sen.x2});
+    frames.push_back({backend.Clock(), gs, core.playfield().draws(), core.gauge().sen.visible,
+                      core.gauge().sen.x2});
   });
   RunVirtual(backend);
   return frames;

@@ -87,7 +87,7 @@ TEST_P(BlitClipping, CutsAtTheEdgeAndNeverWraps) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, BlitClipping,
                          ::testing::Values(ClipCase{-3, 10, {0, 1, 2, 3, 4, 5}, 4, 6},
-                                           ClipCase{176, 10, {176, 177, 178, 179}, 1, 4 + 2},
+                                           ClipCase{176, 10, {176, 177, 178, 179}, 1, 6},
                                            ClipCase{0, -4, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 2},
                                            ClipCase{0, 177, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 3},
                                            ClipCase{-9, 10, {}, 0, 0},
