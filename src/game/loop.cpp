@@ -126,6 +126,9 @@ void Main() {
     if (gs.Stage == 2) StageBlock(SetupStage2, RunStage2Play);
     if (gs.Stage == 3) StageBlock(SetupStage3, RunStage3Play);
     if (gs.EndingOn == kTrue) RunEnding();
+    // The finished frame is shown at once, so a key reaches the screen within a frame; but a
+    // lost game's card is drawn only after the sleep, so that frame waits for the pump.
+    if (gs.GameOverOn != kTrue) PresentFrame();
     // The difference is taken modulo 2^32, so a clock that wraps mid-frame still paces it.
     const uint32_t elapsed = NowMs() - start;
     if (elapsed < kFrameMs) SleepMs(kFrameMs - elapsed);

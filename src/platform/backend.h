@@ -10,6 +10,16 @@ namespace vorlimba {
 
 class Core;
 
+// What one delivery of the window's events brought, beyond the key changes it handed over.
+struct Delivery {
+  // Where the one-second timer's tick of this pump comes from: the clock, as in live play, or
+  // a recording, which says for each pump whether the timer ticked.
+  enum class Tick : uint8_t { FromClock, Recorded, NotRecorded };
+
+  bool close = false;  // the window's close button was pressed
+  Tick tick = Tick::FromClock;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -19,11 +29,13 @@ class Backend {
   virtual void Sleep(uint32_t ms) = 0;
   // The window becomes visible (its first frame is shown).
   virtual void Show(const Core& core) = 0;
-  // Hands the key changes pending since the last call to `keys`. Returns true when the
-  // window's close button was pressed.
-  virtual bool DeliverEvents(Keyboard& keys) = 0;
+  // Hands the key changes pending since the last call to `keys`.
+  virtual Delivery DeliverEvents(Keyboard& keys) = 0;
   // Shows a finished frame; the core composes its picture on demand.
   virtual void Present(const Core& core) = 0;
+  // Shows a frame as soon as its steps are done, before the pacing sleep, so a key reaches the
+  // screen within a frame. Where nothing is seen (the simulator), it does nothing.
+  virtual void PresentEarly(const Core& core) { (void)core; }
   // Ends the run, as closing the window does: exit status 0.
   [[noreturn]] virtual void End() = 0;
 };

@@ -34,16 +34,28 @@ void Core::ShowMainForm() {
   Form_Load();
   backend_.Show(*this);
   throttle_.Presented(now);
-  if (backend_.DeliverEvents(keys_)) Form_Unload();
+  if (backend_.DeliverEvents(keys_).close) Form_Unload();
 }
 
 void Core::Pump() {
   if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) backend_.Sleep(wait);
-  const bool close = backend_.DeliverEvents(keys_);
-  if (timer_.Poll(backend_.Clock())) Timer1_Timer();
+  const Delivery delivered = backend_.DeliverEvents(keys_);
+  if (TimerTicks(delivered.tick)) Timer1_Timer();
   backend_.Present(*this);
   throttle_.Presented(backend_.Clock());
-  if (close) Form_Unload();
+  if (delivered.close) Form_Unload();
+}
+
+bool Core::TimerTicks(Delivery::Tick tick) {
+  if (tick == Delivery::Tick::FromClock) return timer_.Poll(backend_.Clock());
+  // A recording decides every tick while it lasts; when it ends, the timer runs on the clock
+  // again, its next tick a whole interval after the recording's last pump.
+  timer_.Start(backend_.Clock());
+  return tick == Delivery::Tick::Recorded;
+}
+
+void Core::PresentEarly() {
+  backend_.PresentEarly(*this);
 }
 
 void ShowMainForm() {
@@ -113,6 +125,9 @@ void SleepMs(uint32_t ms) {
 }
 void PumpEvents() {
   TheCore().Pump();
+}
+void PresentFrame() {
+  TheCore().PresentEarly();
 }
 
 float Rnd01() {

@@ -35,8 +35,13 @@ class Core {
   // Shows the window: loads it, makes it visible, delivers the events already waiting.
   void ShowMainForm();
   void Pump();
+  // Shows the frame just finished without waiting for the next pump.
+  void PresentEarly();
 
  private:
+  // Whether Timer1 ticks at this pump.
+  bool TimerTicks(Delivery::Tick tick);
+
   Backend& backend_;
   Playfield playfield_;
   Gauge gauge_;

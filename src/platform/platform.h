@@ -71,6 +71,9 @@ uint32_t NowMs();
 void SleepMs(uint32_t ms);
 // Shows the finished frame, delivers the window's events and a due timer tick.
 void PumpEvents();
+// Shows the frame just finished at once, before the pacing sleep; the next PumpEvents still
+// presents as usual.
+void PresentFrame();
 // The next number of the fixed pseudo-random sequence, uniform in [0, 1).
 float Rnd01();
 

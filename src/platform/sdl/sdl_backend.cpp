@@ -173,19 +173,19 @@ void SdlBackend::Show(const Core& core) {
   Redraw();
 }
 
-bool SdlBackend::DeliverEvents(Keyboard& keys) {
-  bool close = false;
+Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
+  Delivery delivered;
   bool redraw = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        close = true;
+        delivered.close = true;
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            close = true;
+            delivered.close = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key-ups that happen elsewhere never reach us: let go of everything.
@@ -235,7 +235,7 @@ bool SdlBackend::DeliverEvents(Keyboard& keys) {
     }
   }
   if (redraw) Redraw();
-  return close;
+  return delivered;
 }
 
 void SdlBackend::Present(const Core& core) {

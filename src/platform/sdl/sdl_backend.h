@@ -51,8 +51,9 @@ class SdlBackend : public Backend {
   uint32_t Clock() override;
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
-  bool DeliverEvents(Keyboard& keys) override;
+  Delivery DeliverEvents(Keyboard& keys) override;
   void Present(const Core& core) override;
+  void PresentEarly(const Core& core) override { Present(core); }
   [[noreturn]] void End() override;
 
  private:

@@ -10,11 +10,11 @@ VirtualBackend::VirtualBackend(uint32_t clock_start, std::vector<ScriptEvent> ev
                                uint64_t iterations)
     : clock_(clock_start), events_(std::move(events)), limit_(iterations) {}
 
-bool VirtualBackend::DeliverEvents(Keyboard& keys) {
+Delivery VirtualBackend::DeliverEvents(Keyboard& keys) {
   // At load the events of iteration 0 arrive; at the pump that ends iteration i, those of i + 1.
   const uint64_t iteration = loaded_ ? presented_ + 1 : 0;
   loaded_ = true;
-  bool close = false;
+  Delivery delivered;
   for (; next_event_ < events_.size() && events_[next_event_].iteration <= iteration;
        ++next_event_) {
     const ScriptEvent& e = events_[next_event_];
@@ -29,11 +29,11 @@ bool VirtualBackend::DeliverEvents(Keyboard& keys) {
         keys.Tap(e.key);
         break;
       case ScriptEvent::Action::Close:
-        close = true;
+        delivered.close = true;
         break;
     }
   }
-  return close;
+  return delivered;
 }
 
 void VirtualBackend::Present(const Core& core) {

@@ -37,7 +37,7 @@ class VirtualBackend : public Backend {
   uint32_t Clock() override { return clock_; }
   void Sleep(uint32_t ms) override { clock_ += ms; }
   void Show(const Core&) override {}
-  bool DeliverEvents(Keyboard& keys) override;
+  Delivery DeliverEvents(Keyboard& keys) override;
   void Present(const Core& core) override;
   [[noreturn]] void End() override { throw RunEnded{}; }
 
