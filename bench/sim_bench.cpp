@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/virtual/virtual_backend.h"
+#include "sim/run.h"
 #include "sim/script.h"
 #include "sim/trace.h"
 
@@ -98,7 +99,7 @@ void RunScene(benchmark::State& state, const Scene& scene, bool trace) {
       if (trace) file.Write(iteration, backend.Clock(), core, error);
     });
     if (scene.first_timed == 0) start = Clock::now();
-    RunVirtual(backend);
+    sim::RunVirtual(backend);
     const double run = std::chrono::duration<double>(Clock::now() - start).count();
     if (trace) file.Close(error);
     state.SetIterationTime(run);

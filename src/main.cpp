@@ -16,7 +16,9 @@ int main() {
     std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", error.c_str());
     return 1;
   }
-  vorlimba::Core core(*backend);
+  // The platform calls the game only through its timer handler; the game reaches the
+  // platform only through the operations of platform.h.
+  vorlimba::Core core(*backend, vorlimba::Timer1_Timer);
   vorlimba::InstallCore(core);
   vorlimba::Main();  // never returns: closing the window ends the process
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
 #include "game_fixture.h"
-#include "pictures/pictures.h"
 
 namespace vorlimba {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "game/loop.h"
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
 #include "game_fixture.h"
-#include "pictures/pictures.h"
 
 namespace vorlimba {
 namespace {

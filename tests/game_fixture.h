@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/loop.h"
 #include "game/state.h"
 #include "platform/core.h"
 #include "platform/virtual/virtual_backend.h"
+#include "sim/run.h"
 
 namespace vorlimba::testing {
 
 // A zeroed game state and a fresh platform core, for calling step procedures one by one.
 class GameTest : public ::testing::Test {
  protected:
-  GameTest() : backend_(0, {}, 0), core_(backend_) {
+  GameTest() : backend_(0, {}, 0), core_(backend_, Timer1_Timer) {
     gs = GameState{};
     InstallCore(core_);
   }
@@ -48,7 +50,7 @@ inline std::vector<Frame> RunGame(std::vector<ScriptEvent> events, uint64_t iter
     frames.push_back({backend.Clock(), gs, core.playfield().draws(), core.gauge().sen.visible,
                       core.gauge().sen.x2});
   });
-  RunVirtual(backend);
+  sim::RunVirtual(backend);
   return frames;
 }
 

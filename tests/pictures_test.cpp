@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/image.h"
+#include "game/sprites.h"
+#include "pictures/image.h"
 
 namespace vorlimba {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
 #include "game_fixture.h"
-#include "pictures/pictures.h"
 
 namespace vorlimba {
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/loop.h"
 #include "game/state.h"
 #include "game/steps.h"
 #include "platform/core.h"
@@ -24,7 +25,7 @@ using namespace vorlimba;
 // A virtual platform, installed as the one the game's operations act on.
 struct Platform {
   VirtualBackend backend{0, {}, 0};
-  Core core{backend};
+  Core core{backend, Timer1_Timer};
   Platform() {
     gs = GameState{};
     InstallCore(core);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
-#include "pictures/pictures.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

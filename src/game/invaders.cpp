@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <span>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
-#include "pictures/pictures.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

@@ -112,29 +112,32 @@ void StageBlock(void (*setup)(), void (*play)()) {
 
 void Main() {
   ShowMainForm();
-  for (;;) {
-    if (gs.InGame == 0) {
-      // The title runs unpaced; the event pump alone holds it to its present rate.
-      TitleScreen();
-      PumpEvents();
-      continue;
-    }
-    const uint32_t start = NowMs();
-    // The stage blocks are tested one after another, so a stage cleared in this frame shows
-    // the next stage's card in this same frame.
-    if (gs.Stage == 1) StageBlock(nullptr, RunStage1Play);
-    if (gs.Stage == 2) StageBlock(SetupStage2, RunStage2Play);
-    if (gs.Stage == 3) StageBlock(SetupStage3, RunStage3Play);
-    if (gs.EndingOn == kTrue) RunEnding();
-    // The finished frame is shown at once, so a key reaches the screen within a frame; but a
-    // lost game's card is drawn only after the sleep, so that frame waits for the pump.
-    if (gs.GameOverOn != kTrue) PresentFrame();
-    // The difference is taken modulo 2^32, so a clock that wraps mid-frame still paces it.
-    const uint32_t elapsed = NowMs() - start;
-    if (elapsed < kFrameMs) SleepMs(kFrameMs - elapsed);
-    ShowGameOver();
+  for (;;)
+    MainIteration();
+}
+
+void MainIteration() {
+  if (gs.InGame == 0) {
+    // The title runs unpaced; the event pump alone holds it to its present rate.
+    TitleScreen();
     PumpEvents();
+    return;
   }
+  const uint32_t start = NowMs();
+  // The stage blocks are tested one after another, so a stage cleared in this frame shows
+  // the next stage's card in this same frame.
+  if (gs.Stage == 1) StageBlock(nullptr, RunStage1Play);
+  if (gs.Stage == 2) StageBlock(SetupStage2, RunStage2Play);
+  if (gs.Stage == 3) StageBlock(SetupStage3, RunStage3Play);
+  if (gs.EndingOn == kTrue) RunEnding();
+  // The finished frame is shown at once, so a key reaches the screen within a frame; but a
+  // lost game's card is drawn only after the sleep, so that frame waits for the pump.
+  if (gs.GameOverOn != kTrue) PresentFrame();
+  // The difference is taken modulo 2^32, so a clock that wraps mid-frame still paces it.
+  const uint32_t elapsed = NowMs() - start;
+  if (elapsed < kFrameMs) SleepMs(kFrameMs - elapsed);
+  ShowGameOver();
+  PumpEvents();
 }
 
 void Timer1_Timer() {

@@ -5,6 +5,9 @@ namespace vorlimba {
 
 // Shows the window and runs the game's loop for the life of the process.
 [[noreturn]] void Main();
+// One pass of that loop: a title frame, or a game frame with its pacing sleep, each ended by
+// the event pump.
+void MainIteration();
 // The one-second tick of Timer1.
 void Timer1_Timer();
 

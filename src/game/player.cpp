@@ -1,9 +1,9 @@
 // The player's cannon: its movement, its momentum and its two shot slots.
 #include <cstdint>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
-#include "pictures/pictures.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

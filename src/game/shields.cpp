@@ -1,9 +1,9 @@
 // The three shields of small blocks between the invaders and the cannon.
 #include <cstdint>
 
+#include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
-#include "pictures/pictures.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/image.h"
+#include "pictures/image.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "game/loop.h"
 #include "pictures/font.h"
 
 namespace vorlimba {
@@ -40,7 +39,7 @@ void Core::ShowMainForm() {
 void Core::Pump() {
   if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) backend_.Sleep(wait);
   const Delivery delivered = backend_.DeliverEvents(keys_);
-  if (TimerTicks(delivered.tick)) Timer1_Timer();
+  if (TimerTicks(delivered.tick) && on_timer_ != nullptr) on_timer_();
   backend_.Present(*this);
   throttle_.Presented(backend_.Clock());
   if (delivered.close) Form_Unload();
@@ -63,8 +62,7 @@ void ShowMainForm() {
 }
 
 void Form_Load() {
-  // The window's client area is the 180 x 180 playfield and nothing else; both gauge lines
-  // start hidden until a stage begins.
+  // Both gauge lines start hidden until a stage begins.
   Gauge& gauge = TheCore().gauge();
   gauge.sen.visible = false;
   gauge.moto.visible = false;
@@ -72,7 +70,9 @@ void Form_Load() {
 
 void Form_Unload() {
   TheCore().backend().End();
-  std::abort();  // a backend's End never returns
+  // End never returns, but a call through the backend's interface does not tell the
+  // compiler so.
+  std::abort();
 }
 
 // --- The operations of platform.h ------------------------------------------------------------

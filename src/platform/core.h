@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "pictures/image.h"
 #include "platform/backend.h"
-#include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
@@ -14,7 +14,11 @@ namespace vorlimba {
 
 class Core {
  public:
-  explicit Core(Backend& backend) : backend_(backend) {}
+  // The game's handler of the window's one-second timer, handed over when the program wires
+  // the game to its platform.
+  using TimerHandler = void (*)();
+
+  Core(Backend& backend, TimerHandler on_timer) : backend_(backend), on_timer_(on_timer) {}
 
   Backend& backend() { return backend_; }
   Playfield& playfield() { return playfield_; }
@@ -43,6 +47,7 @@ class Core {
   bool TimerTicks(Delivery::Tick tick);
 
   Backend& backend_;
+  TimerHandler on_timer_;
   Playfield playfield_;
   Gauge gauge_;
   Keyboard keys_;
@@ -53,7 +58,8 @@ class Core {
   mutable Image composed_;
 };
 
-// Makes `core` the one the platform operations act on (a fresh process, in effect).
+// Makes `core` the one the platform operations act on. The game state is the program's to
+// set up: a core only brings its own playfield, keys, timer and random sequence.
 void InstallCore(Core& core);
 Core& TheCore();
 

@@ -1,33 +1,71 @@
-// The key records behind KeyDown and KeyHeld.
+// The key records behind KeyDown and KeyHeld, fed by the physical keys of a backend.
 //
-// Each key has a state word: its top bit is set while the key is held, its low bit records
-// that the key went down since the key was last queried. Every query clears the record, so a
-// key tapped and released between two frames is seen exactly once, and only by KeyDown.
+// Each of the game's four keys is held or not, and separately records that it went down since
+// it was last queried. Every query clears that record, so a key tapped and released between
+// two frames is seen exactly once, and only by KeyDown.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "platform/platform.h"
 
 namespace vorlimba {
 
+// The keys on a keyboard (or pad) that stand for the game's keys. Return has two: the main
+// key and the keypad's Enter.
+enum class PhysicalKey : uint8_t { Return, KeypadEnter, Left, Right, Space };
+
+// The game key a physical key stands for.
+constexpr Key GameKey(PhysicalKey key) {
+  switch (key) {
+    case PhysicalKey::Return:
+    case PhysicalKey::KeypadEnter:
+      return Key::Return;
+    case PhysicalKey::Left:
+      return Key::Left;
+    case PhysicalKey::Right:
+      return Key::Right;
+    case PhysicalKey::Space:
+      return Key::Space;
+  }
+  return Key::Return;
+}
+
 class Keyboard {
  public:
-  // The key went down (auto-repeat included): held, and recorded as pressed.
+  // A physical key went down (auto-repeat included) or came up. A game key is held while any
+  // of its physical keys is, and every key that goes down is recorded as pressed.
+  void Physical(PhysicalKey key, bool down) {
+    const uint8_t bit = PhysicalBit(key);
+    const Key game_key = GameKey(key);
+    if (down) {
+      physical_held_ = static_cast<uint8_t>(physical_held_ | bit);
+      Press(game_key);
+      return;
+    }
+    physical_held_ = static_cast<uint8_t>(physical_held_ & ~bit);
+    if (!AnyPhysicalHeld(game_key)) Release(game_key);
+  }
+
+  // The game key went down: held, and recorded as pressed.
   void Press(Key key) {
     State& s = state(key);
     s.held = true;
     s.pressed = true;
   }
-  // The key came up; the pressed record stays until the next query.
+  // The game key came up; the pressed record stays until the next query.
   void Release(Key key) { state(key).held = false; }
   // Pressed and released between two queries: only the record is set.
   void Tap(Key key) { state(key).pressed = true; }
   // The window lost the keyboard focus: no key stays down.
   void ReleaseAll() {
+    physical_held_ = 0;
     for (State& s : states_)
       s.held = false;
   }
+
+  bool Held(Key key) const { return states_[Index(key)].held; }
 
   bool QueryDown(Key key) {
     State& s = state(key);
@@ -46,20 +84,33 @@ class Keyboard {
     bool held = false;
     bool pressed = false;
   };
-  State& state(Key key) {
+  static constexpr uint8_t PhysicalBit(PhysicalKey key) {
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(key));
+  }
+  bool AnyPhysicalHeld(Key key) const {
+    for (PhysicalKey k : {PhysicalKey::Return, PhysicalKey::KeypadEnter, PhysicalKey::Left,
+                          PhysicalKey::Right, PhysicalKey::Space}) {
+      if (GameKey(k) == key && (physical_held_ & PhysicalBit(k)) != 0) return true;
+    }
+    return false;
+  }
+  static constexpr size_t Index(Key key) {
     switch (key) {
       case Key::Return:
-        return states_[0];
+        return 0;
       case Key::Space:
-        return states_[1];
+        return 1;
       case Key::Left:
-        return states_[2];
+        return 2;
       case Key::Right:
-        return states_[3];
+        return 3;
     }
-    return states_[0];
+    return 0;
   }
+  State& state(Key key) { return states_[Index(key)]; }
+
   std::array<State, 4> states_{};
+  uint8_t physical_held_ = 0;  // one bit a physical key
 };
 
 }  // namespace vorlimba

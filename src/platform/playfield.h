@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/image.h"
+#include "pictures/image.h"
 #include "platform/platform.h"
 
 namespace vorlimba {

@@ -13,15 +13,21 @@ namespace {
 TEST(SdlKeys, GameKeysByTheirPlaceOnTheKeyboard) {
   struct Case {
     SDL_Scancode scancode;
-    std::optional<Key> key;
+    std::optional<PhysicalKey> key;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_RETURN, Key::Return},   {SDL_SCANCODE_KP_ENTER, Key::Return},
-      {SDL_SCANCODE_LEFT, Key::Left},       {SDL_SCANCODE_RIGHT, Key::Right},
-      {SDL_SCANCODE_SPACE, Key::Space},     {SDL_SCANCODE_UP, std::nullopt},
-      {SDL_SCANCODE_DOWN, std::nullopt},    {SDL_SCANCODE_KP_4, std::nullopt},
-      {SDL_SCANCODE_RETURN2, std::nullopt}, {SDL_SCANCODE_ESCAPE, std::nullopt},
-      {SDL_SCANCODE_A, std::nullopt},       {SDL_SCANCODE_UNKNOWN, std::nullopt},
+      {SDL_SCANCODE_RETURN, PhysicalKey::Return},
+      {SDL_SCANCODE_KP_ENTER, PhysicalKey::KeypadEnter},
+      {SDL_SCANCODE_LEFT, PhysicalKey::Left},
+      {SDL_SCANCODE_RIGHT, PhysicalKey::Right},
+      {SDL_SCANCODE_SPACE, PhysicalKey::Space},
+      {SDL_SCANCODE_UP, std::nullopt},
+      {SDL_SCANCODE_DOWN, std::nullopt},
+      {SDL_SCANCODE_KP_4, std::nullopt},
+      {SDL_SCANCODE_RETURN2, std::nullopt},
+      {SDL_SCANCODE_ESCAPE, std::nullopt},
+      {SDL_SCANCODE_A, std::nullopt},
+      {SDL_SCANCODE_UNKNOWN, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyForScancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);

@@ -12,6 +12,7 @@
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/png.h"
+#include "sim/run.h"
 #include "sim/script.h"
 #include "sim/trace.h"
 

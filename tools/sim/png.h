@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "pictures/image.h"
 
 namespace vorlimba::sim {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <thread>
 
+#include "pictures/image.h"
 #include "pictures/pictures.h"
 #include "platform/core.h"
-#include "platform/image.h"
 #include "platform/playfield.h"
 
 namespace vorlimba {
@@ -29,17 +29,18 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<Key> KeyForScancode(SDL_Scancode scancode) {
+std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode) {
   switch (scancode) {
     case SDL_SCANCODE_RETURN:
+      return PhysicalKey::Return;
     case SDL_SCANCODE_KP_ENTER:
-      return Key::Return;
+      return PhysicalKey::KeypadEnter;
     case SDL_SCANCODE_LEFT:
-      return Key::Left;
+      return PhysicalKey::Left;
     case SDL_SCANCODE_RIGHT:
-      return Key::Right;
+      return PhysicalKey::Right;
     case SDL_SCANCODE_SPACE:
-      return Key::Space;
+      return PhysicalKey::Space;
     default:
       return std::nullopt;
   }
@@ -190,8 +191,6 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key-ups that happen elsewhere never reach us: let go of everything.
             keys.ReleaseAll();
-            main_return_down_ = false;
-            keypad_enter_down_ = false;
             break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -203,23 +202,14 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const std::optional<Key> key = KeyForScancode(event.key.keysym.scancode);
+        const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
         if (!key) break;
         const bool down = event.type == SDL_KEYDOWN;
         // A key going down counts only while the window has the keyboard focus; SDL stamps
-        // each key event with the window that had it at that moment.
+        // each key event with the window that had it at that moment. Each auto-repeat is a
+        // new "went down".
         if (down && event.key.windowID != SDL_GetWindowID(window_)) break;
-        bool held_elsewhere = false;
-        if (*key == Key::Return) {
-          const bool keypad = event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
-          (keypad ? keypad_enter_down_ : main_return_down_) = down;
-          held_elsewhere = keypad ? main_return_down_ : keypad_enter_down_;
-        }
-        if (down) {
-          keys.Press(*key);  // auto-repeat too: each repeat is a new "went down"
-        } else if (!held_elsewhere) {
-          keys.Release(*key);
-        }
+        keys.Physical(*key, down);
         break;
       }
       case SDL_RENDER_DEVICE_RESET:

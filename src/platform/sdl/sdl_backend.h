@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 struct SDL_Window;
@@ -24,9 +25,9 @@ struct SDL_Texture;
 
 namespace vorlimba {
 
-// The game key a physical key stands for: Return (main or keypad Enter), Left, Right, Space.
-// Keys are told apart by their position on the keyboard, whatever the layout prints on them.
-std::optional<Key> KeyForScancode(SDL_Scancode scancode);
+// The physical key a scancode is: Return, keypad Enter, Left, Right, Space. Keys are told
+// apart by their position on the keyboard, whatever the layout prints on them.
+std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode);
 
 // Where the 180 x 180 playfield goes in a drawable of out_w x out_h physical pixels: scaled by
 // the largest whole factor that fits (at least 1), and centred, so every playfield pixel is a
@@ -70,9 +71,6 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;
   std::vector<uint32_t> frame_;  // the frame on screen, 0xRRGGBB
-  // Return has two physical keys; it is held while either of them is.
-  bool main_return_down_ = false;
-  bool keypad_enter_down_ = false;
 };
 
 }  // namespace vorlimba

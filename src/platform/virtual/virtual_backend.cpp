@@ -1,7 +1,5 @@
 #include "platform/virtual/virtual_backend.h"
 
-#include "game/loop.h"
-#include "game/state.h"
 #include "platform/core.h"
 
 namespace vorlimba {
@@ -40,16 +38,6 @@ void VirtualBackend::Present(const Core& core) {
   if (observer_) observer_(presented_, core);
   ++presented_;
   if (limit_ != 0 && presented_ >= limit_) End();
-}
-
-void RunVirtual(VirtualBackend& backend) {
-  gs = GameState{};
-  Core core(backend);
-  InstallCore(core);
-  try {
-    Main();
-  } catch (const RunEnded&) {
-  }
 }
 
 }  // namespace vorlimba

@@ -20,7 +20,7 @@ struct ScriptEvent {
   Key key;  // unused for Close
 };
 
-// Thrown to end a virtual run; RunVirtual catches it.
+// Thrown by End to end a virtual run; whoever started the run catches it.
 struct RunEnded {};
 
 class VirtualBackend : public Backend {
@@ -41,8 +41,6 @@ class VirtualBackend : public Backend {
   void Present(const Core& core) override;
   [[noreturn]] void End() override { throw RunEnded{}; }
 
-  uint64_t presented() const { return presented_; }
-
  private:
   uint32_t clock_;
   std::vector<ScriptEvent> events_;
@@ -52,9 +50,5 @@ class VirtualBackend : public Backend {
   uint64_t presented_ = 0;  // frames presented so far, not counting the window's first show
   FrameObserver observer_;
 };
-
-// Runs the game's Main on `backend` until the run ends; a fresh process each time (the game
-// state is zeroed and a new platform core is installed).
-void RunVirtual(VirtualBackend& backend);
 
 }  // namespace vorlimba

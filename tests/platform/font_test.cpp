@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/image.h"
+#include "pictures/image.h"
 #include "platform/platform.h"
 #include "platform/playfield.h"
 

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "game_fixture.h"
+#include "pictures/image.h"
 #include "pictures/pictures.h"
-#include "platform/image.h"
+#include "platform/core.h"
 #include "platform/keys.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
 #include "platform/timing.h"
+#include "platform/virtual/virtual_backend.h"
 
 namespace vorlimba {
 namespace {
@@ -127,6 +128,31 @@ TEST(Keys, StateWordQueries) {
   EXPECT_FALSE(keys.QueryDown(Key::Left));
 }
 
+TEST(Keys, ReturnIsHeldWhileEitherOfItsTwoKeysIs) {
+  Keyboard keys;
+  keys.Physical(PhysicalKey::Return, true);
+  keys.Physical(PhysicalKey::KeypadEnter, true);
+  keys.Physical(PhysicalKey::Return, false);
+  EXPECT_TRUE(keys.QueryHeld(Key::Return)) << "keypad Enter still holds it";
+  keys.Physical(PhysicalKey::KeypadEnter, false);
+  EXPECT_FALSE(keys.QueryHeld(Key::Return));
+  // An auto-repeat is another "went down"; the other keys stand for one game key each.
+  keys.Physical(PhysicalKey::Space, true);
+  EXPECT_TRUE(keys.QueryDown(Key::Space));
+  keys.Physical(PhysicalKey::Space, true);
+  keys.Physical(PhysicalKey::Space, false);
+  EXPECT_TRUE(keys.QueryDown(Key::Space)) << "the repeat was recorded";
+  EXPECT_FALSE(keys.QueryDown(Key::Space));
+  // After a focus loss, a key-up of one Return key leaves the other's later press alone.
+  keys.Physical(PhysicalKey::Return, true);
+  keys.ReleaseAll();
+  keys.Physical(PhysicalKey::KeypadEnter, true);
+  keys.Physical(PhysicalKey::Return, false);
+  EXPECT_TRUE(keys.QueryHeld(Key::Return));
+  EXPECT_EQ(GameKey(PhysicalKey::Left), Key::Left);
+  EXPECT_EQ(GameKey(PhysicalKey::Right), Key::Right);
+}
+
 TEST(Timer, TicksOncePerSecondAndAtMostOncePerPump) {
   SecondTimer timer;
   timer.Start(0);
@@ -215,7 +241,14 @@ TEST(Gauge, DotIsAboutTenPixelsAcrossAndHiddenLinesDrawNothing) {
   EXPECT_EQ(frame.At(8, 8), MakeRgb(192, 0, 0));
 }
 
-using PlayfieldTest = testing::GameTest;
+// A platform core on the virtual backend, installed as the one the operations act on.
+class PlayfieldTest : public ::testing::Test {
+ protected:
+  PlayfieldTest() { InstallCore(core_); }
+
+  VirtualBackend backend_{0, {}, 0};
+  Core core_{backend_, nullptr};
+};
 
 TEST_F(PlayfieldTest, ClearResetsTheDrawsAndTheTextPosition) {
   SetTextX(40);

@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "pictures/image.h"
 
 #include <algorithm>
 
