@@ -3,12 +3,33 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "game/loop.h"
 #include "platform/core.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main() {
+#ifndef VORLIMBA_VERSION
+#error "the build defines VORLIMBA_VERSION"
+#endif
+
+int main(int argc, char** argv) {
+  const vorlimba::app::ParseResult parsed =
+      vorlimba::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "vorlimba: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(vorlimba::app::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::puts("vorlimba " VORLIMBA_VERSION);
+    return 0;
+  }
+
   std::string error;
   std::unique_ptr<vorlimba::SdlBackend> backend = vorlimba::SdlBackend::Create(error);
   if (!backend) {

@@ -88,5 +88,29 @@ TEST(SdlDriver, InvisibleDriversCountAsNoDisplayUnlessAskedFor) {
   }
 }
 
+TEST(SdlDriver, AsksForX11AloneWhenOnlyAnXDisplayIsNamed) {
+  struct Case {
+    const char* requested;
+    const char* display;
+    const char* wayland;
+    DisplayChoice expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, DisplayChoice::None},
+      {"", "", "", DisplayChoice::None},
+      {nullptr, ":0", nullptr, DisplayChoice::X11Only},
+      {nullptr, ":0", "", DisplayChoice::X11Only},
+      {nullptr, nullptr, "wayland-0", DisplayChoice::AsRequested},
+      {nullptr, ":0", "wayland-0", DisplayChoice::AsRequested},
+      {"dummy", nullptr, nullptr, DisplayChoice::AsRequested},
+      {"x11", ":1", nullptr, DisplayChoice::AsRequested},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseDisplay(c.requested, c.display, c.wayland), c.expected)
+        << (c.requested ? c.requested : "-") << " " << (c.display ? c.display : "-") << " "
+        << (c.wayland ? c.wayland : "-");
+  }
+}
+
 }  // namespace
 }  // namespace vorlimba

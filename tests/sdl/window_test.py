@@ -4,6 +4,7 @@
     window_test.py real-window VORLIMBA TITLE_BMP   opens the game under Xvfb and checks its window
     window_test.py no-display VORLIMBA              checks the error line when no display is there
     window_test.py explicit-driver VORLIMBA         an invisible driver asked for by name still runs
+    window_test.py command-line VORLIMBA            --help, --version and bad options
 
 Uses Xvfb, xdotool, xwininfo, xprop and ImageMagick's import/convert; closes the window the way
 a window manager's close button does, with a WM_DELETE_WINDOW message sent through libX11.
@@ -166,6 +167,9 @@ def unused_display_number():
 def no_display(game):
     cases = [
         ("no display at all", {}),
+        ("no display and no runtime directory", {"XDG_RUNTIME_DIR": None}),
+        ("an unanswered display and no runtime directory",
+         {"DISPLAY": ":%d" % unused_display_number(), "XDG_RUNTIME_DIR": None}),
         ("a display nobody answers on", {"DISPLAY": ":%d" % unused_display_number()}),
         ("X11 asked for, with no display", {"SDL_VIDEODRIVER": "x11"}),
     ]
@@ -173,6 +177,7 @@ def no_display(game):
         for name, extra in cases:
             env = base_env(private)
             env.update(extra)
+            env = {k: v for k, v in env.items() if v is not None}
             try:
                 result = subprocess.run([game], env=env, stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=20)
@@ -187,6 +192,44 @@ def no_display(game):
                   % (name, ERROR_PREFIX, result.stderr))
             check(result.stdout == "", "%s: printed on stdout: %r" % (name, result.stdout))
             print("%s: %s" % (name, lines[0]))
+
+
+def command_line(game):
+    """--help, --version and bad options answer at once, without a window or a display."""
+    cases = [
+        # (arguments, exit status, what stdout holds, what the one stderr line holds)
+        (["--help"], 0, "usage: vorlimba", None),
+        (["-h"], 0, "--record FILE", None),
+        (["--version"], 0, "vorlimba ", None),
+        (["--frobnicate"], 2, None, "unknown option '--frobnicate'"),
+        (["--help", "--frobnicate"], 2, None, "unknown option '--frobnicate'"),
+        (["--scale"], 2, None, "--scale needs a value"),
+        (["--scale", "0"], 2, None, "--scale needs a whole number of at least 1, not '0'"),
+        (["--scale", "-3"], 2, None, "not '-3'"),
+        (["--scale", "2", "--scale", "3"], 2, None, "--scale is given twice"),
+        (["--record", "a", "--replay", "b"], 2, None, "cannot be given together"),
+        (["\x1b[31m"], 2, None, "unknown option '\\x1B[31m'"),
+    ]
+    with tempfile.TemporaryDirectory(prefix="vorlimba-cli-") as private:
+        # No display: a window that was tried would fail with status 1.
+        env = base_env(private)
+        for args, status, out_part, err_part in cases:
+            result = subprocess.run([game] + args, env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=20)
+            what = " ".join(repr(a) for a in args)
+            check(result.returncode == status, "%s: exit status %d, expected %d; stderr:\n%s"
+                  % (what, result.returncode, status, result.stderr))
+            if out_part is not None:
+                check(out_part in result.stdout and result.stderr == "",
+                      "%s: expected %r on stdout and nothing on stderr, got:\n%s%s"
+                      % (what, out_part, result.stdout, result.stderr))
+            if err_part is not None:
+                lines = result.stderr.splitlines()
+                check(result.stdout == "" and len(lines) == 1 and err_part in lines[0] and
+                      lines[0].startswith("vorlimba: "),
+                      "%s: expected one line 'vorlimba: ...%s...', got:\n%s"
+                      % (what, err_part, result.stderr))
+            print("%s: %d" % (what, result.returncode))
 
 
 def explicit_driver(game):
@@ -219,7 +262,7 @@ def explicit_driver(game):
 
 
 def main(argv):
-    modes = {"real-window": real_window, "no-display": no_display,
+    modes = {"real-window": real_window, "no-display": no_display, "command-line": command_line,
              "explicit-driver": explicit_driver}
     if len(argv) < 3 or argv[1] not in modes:
         print(__doc__, file=sys.stderr)

@@ -69,6 +69,12 @@ bool IsInvisibleDriver(const char* driver, const char* requested) {
   return true;
 }
 
+DisplayChoice ChooseDisplay(const char* requested, const char* display, const char* wayland) {
+  auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (named(requested) || named(wayland)) return DisplayChoice::AsRequested;
+  return named(display) ? DisplayChoice::X11Only : DisplayChoice::None;
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error) {
   std::unique_ptr<SdlBackend> backend(new SdlBackend());
   if (!backend->Open(error)) return nullptr;
@@ -90,6 +96,17 @@ bool SdlBackend::Open(std::string& error) {
   // which spares loading a GL stack of tens of megabytes.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
+  switch (ChooseDisplay(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY"),
+                        SDL_getenv("WAYLAND_DISPLAY"))) {
+    case DisplayChoice::None:
+      error = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
+    case DisplayChoice::X11Only:
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      break;
+    case DisplayChoice::AsRequested:
+      break;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;

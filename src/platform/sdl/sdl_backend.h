@@ -39,6 +39,13 @@ SDL_Rect PlayfieldViewport(int out_w, int out_h);
 // comma-separated list there).
 bool IsInvisibleDriver(const char* driver, const char* requested);
 
+// Which of SDL's video drivers the window asks for, from SDL_VIDEODRIVER (`requested`),
+// DISPLAY and WAYLAND_DISPLAY (each may be null): whatever SDL picks when the user named a
+// driver or a Wayland display is there; X11 alone when only an X display is named, so that no
+// Wayland probe prints complaints of its own; and no window at all when neither is named.
+enum class DisplayChoice : uint8_t { AsRequested, X11Only, None };
+DisplayChoice ChooseDisplay(const char* requested, const char* display, const char* wayland);
+
 class SdlBackend : public Backend {
  public:
   // Starts SDL's video and creates the window, still hidden. On failure returns null and puts

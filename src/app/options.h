@@ -1,0 +1,35 @@
+// The game's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlimba::app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<int> scale;           // the window's whole factor, 1 or more
+  std::optional<std::string> record;  // write a recording of the game to this file
+  std::optional<std::string> replay;  // show this recording, then play on
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // one line naming what is wrong; empty when the command line is good
+};
+
+// Reads the arguments after the program's name. Options take their value from the next
+// argument; nothing is opened or looked up here.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// The help text printed by --help.
+std::string Usage();
+
+// `text` quoted for an error line: between single quotes, every byte outside printable ASCII
+// written as \xNN, cut to its first 80 characters (with "..." after them).
+std::string QuoteForMessage(std::string_view text);
+
+}  // namespace vorlimba::app

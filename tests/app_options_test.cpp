@@ -1,0 +1,42 @@
+// The game's command line: what each option takes, and the quoting of error lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace vorlimba::app {
+namespace {
+
+TEST(GameOptions, ReadsEachOptionAndItsValue) {
+  const ParseResult parsed = ParseOptions({"--scale", "3", "--record", "game.keys"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.scale, 3);
+  EXPECT_EQ(parsed.options.record, "game.keys");
+  EXPECT_FALSE(parsed.options.replay);
+  EXPECT_FALSE(parsed.options.help);
+
+  const ParseResult replay = ParseOptions({"--replay", "-", "--version"});
+  ASSERT_EQ(replay.error, "");
+  EXPECT_EQ(replay.options.replay, "-");
+  EXPECT_TRUE(replay.options.version);
+  EXPECT_FALSE(replay.options.scale);
+}
+
+TEST(GameOptions, RejectsScalesThatAreNotWholeFactors) {
+  for (const char* bad : {"", "0", "-1", "+2", "2x", " 2", "1.5", "99999999999999999999"}) {
+    const ParseResult parsed = ParseOptions({"--scale", bad});
+    EXPECT_NE(parsed.error.find("--scale needs a whole number"), std::string::npos) << bad;
+  }
+}
+
+TEST(GameOptions, ErrorLinesQuoteBytesSafelyAndBriefly) {
+  EXPECT_EQ(QuoteForMessage("--x"), "'--x'");
+  EXPECT_EQ(QuoteForMessage(std::string("a\0b\x1b[m\xc3\xa9", 8)), "'a\\x00b\\x1B[m\\xC3\\xA9'");
+  const std::string quoted = QuoteForMessage(std::string(1000, 'y'));
+  EXPECT_EQ(quoted, "'" + std::string(80, 'y') + "'...");
+}
+
+}  // namespace
+}  // namespace vorlimba::app
