@@ -1,19 +1,23 @@
 #include "pictures/image.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace vorlimba {
 
 void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int sx, int sy) {
-  // Trim the rectangle so that every column and row lies inside both pictures.
-  int x0 = std::max({0, -dx, -sx});
-  int y0 = std::max({0, -dy, -sy});
-  int x1 = std::min({w, dst.width - dx, src.width - sx});
-  int y1 = std::min({h, dst.height - dy, src.height - sy});
+  // The part of the rectangle, in its own columns and rows, that lies inside both pictures.
+  const int x0 = std::max({0, -dx, -sx});
+  const int y0 = std::max({0, -dy, -sy});
+  const int x1 = std::min({w, dst.width - dx, src.width - sx});
+  const int y1 = std::min({h, dst.height - dy, src.height - sy});
+  if (x0 >= x1 || y0 >= y1) return;
+  // Each row's pointers start at its first kept pixel, so none ever points outside a picture.
+  const auto columns = static_cast<size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
-    const Rgb* from = &src.pixels[static_cast<size_t>(sy + y) * src.width + sx];
-    Rgb* to = &dst.pixels[static_cast<size_t>(dy + y) * dst.width + dx];
-    for (int x = x0; x < x1; ++x)
+    const Rgb* from = src.pixels.data() + src.Offset(sx + x0, sy + y);
+    Rgb* to = dst.pixels.data() + dst.Offset(dx + x0, dy + y);
+    for (size_t x = 0; x < columns; ++x)
       to[x] |= from[x];
   }
 }

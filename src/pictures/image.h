@@ -1,6 +1,7 @@
 // A plain RGB picture: the playfield, the pictures sprites come from, and composed frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,10 +15,15 @@ struct Image {
   std::vector<Rgb> pixels;  // row by row from the top, 0xRRGGBB
 
   Image() = default;
-  Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
+  Image(int w, int h)
+      : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0) {}
 
-  Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-  Rgb& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  // Where the pixel at (x, y), which must lie inside the picture, is kept in `pixels`.
+  size_t Offset(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+  }
+  Rgb At(int x, int y) const { return pixels[Offset(x, y)]; }
+  Rgb& At(int x, int y) { return pixels[Offset(x, y)]; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 

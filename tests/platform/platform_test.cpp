@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "pictures/image.h"
@@ -56,43 +60,69 @@ TEST(BlitOr, BlackIsTransparentAndRepeatingChangesNothing) {
   EXPECT_EQ(twice.pixels, once.pixels);
 }
 
-// A 9-wide sprite whose column c has the value c + 1, drawn onto a 180 x 180 field.
+// A copy of a 9 x 6 rectangle of a 12 x 8 picture (whose pixel (x, y) holds a value unique to
+// it) into the 180 x 180 playfield, with what the playfield must then hold worked out pixel by
+// pixel: every pixel of the rectangle that lies inside both pictures lands, and nothing else.
 struct ClipCase {
-  int dx, dy;
-  std::vector<int> columns;  // playfield columns lit in the sprite's first row
-  int first_value;           // which sprite column lands leftmost
-  int rows;                  // rows of the sprite that land on the field
+  const char* name;
+  int dx, dy;  // where the rectangle goes on the playfield
+  int sx, sy;  // where it starts in the source picture
+  int landed;  // how many pixels land
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BlitClipping : public ::testing::TestWithParam<ClipCase> {};
 
-TEST_P(BlitClipping, CutsAtTheEdgeAndNeverWraps) {
+TEST_P(BlitClipping, CopiesExactlyThePixelsInsideBothPictures) {
   const ClipCase& c = GetParam();
-  Image sprite(9, 6);
-  for (int y = 0; y < 6; ++y) {
-    for (int x = 0; x < 9; ++x)
-      sprite.At(x, y) = static_cast<Rgb>(x + 1);
+  constexpr int kW = 9, kH = 6;
+  Image source(12, 8);
+  for (int y = 0; y < source.height; ++y) {
+    for (int x = 0; x < source.width; ++x)
+      source.At(x, y) = static_cast<Rgb>(0x10000 + y * 0x100 + x);
   }
   Image field(kPlayfieldSize, kPlayfieldSize);
-  BlitOrInto(field, c.dx, c.dy, 9, 6, sprite, 0, 0);
-  const int first_row = c.dy < 0 ? 0 : c.dy;
-  EXPECT_EQ(LitColumns(field, first_row), c.columns);
-  if (!c.columns.empty()) {
-    EXPECT_EQ(field.At(c.columns.front(), first_row), static_cast<Rgb>(c.first_value));
+  BlitOrInto(field, c.dx, c.dy, kW, kH, source, c.sx, c.sy);
+
+  int landed = 0;
+  for (int y = 0; y < kPlayfieldSize; ++y) {
+    for (int x = 0; x < kPlayfieldSize; ++x) {
+      const int rx = x - c.dx, ry = y - c.dy;  // the pixel's place in the rectangle
+      const bool in_rectangle = rx >= 0 && ry >= 0 && rx < kW && ry < kH;
+      const bool in_source = source.Contains(c.sx + rx, c.sy + ry);
+      const Rgb expected = in_rectangle && in_source ? source.At(c.sx + rx, c.sy + ry) : 0;
+      ASSERT_EQ(field.At(x, y), expected) << "at (" << x << ", " << y << ")";
+      landed += expected != 0 ? 1 : 0;
+    }
   }
-  int lit_rows = 0;
-  for (int y = 0; y < kPlayfieldSize; ++y)
-    lit_rows += LitColumns(field, y).empty() ? 0 : 1;
-  EXPECT_EQ(lit_rows, c.rows);
+  EXPECT_EQ(landed, c.landed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, BlitClipping,
-                         ::testing::Values(ClipCase{-3, 10, {0, 1, 2, 3, 4, 5}, 4, 6},
-                                           ClipCase{176, 10, {176, 177, 178, 179}, 1, 6},
-                                           ClipCase{0, -4, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 2},
-                                           ClipCase{0, 177, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1, 3},
-                                           ClipCase{-9, 10, {}, 0, 0},
-                                           ClipCase{180, 10, {}, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(EdgesAndCorners, BlitClipping,
+                         ::testing::Values(ClipCase{"inside", 50, 60, 0, 0, 54},
+                                           ClipCase{"left_edge", -3, 10, 0, 0, 36},
+                                           ClipCase{"right_edge", 176, 10, 0, 0, 24},
+                                           ClipCase{"top_edge", 0, -4, 0, 0, 18},
+                                           ClipCase{"bottom_edge", 0, 177, 0, 0, 27},
+                                           ClipCase{"top_left_corner", -3, -4, 0, 0, 12},
+                                           ClipCase{"top_right_corner", 176, -4, 0, 0, 8},
+                                           ClipCase{"bottom_left_corner", -3, 177, 0, 0, 18},
+                                           ClipCase{"bottom_right_corner", 176, 177, 0, 0, 12},
+                                           ClipCase{"past_the_left_edge", -9, 10, 0, 0, 0},
+                                           ClipCase{"past_the_right_edge", 180, 10, 0, 0, 0},
+                                           ClipCase{"past_the_top_edge", 10, -6, 0, 0, 0},
+                                           ClipCase{"past_the_bottom_edge", 10, 180, 0, 0, 0},
+                                           ClipCase{"far_past_every_edge", -30000, 30000, 0, 0, 0},
+                                           ClipCase{"past_the_source_corner", 10, 10, 6, 4, 24},
+                                           ClipCase{"before_the_source_corner", 10, 10, -2, -1, 35},
+                                           ClipCase{"outside_the_source", 10, 10, 12, 0, 0},
+                                           ClipCase{"both_clipped_at_once", 176, -4, 6, 0, 8}),
+                         [](const ::testing::TestParamInfo<ClipCase>& tested) {
+                           return std::string(tested.param.name);
+                         });
 
 TEST(BlitOr, ClipsTheSourceRectangleToItsPicture) {
   const Image src = Filled(4, 4, MakeRgb(1, 2, 3));
@@ -211,6 +241,31 @@ TEST(NumberConversions, RoundHalvesToEvenAndFloorDown) {
     EXPECT_EQ(RoundToInt32(c.value), c.rounded) << c.value;
     EXPECT_EQ(FloorToInt16(c.value), c.floored) << c.value;
   }
+}
+
+// Values far outside 16 bits never come from the game; if one did, it would be a fault, caught
+// in debug builds and held to the nearest bound otherwise.
+TEST(NumberConversions, OutOfRangeValuesSaturateOrAreCaught) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double value;
+    int16_t expected;
+  };
+  const Case cases[] = {{1e9, 32767},     {-1e9, -32768},     {kInf, 32767},    {-kInf, -32768},
+                        {32767.6, 32767}, {-32768.6, -32768}, {std::nan(""), 0}};
+  for (const Case& c : cases) {
+#ifdef NDEBUG
+    EXPECT_EQ(RoundToInt16(c.value), c.expected) << c.value;
+    EXPECT_EQ(FloorToInt16(c.value + 0.5), c.expected) << c.value;
+#else
+    EXPECT_DEATH(RoundToInt16(c.value), "out of range") << c.value;
+#endif
+  }
+  EXPECT_EQ(RoundToInt16(32767.4), 32767);
+  EXPECT_EQ(FloorToInt16(-32767.5), -32768);
+#ifdef NDEBUG
+  EXPECT_EQ(RoundToInt32(1e300), std::numeric_limits<int32_t>::max());
+#endif
 }
 
 // The gauge bar for a given energy: which columns of row 8 it lights.
