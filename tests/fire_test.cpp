@@ -39,7 +39,7 @@ TEST_F(FireTest, StageOneHoldsFireForSixteenFramesThenFiresIntoSlotTwo) {
   EXPECT_EQ(core_.rnd_count(), 1u);
   // The shot leaves from its invader: 5 right of its left edge, at its top, falling by 5.
   bool from_an_invader = false;
-  for (int i = 0; i < 20; ++i) {
+  for (size_t i = 0; i < 20; ++i) {
     const Invader& a = gs.InvadersA[i];
     from_an_invader |= gs.ShotsA[2].X == a.X + 5 && gs.ShotsA[2].Y == a.Y;
   }
@@ -54,7 +54,7 @@ TEST_F(FireTest, ABusySlotRestartsTheSharedCooldownForBothFormations) {
   InvadersAFire();
   // Slot 0 busy: cooldown 20, and the remaining three iterations spend it.
   EXPECT_EQ(gs.FireCooldown, 17);
-  for (int i = 1; i < 4; ++i)
+  for (size_t i = 1; i < 4; ++i)
     EXPECT_EQ(gs.ShotsA[i].Active, 0);
   // B counts down only while above 1: iterations 0 and 1 bring 3 to 1, iteration 2 finds
   // its slot busy and restarts at 30, iteration 3 spends one of that.

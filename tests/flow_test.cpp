@@ -142,7 +142,7 @@ TEST_F(SceneTest, FireLimitFallsAsTheFormationsThin) {
   for (const Case& c : {Case{1, 11, 2}, Case{1, 10, 1}, Case{2, 17, 3}, Case{2, 16, 2}}) {
     StartStage(c.stage);
     // Formation B whole, formation A thinned to leave `alive` in all.
-    for (int i = c.alive - 7; i < 21; ++i)
+    for (size_t i = static_cast<size_t>(c.alive - 7); i < 21; ++i)
       gs.InvadersA[i].Alive = 0;
     CheckStageProgress();
     EXPECT_EQ(gs.InvadersLeft, c.alive);

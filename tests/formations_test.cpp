@@ -27,13 +27,14 @@ void LayOut() {
 
 TEST_F(FormationTest, LayoutPlacesSevenToARow) {
   LayOut();
-  for (int i = 0; i < 21; ++i) {
-    EXPECT_EQ(gs.InvadersA[i].X, 18 * (i % 7)) << i;
-    EXPECT_EQ(gs.InvadersA[i].Y, 30 + 10 * (i / 7)) << i;
+  for (size_t i = 0; i < 21; ++i) {
+    const int place = static_cast<int>(i);
+    EXPECT_EQ(gs.InvadersA[i].X, 18 * (place % 7)) << i;
+    EXPECT_EQ(gs.InvadersA[i].Y, 30 + 10 * (place / 7)) << i;
     EXPECT_EQ(gs.InvadersA[i].Alive, kTrue);
   }
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(gs.InvadersB[i].X, 18 * i);
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(gs.InvadersB[i].X, 18 * static_cast<int>(i));
     EXPECT_EQ(gs.InvadersB[i].Y, 20);
   }
 }
@@ -60,7 +61,7 @@ TEST_F(FormationTest, MarchTurnsAtSixtyAndFourByEntryZeroAlone) {
   LayOut();
   gs.MarchDirA = 1;
   // Entry 0 dead and the whole left column gone: the turns stay where they were.
-  for (int i : {0, 7, 14})
+  for (size_t i : {0u, 7u, 14u})
     gs.InvadersA[i].Alive = 0;
   const MarchPath path = MarchSteps(46);
   // 15 steps right to 60, down, 14 left to 4, down, 14 right to 60, down.
@@ -132,15 +133,15 @@ TEST_F(FormationTest, ShieldsAreThreeTwoRowWallsWithADoubledLowerLeftCell) {
   BuildShields();
   std::set<std::pair<int, int>> cells;
   int standing = 0;
-  for (int slot = 0; slot < 90; ++slot) {
+  for (size_t slot = 0; slot < 90; ++slot) {
     const ShieldBlock& block = gs.Shields[slot];
     const bool used = slot % 20 < 13 && slot < 53;
     EXPECT_EQ(block.Alive, used ? kTrue : 0) << slot;
     if (!used) continue;
     ++standing;
     cells.insert({block.X, block.Y});
-    const int base = 5 + 60 * (slot / 20);
-    const int offset = slot % 20;
+    const int base = 5 + 60 * static_cast<int>(slot / 20);
+    const int offset = static_cast<int>(slot % 20);
     EXPECT_EQ(block.Y, offset < 6 ? 130 : 136) << slot;
     EXPECT_EQ(block.X, base + 8 * (offset < 6 ? offset : (offset == 6 ? 0 : offset - 7))) << slot;
   }

@@ -1,4 +1,6 @@
 // Enemy fire: both formations drop shots, held back by one shared cooldown.
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -31,15 +33,16 @@ struct Firing {
 };
 
 Firing FireLoop(const FireRule& rule, std::span<const Invader> formation, std::span<Shot> shots) {
+  assert(gs.ShotSlotLimit < static_cast<int>(shots.size()) && "the slot limit outgrew the slots");
   for (int i = 0; i <= gs.ShotSlotLimit; ++i) {
     if (gs.FireCooldown > rule.threshold) {
       gs.FireCooldown = Add16(gs.FireCooldown, -1);
       continue;
     }
     const int16_t pick = FloorToInt16(double{Rnd01()} * rule.picks);
-    const Invader& invader = formation[pick];
+    const Invader& invader = formation[static_cast<size_t>(pick)];
     if (invader.Alive != kTrue) continue;
-    Shot& slot = shots[i];
+    Shot& slot = shots[static_cast<size_t>(i)];
     if (slot.Active != 0) {
       gs.FireCooldown = rule.restart;
       continue;

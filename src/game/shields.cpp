@@ -1,4 +1,5 @@
 // The three shields of small blocks between the invaders and the cannon.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/sprites.h"
@@ -26,7 +27,7 @@ void BuildShields() {
     gs.ShieldCursorY = 130;
     int column = 1;
     for (int slot = group.first_slot; slot < group.first_slot + kBlocksPerShield; ++slot) {
-      ShieldBlock& block = gs.Shields[slot];
+      ShieldBlock& block = gs.Shields[static_cast<size_t>(slot)];
       block.Alive = kTrue;
       if (column >= 7) {
         gs.ShieldCursorY = Add16(gs.ShieldCursorY, 6);
