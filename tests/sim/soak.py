@@ -1,7 +1,9 @@
 """Soak: many long runs with seeded random key scripts (held runs and taps of all four keys,
 Return now and then to start the next game), with the game's invariants checked on every line
 of every trace. Built with the sanitizers, it also catches any write outside the arrays or the
-playfield; a few pictures per run exercise the rasteriser."""
+playfield. A few pictures per run exercise the rasteriser, and every run that reaches stage 2
+or 3 is run again with every frame drawn up to its last frame there, so that a fault in
+drawing what those stages draw (the boss, the laser, B shots that fly off the sides) shows."""
 import concurrent.futures
 import json
 import os
@@ -17,10 +19,11 @@ SIM = sys.argv[1]
 
 
 def prefixes(path):
-    """A third of the runs start from the title; a third first replay the whole-game script up
-    to stage 3's play, a third up to the ending; random keys take over from there."""
+    """A quarter of the runs start from the title; the others first replay the whole-game
+    script up to stage 2's play, stage 3's play or the ending; random keys take over there."""
     events, milestones = keyscript.read(path)
-    cuts = [milestones["stage 3 play starts"], milestones["ending starts"]]
+    cuts = [milestones["stage 2 play starts"], milestones["stage 3 play starts"],
+            milestones["ending starts"]]
     return [([], 0)] + [(keyscript.before(events, at), at) for at in cuts]
 
 
@@ -104,7 +107,7 @@ def check_line(line, n, previous):
 def soak(seed):
     rng = random.Random(seed)
     clock_start = rng.choice([0, rng.randrange(2**32), 2**32 - rng.randrange(1, 200000)])
-    prefix, start = PREFIXES[seed % 3]
+    prefix, start = PREFIXES[seed % len(PREFIXES)]
     script = "".join(l + "\n" for l in prefix) + make_script(rng, ITERATIONS, start)
     pictures = tempfile.mkdtemp(prefix="vorlimba-soak-")
     args = [SIM, "--script", "-", "--iterations", str(ITERATIONS), "--trace", "-",
@@ -114,13 +117,15 @@ def soak(seed):
                          stderr=subprocess.PIPE)
     p.stdin.write(script.encode())
     p.stdin.close()
-    problems, previous, n, seen = [], None, 0, set()
+    problems, previous, n, seen, last_drawn = [], None, 0, set(), None
     for raw in p.stdout:
         line = json.loads(raw)
         for problem in check_line(line, n, previous):
             if len(problems) < 10:
                 problems.append("iteration %d: %s" % (n, problem))
         seen.add((line["InGame"], line["Stage"], line["EndingOn"]))
+        if line["InGame"] != 0 and line["Stage"] in (2, 3):
+            last_drawn = n
         previous, n = line, n + 1
     err = p.stderr.read().decode("utf-8", "replace")
     status = p.wait()
@@ -132,7 +137,28 @@ def soak(seed):
     shutil.rmtree(pictures)
     if status == 0 and len(pngs) < 4:
         problems.append("only %d pictures" % len(pngs))
+    if status == 0 and last_drawn is not None:
+        problems += draw_every_frame(script, clock_start, last_drawn + 1)
     return seed, clock_start, problems, seen
+
+
+def draw_every_frame(script, clock_start, iterations):
+    """The same run again, with the picture of every frame composed and written."""
+    pictures = tempfile.mkdtemp(prefix="vorlimba-soak-frames-")
+    try:
+        result = subprocess.run(
+            [SIM, "--script", "-", "--iterations", str(iterations), "--clock-start",
+             str(clock_start), "--png", pictures, "--png-every", "1"],
+            input=script.encode(), capture_output=True, timeout=500)
+        written = len(os.listdir(pictures))
+    finally:
+        shutil.rmtree(pictures)
+    if result.returncode != 0:
+        return ["drawing every frame, the simulator ended with %d: %s"
+                % (result.returncode, result.stderr.decode("utf-8", "replace")[-2000:])]
+    if written != iterations:
+        return ["drawing every frame wrote %d pictures, not %d" % (written, iterations)]
+    return []
 
 
 def main():

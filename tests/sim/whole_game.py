@@ -2,14 +2,18 @@
 """Replays the whole-game key script and checks that every milestone its header lists still
 comes at the same iteration: the game start, each stage's card and play, the boss's death,
 the ending, and the close. The script plays the game from the title to the credits, so any
-change to how the game plays shows here as a moved or missing milestone.
+change to how the game plays shows here as a moved or missing milestone. Every frame's
+picture is drawn on the way, so that (in the sanitizer build) a fault in drawing any scene of
+the game shows.
 
     whole_game.py VORLIMBA_SIM KEY_SCRIPT
 """
 
 import json
+import os
 import subprocess
 import sys
+import tempfile
 
 import keyscript
 
@@ -34,10 +38,15 @@ def main():
     if len(expected) != len(MILESTONES) or close_at is None:
         sys.exit(f"{script}: the header must list every milestone and the close")
 
-    run = subprocess.run([sim, "--script", script, "--iterations", str(close_at + 100),
-                          "--trace", "-"], capture_output=True, text=True, check=False)
+    with tempfile.TemporaryDirectory(prefix="vorlimba-whole-game-") as pictures:
+        run = subprocess.run([sim, "--script", script, "--iterations", str(close_at + 100),
+                              "--trace", "-", "--png", pictures, "--png-every", "1"],
+                             capture_output=True, text=True, check=False)
+        drawn = len(os.listdir(pictures))
     if run.returncode != 0:
         sys.exit(f"vorlimba-sim failed ({run.returncode}): {run.stderr.strip()}")
+    if drawn != close_at:
+        sys.exit(f"{drawn} pictures were drawn, not one for each of the {close_at} frames")
     frames = [json.loads(line) for line in run.stdout.splitlines()]
 
     failures = []
