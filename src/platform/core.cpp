@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "pictures/font.h"
 
@@ -136,14 +137,32 @@ float Rnd01() {
   return core.random().Next01();
 }
 
+namespace {
+
+// `value`, already whole, as an integer of type T. The game only converts values well inside
+// T's range; a value outside it is a fault, caught in debug builds and held to T's nearest
+// bound (NaN to 0) otherwise, so no input is undefined.
+template <typename T>
+T SaturatedWhole(double value) {
+  constexpr double kLow = std::numeric_limits<T>::min();
+  constexpr double kHigh = std::numeric_limits<T>::max();
+  assert(value >= kLow && value <= kHigh && "a number conversion out of range");
+  if (std::isnan(value)) return 0;
+  if (value <= kLow) return std::numeric_limits<T>::min();
+  if (value >= kHigh) return std::numeric_limits<T>::max();
+  return static_cast<T>(value);
+}
+
+}  // namespace
+
 int16_t FloorToInt16(double value) {
-  return static_cast<int16_t>(std::floor(value));
+  return SaturatedWhole<int16_t>(std::floor(value));
 }
 int16_t RoundToInt16(double value) {
-  return static_cast<int16_t>(std::nearbyint(value));
+  return SaturatedWhole<int16_t>(std::nearbyint(value));
 }
 int32_t RoundToInt32(double value) {
-  return static_cast<int32_t>(std::nearbyint(value));
+  return SaturatedWhole<int32_t>(std::nearbyint(value));
 }
 
 }  // namespace vorlimba
