@@ -1,6 +1,8 @@
 // The boss: its bounce, its attack decision, its laser and flash, and its death burst.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "game/sprites.h"
@@ -13,15 +15,10 @@ namespace {
 
 class BossTest : public testing::GameTest {
  protected:
+  // The boss as stage 3 brings it in, with the cannon far from it: it never attacks.
   void SetUp() override {
-    gs.BossAlive = kTrue;
-    gs.BossX = 50;
-    gs.BossY = 0;
-    gs.BossDirX = 1;
-    gs.BossDirY = 1;
-    gs.BossLife = 35;
-    gs.PlayerX = 150;  // far from the boss: it never attacks
-    gs.PlayerY = 170;
+    SetupStage3();
+    gs.PlayerX = 150;
   }
 };
 
@@ -58,6 +55,11 @@ struct AttackCase {
   bool attacks;
 };
 
+void PrintTo(const AttackCase& c, std::ostream* os) {
+  *os << "cannon at " << c.player_dx << ", shot " << c.shot_active << " at " << c.shot_dx << ": "
+      << (c.attacks ? "attacks" : "holds");
+}
+
 class BossAttack : public BossTest, public ::testing::WithParamInterface<AttackCase> {};
 
 TEST_P(BossAttack, NeedsTheCannonNearAndNoShotNear) {
@@ -85,8 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
                       AttackCase{-29, 1000, 0, true}, AttackCase{-30, 1000, 0, false},
                       AttackCase{0, 15, kTrue, false}, AttackCase{0, -15, kTrue, false},
                       AttackCase{0, 16, kTrue, true},
-                      AttackCase{0, 0, 0, true},     // a free slot never cancels
-                      AttackCase{0, 0, 1, false}));  // not 0: in flight
+                      AttackCase{0, 0, 0, true},    // a free slot never cancels
+                      AttackCase{0, 0, 1, false}),  // not 0: in flight
+    [](const auto& tested) {
+      const AttackCase& c = tested.param;
+      auto offset = [](int d) { return d < 0 ? "m" + std::to_string(-d) : std::to_string(d); };
+      const std::string shot = c.shot_dx == 1000
+                                   ? "no_shot"
+                                   : "shot" + offset(c.shot_active) + "_at_" + offset(c.shot_dx);
+      return "cannon_at_" + offset(c.player_dx) + "_" + shot;
+    });
 
 TEST_F(BossTest, LaserFallsFromTheBossMiddleAndEndsTheAttackBelowTheField) {
   gs.BossY = 80;

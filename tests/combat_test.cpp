@@ -1,6 +1,7 @@
 // The collision pass, the explosions on their shared countdown, and the cannon's hit sequence.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct HitCase {
   int dx, dy;  // the mover's position relative to the target's top-left corner
   bool hit;
 };
+
+void PrintTo(const HitCase& c, std::ostream* os) {
+  *os << "a shot at (" << c.dx << ", " << c.dy << ") from the " << c.what << "'s corner "
+      << (c.hit ? "hits" : "misses");
+}
+
+// A test name for an offset: "3" or "m3" (minus 3).
+std::string Offset(int d) {
+  return d < 0 ? "m" + std::to_string(-d) : std::to_string(d);
+}
 
 class PlayerShotHits : public CombatTest, public ::testing::WithParamInterface<HitCase> {};
 
@@ -75,11 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, PlayerShotHits,
                              HitCase{"block", 0, 3, true}, HitCase{"block", 7, -3, true},
                              HitCase{"block", 8, 0, false}, HitCase{"block", 3, 4, false},
                              HitCase{"block", 3, -4, false}),
-                         [](const auto& param_info) {
-                           std::string name = param_info.param.what + "_" +
-                                              std::to_string(param_info.param.dx + 100) + "_" +
-                                              std::to_string(param_info.param.dy + 100);
-                           return name;
+                         [](const auto& tested) {
+                           return tested.param.what + "_dx" + Offset(tested.param.dx) + "_dy" +
+                                  Offset(tested.param.dy);
                          });
 
 struct CannonCase {
@@ -88,6 +97,11 @@ struct CannonCase {
   bool hit;
   int damage;
 };
+
+void PrintTo(const CannonCase& c, std::ostream* os) {
+  *os << "a " << c.mover << " at (" << c.dx << ", " << c.dy << ") from the cannon's corner "
+      << (c.hit ? "hits" : "misses");
+}
 
 class CannonHits : public CombatTest, public ::testing::WithParamInterface<CannonCase> {};
 
@@ -109,26 +123,23 @@ TEST_P(CannonHits, EachMoverCountsItsOwnRectangle) {
             !c.hit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rectangles, CannonHits,
-                         ::testing::Values(
-                             // Touching edges miss; one pixel closer hits.
-                             CannonCase{"A", 9, 0, false, 20}, CannonCase{"A", 8, 0, true, 20},
-                             CannonCase{"A", 0, -4, false, 20}, CannonCase{"A", 0, -3, true, 20},
-                             CannonCase{"A", -1, 0, false, 20},
-                             // A B shot is 5 wide against the cannon.
-                             CannonCase{"B", -4, 0, true, 40}, CannonCase{"B", -5, 0, false, 40},
-                             CannonCase{"B", 8, 5, true, 40},
-                             // Only the laser's top five rows burn; it is 12 wide.
-                             CannonCase{"laser", -11, 0, true, 80},
-                             CannonCase{"laser", -12, 0, false, 80},
-                             CannonCase{"laser", 0, -4, true, 80},
-                             CannonCase{"laser", 0, -5, false, 80},
-                             CannonCase{"laser", 8, 5, true, 80}),
-                         [](const auto& param_info) {
-                           return param_info.param.mover + "_" +
-                                  std::to_string(param_info.param.dx + 100) + "_" +
-                                  std::to_string(param_info.param.dy + 100);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, CannonHits,
+    ::testing::Values(
+        // Touching edges miss; one pixel closer hits.
+        CannonCase{"A", 9, 0, false, 20}, CannonCase{"A", 8, 0, true, 20},
+        CannonCase{"A", 0, -4, false, 20}, CannonCase{"A", 0, -3, true, 20},
+        CannonCase{"A", -1, 0, false, 20},
+        // A B shot is 5 wide against the cannon.
+        CannonCase{"B", -4, 0, true, 40}, CannonCase{"B", -5, 0, false, 40},
+        CannonCase{"B", 8, 5, true, 40},
+        // Only the laser's top five rows burn; it is 12 wide.
+        CannonCase{"laser", -11, 0, true, 80}, CannonCase{"laser", -12, 0, false, 80},
+        CannonCase{"laser", 0, -4, true, 80}, CannonCase{"laser", 0, -5, false, 80},
+        CannonCase{"laser", 8, 5, true, 80}),
+    [](const auto& tested) {
+      return tested.param.mover + "_dx" + Offset(tested.param.dx) + "_dy" + Offset(tested.param.dy);
+    });
 
 TEST_F(CombatTest, ABShotCountsOnlyItsLeftColumnAgainstBlocks) {
   gs.Shields[0] = {kTrue, 20, 130};

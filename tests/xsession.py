@@ -9,6 +9,7 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import time
 
 SCREEN_W, SCREEN_H = 640, 480
@@ -16,6 +17,21 @@ SCREEN_W, SCREEN_H = 640, 480
 
 class Failure(Exception):
     pass
+
+
+def run_modes(doc, modes, argv):
+    """The main() of a test script whose first argument names what to test: modes maps each
+    name to (function, how many arguments follow it). Runs it and returns the exit status: 0,
+    1 on a Failure (printed as FAILED: ...), 2 with the script's doc for a bad command line."""
+    if len(argv) < 2 or argv[1] not in modes or len(argv) != 2 + modes[argv[1]][1]:
+        print(doc, file=sys.stderr)
+        return 2
+    try:
+        modes[argv[1]][0](*argv[2:])
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
 
 
 def check(condition, message):

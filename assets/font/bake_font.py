@@ -288,7 +288,6 @@ def write_cpp(glyphs, ascent, descent, path):
         for bits in g["rows"]:
             out.append(f"    0b{bits:016b},")
     out.append("};")
-    out.append(f"extern const int kGlyphRowCount = {row_index};")
     out.append("")
     out.append("}  // namespace vorlimba::font_data")
     with open(path, "w", encoding="utf-8", newline="\n") as f:

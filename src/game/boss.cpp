@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "game/explosion.h"
 #include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
@@ -44,11 +45,11 @@ void Bounce(int16_t& position, int16_t& direction, int16_t step, int16_t low, in
   }
 }
 
-// A blast at a random place over the upper-left part of the boss's area.
-void BlastAtRandom(const Entry& blast) {
+// A random place over the upper-left part of the boss's area, for one blast of its burst.
+BlastPlace RandomPlaceOverBoss() {
   const int32_t x = RoundToInt32(double{Rnd01()} * 30 + gs.BossX);
   const int32_t y = RoundToInt32(double{Rnd01()} * 30 + gs.BossY);
-  BlitOr(x, y, blast);
+  return {x, y};
 }
 
 }  // namespace
@@ -119,15 +120,9 @@ void BossDeathBurst() {
     gs.EndingOn = kTrue;
     return;
   }
-  BlastAtRandom(BlastSmall);
-  if (gs.ExplosionDelay > 0) {
-    gs.ExplosionDelay = Add16(gs.ExplosionDelay, -1);
-    gs.BossFlash = Add16(gs.BossFlash, 1);
-    return;
-  }
-  BlastAtRandom(BlastLarge);
+  // The burst never finishes on the countdown: each of its turns is another frame of it.
+  ExplosionTurn(RandomPlaceOverBoss);
   gs.BossFlash = Add16(gs.BossFlash, 1);
-  gs.ExplosionDelay = 2;
 }
 
 }  // namespace vorlimba

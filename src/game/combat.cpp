@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 
+#include "game/explosion.h"
 #include "game/sprites.h"
 #include "game/state.h"
 #include "game/steps.h"
@@ -79,25 +80,16 @@ void EnemyShots(std::span<Shot> shots, int16_t width_against_cannon, int16_t dam
   }
 }
 
-// One explosion's turn on the shared countdown: it spends a unit, or, finding the countdown
-// exhausted, shows its large blast over the small one and finishes. Returns true when it
-// finished.
-bool ExplosionTurn(int16_t x, int16_t y) {
-  BlitOr(x, y, BlastSmall);
-  if (gs.ExplosionDelay > 0) {
-    gs.ExplosionDelay = Add16(gs.ExplosionDelay, -1);
-    return false;
-  }
-  BlitOr(x, y, BlastLarge);
-  gs.ExplosionDelay = 2;
-  return true;
+// An explosion at a fixed place: both of its blasts cover the same cell.
+bool ExplosionTurnAt(int16_t x, int16_t y) {
+  return ExplosionTurn([x, y] { return BlastPlace{x, y}; });
 }
 
 void AnimateFormation(std::span<Invader> formation) {
   for (Invader& invader : formation) {
     if (invader.Exploding != kTrue) continue;
     // The blast follows the formation: a dead invader's record marches on with it.
-    if (ExplosionTurn(invader.X, invader.Y)) invader.Exploding = 0;
+    if (ExplosionTurnAt(invader.X, invader.Y)) invader.Exploding = 0;
   }
 }
 
@@ -137,7 +129,7 @@ void AnimateExplosions() {
   AnimateFormation(gs.InvadersB);
   if (gs.PlayerHit != kTrue) return;
   // The cannon's blast sits on top of it and follows it; further hits do not restart it.
-  if (!ExplosionTurn(gs.PlayerX, Add16(gs.PlayerY, -5))) return;
+  if (!ExplosionTurnAt(gs.PlayerX, Add16(gs.PlayerY, -5))) return;
   gs.PlayerHit = 0;
   if (gs.Energy <= 0) {
     gs.GameOverOn = kTrue;

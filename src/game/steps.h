@@ -1,5 +1,6 @@
-// The step procedures of the game. Each takes no arguments (the layouts and the cannon's
-// spawn excepted), returns nothing, and works only on the game state and the playfield.
+// The step procedures of the game. Each takes no arguments (the layouts, the cannon's spawn
+// and PrintCentered excepted), returns nothing, and works only on the game state and the
+// playfield.
 #pragma once
 
 #include <cstdint>

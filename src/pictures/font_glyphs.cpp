@@ -966,6 +966,5 @@ extern const uint16_t kGlyphRows[] = {
     0b0010000000000000,
     0b1110000000000000,
 };
-extern const int kGlyphRowCount = 751;
 
 }  // namespace vorlimba::font_data

@@ -23,8 +23,6 @@ class SecondTimer {
     return true;
   }
 
-  uint32_t due() const { return due_; }
-
  private:
   bool Reached(uint32_t now) const { return static_cast<int32_t>(now - due_) >= 0; }
   uint32_t due_ = kIntervalMs;

@@ -30,7 +30,8 @@ import zlib
 
 # The private X server and the close button's message come from the window's own tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xsession import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
+from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
+                      send_close_request)
 
 SIZE = 180
 BLACK = (0, 0, 0)
@@ -442,26 +443,25 @@ def close(xvfb, private, game):
             s.stop()
 
 
+def in_xvfb(name, case):
+    """`case` run on a private X server of its own, held open for the whole test."""
+    def run(*args):
+        need_tools("Xvfb", "xdotool", "xprop", "import")
+        with tempfile.TemporaryDirectory(prefix="vorlimba-e2e-") as private:
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
+            try:
+                with ServerHold(xvfb.display):
+                    case(xvfb, private, *args)
+            finally:
+                xvfb.stop()
+    return run
+
+
 def main(argv):
     cases = {"window-and-scenes": (window_and_scenes, 2), "cannon": (cannon, 1),
              "close": (close, 1)}
-    if len(argv) < 2 or argv[1] not in cases or len(argv) != 2 + cases[argv[1]][1]:
-        print(__doc__, file=sys.stderr)
-        return 2
-    case = cases[argv[1]][0]
-    try:
-        need_tools("Xvfb", "xdotool", "xprop", "import")
-        with tempfile.TemporaryDirectory(prefix="vorlimba-e2e-") as private:
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]))
-            try:
-                with ServerHold(xvfb.display):
-                    case(xvfb, private, *argv[2:])
-            finally:
-                xvfb.stop()
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return run_modes(__doc__, {name: (in_xvfb(name, case), arity)
+                               for name, (case, arity) in cases.items()}, argv)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from xsession import (SCREEN_H, SCREEN_W, Failure, Xvfb, base_env, check,  # noqa: E402
-                      need_tools, run_tool, send_close_request, wait_until)
+                      need_tools, run_modes, run_tool, send_close_request, wait_until)
 
 SIZE = 180
 ERROR_PREFIX = "Vorlimba: cannot open the window: "
@@ -262,17 +262,9 @@ def explicit_driver(game):
 
 
 def main(argv):
-    modes = {"real-window": real_window, "no-display": no_display, "command-line": command_line,
-             "explicit-driver": explicit_driver}
-    if len(argv) < 3 or argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    try:
-        modes[argv[1]](*argv[2:])
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return run_modes(__doc__, {"real-window": (real_window, 2), "no-display": (no_display, 1),
+                               "command-line": (command_line, 1),
+                               "explicit-driver": (explicit_driver, 1)}, argv)
 
 
 if __name__ == "__main__":
