@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README's pictures (and the software-centre screenshot among them) are what the game
-shows now: remakes them with scripts/readme-pictures into a scratch folder and compares them
-pixel by pixel with the committed ones in docs/.
+shows now: remakes them with scripts/readme-pictures into a scratch folder that does not yet
+exist (the script makes it) and compares them pixel by pixel with the committed ones in docs/.
 
     readme_pictures.py VORLIMBA_SIM SOURCE_DIR
 """
@@ -26,7 +26,8 @@ def pixels(path):
 def main():
     sim, source = sys.argv[1], sys.argv[2]
     failures = []
-    with tempfile.TemporaryDirectory(prefix="vorlimba-pictures-") as scratch:
+    with tempfile.TemporaryDirectory(prefix="vorlimba-pictures-") as parent:
+        scratch = os.path.join(parent, "new", "pictures")
         env = dict(os.environ, VORLIMBA_SIM=sim)
         made = subprocess.run([os.path.join(source, "scripts", "readme-pictures"), scratch],
                               cwd=source, env=env, capture_output=True, text=True, timeout=300)
