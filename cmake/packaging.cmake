@@ -1,11 +1,15 @@
 # Installing the game as a desktop program, and packing it for Debian.
 #
-# `cmake --install` puts, besides bin/vorlimba, under share/:
+# `cmake --install` puts, besides bin/vorlimba and bin/vorlimba-sim, under share/:
 #   applications/io.github.vorlimba.Vorlimba.desktop   the menu entry
 #   icons/hicolor/NxN/apps/io.github.vorlimba.Vorlimba.png  the icon, N = 32, 64, 128, 256
 #   metainfo/io.github.vorlimba.Vorlimba.metainfo.xml  the software centre's description
+#   man/man6/vorlimba.6.gz, man/man1/vorlimba-sim.1.gz the manual pages
 #   doc/vorlimba/copyright                              the licences of the code and the font
-# `cpack -G DEB` in the build tree packs all that into vorlimba_<version>_<arch>.deb.
+#   doc/vorlimba/changelog.gz                           what each release brought
+# `cpack -G DEB` in the build tree packs all that into vorlimba_<version>_<arch>.deb, with the
+# two programs in /usr/games, where Debian keeps its games. Two packs of one commit give the
+# same bytes: the package's timestamps are those of the last commit (see cpack_options.cmake).
 
 # The application's id names the desktop entry, the icon and the metainfo alike, so that
 # software centres can tie them together.
@@ -48,6 +52,36 @@ string(REGEX REPLACE "^\nLicense: IPA-1\n" "" ipa_text "${ipa_text}")
 set(VORLIMBA_COPYRIGHT_FILE "${PROJECT_BINARY_DIR}/packaging/copyright")
 configure_file("${packaging_dir}/copyright.in" "${VORLIMBA_COPYRIGHT_FILE}" @ONLY)
 
+# The manual pages and the changelog are installed compressed, as Debian and man(1) expect:
+# gzip -9 for the smallest files, -n so that no name or time is kept in them.
+find_program(VORLIMBA_GZIP gzip REQUIRED)
+set(VORLIMBA_CHANGELOG "${packaging_dir}/changelog")
+set(VORLIMBA_MAN_PAGES "${PROJECT_SOURCE_DIR}/docs/man/vorlimba-sim.1")
+if(TARGET vorlimba)
+  list(APPEND VORLIMBA_MAN_PAGES "${PROJECT_SOURCE_DIR}/docs/man/vorlimba.6")
+endif()
+set(compressed_docs)
+foreach(source IN LISTS VORLIMBA_CHANGELOG VORLIMBA_MAN_PAGES)
+  get_filename_component(name "${source}" NAME)
+  set(copy "${PROJECT_BINARY_DIR}/packaging/${name}")
+  add_custom_command(
+    OUTPUT "${copy}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${copy}"
+    COMMAND "${VORLIMBA_GZIP}" -9 -n -f "${copy}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  list(APPEND compressed_docs "${copy}.gz")
+  if(source STREQUAL VORLIMBA_CHANGELOG)
+    install(FILES "${copy}.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  else()
+    string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section "${name}")
+    install(FILES "${copy}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man${section}")
+  endif()
+endforeach()
+add_custom_target(vorlimba_compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES "${VORLIMBA_COPYRIGHT_FILE}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
 # Without the window there is no game to start, and so nothing for a menu to offer.
 if(TARGET vorlimba)
   install(FILES "${VORLIMBA_DESKTOP_FILE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -57,8 +91,29 @@ if(TARGET vorlimba)
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
             RENAME "${VORLIMBA_APP_ID}.png")
   endforeach()
-  install(FILES "${VORLIMBA_COPYRIGHT_FILE}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
+
+# Programs built in different directories from one commit are the same bytes. The compiler
+# writes the source and build directories into the debug information, and the linker derives
+# the build id, which stays in the stripped programs, from all of it; so every target built
+# so far (the game, the simulator and their libraries) names those directories as `.`. A
+# debugger finds the sources when started at the top of the source tree, or told where it is
+# (gdb -d DIR).
+function(vorlimba_relative_build_paths directory)
+  get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+                                               "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    vorlimba_relative_build_paths("${subdirectory}")
+  endforeach()
+endfunction()
+vorlimba_relative_build_paths("${PROJECT_SOURCE_DIR}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlimba)
@@ -86,4 +141,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VORLIMBA_HOMEPAGE}")
 # The run-time dependencies (SDL2 and the C++ run time) come from the binary itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The package holds everything a plain install does, but takes the programs from the `games`
+# component (their /usr/games copies) in place of `programs` (bin/).
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};games;/")
+# Read by cpack itself when it packs: sets SOURCE_DATE_EPOCH when the builder has not.
+set(CPACK_PROJECT_CONFIG_FILE "${packaging_dir}/cpack_options.cmake")
+set(CPACK_VORLIMBA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_VORLIMBA_CHANGELOG "${VORLIMBA_CHANGELOG}")
 include(CPack)

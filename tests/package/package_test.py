@@ -5,31 +5,52 @@
         the menu entry is valid and launches the game with its icon, in the games menu
     package_test.py metainfo METAINFO DESKTOP VERSION SCREENSHOT
         the metainfo is valid, names the entry, this version and the screenshot's real size
+    package_test.py manual-pages PAGE PROGRAM [PAGE PROGRAM]...
+        each page renders without a groff warning and documents every option that its
+        program's --help names
     package_test.py build CPACK_CONFIG SCRATCH
         cpack makes exactly one .deb, unpacked with dpkg -x into SCRATCH/root
-    package_test.py contents SCRATCH VERSION DESKTOP METAINFO ICON_DIR SIZES...
-        the package's fields, and exactly the files an installed game needs
-    package_test.py runs SCRATCH WINDOW_TEST
-        the packaged game opens its window on a private X server and a close request ends
-        it with status 0
+    package_test.py contents SCRATCH SOURCE_DIR VERSION DESKTOP METAINFO ICON_DIR SIZES...
+        the package's fields, and exactly the files an installed game needs: the programs in
+        /usr/games, the manual pages and the changelog as they are in the source tree, every
+        file stamped with the last commit's time
+    package_test.py lintian SCRATCH
+        Debian's lintian finds no error and no warning in the package
+    package_test.py reproducible SCRATCH SOURCE_DIR CMAKE_ARGS...
+        the project configured with CMAKE_ARGS and built again in another directory, later,
+        packs into the very same bytes
+    package_test.py runs SCRATCH
+        the menu entry's command, found where a Debian user's PATH looks, is the packaged
+        game; it opens its window on a private X server and a close request ends it with
+        status 0
 
-Uses desktop-file-validate, appstreamcli, cpack, dpkg-deb, ImageMagick's convert and, for
-`runs`, Xvfb, xdotool and xprop (the X session helpers of tests/xsession.py). Every wait
-is bounded.
+Uses desktop-file-validate, appstreamcli, groff, cpack, dpkg-deb, dpkg-parsechangelog, lintian,
+ImageMagick's convert and, for `runs`, Xvfb, xdotool and xprop (the X session helpers of
+tests/xsession.py). Every wait is bounded.
 """
 
 import configparser
 import filecmp
 import glob
+import gzip
+import io
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 APP_ID = "io.github.vorlimba.Vorlimba"
+# Where the package puts each program, and its manual page's source in the tree.
+PROGRAMS = {"vorlimba": "docs/man/vorlimba.6", "vorlimba-sim": "docs/man/vorlimba-sim.1"}
+CHANGELOG = "packaging/changelog"
+# The directories of a Debian user's PATH (/etc/profile, login.defs), in order.
+DEBIAN_PATH = ("usr/local/bin", "usr/bin", "bin", "usr/local/games", "usr/games")
 
 
 class Failure(Exception):
@@ -157,6 +178,30 @@ def metainfo(path, desktop, version, screenshot):
           % (os.path.basename(path), version))
 
 
+def manual_pages(*pairs):
+    check(pairs and len(pairs) % 2 == 0, "manual-pages takes pairs of a page and its program")
+    for page, program in zip(pairs[::2], pairs[1::2]):
+        # -ww: every warning groff has; -z: only the checking, no output.
+        result = run(["groff", "-man", "-Tutf8", "-ww", "-z", page])
+        check(result.returncode == 0 and not result.stderr,
+              "groff warns about %s:\n%s" % (page, result.stderr))
+        # No display: a program that opened its window on --help fails here at once.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = run([program, "--help"], timeout=10, env=env)
+        check(result.returncode == 0, "%s --help ended with status %d:\n%s%s"
+              % (program, result.returncode, result.stdout, result.stderr))
+        options = sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", result.stdout)))
+        check(options, "%s --help names no option:\n%s" % (program, result.stdout))
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        # Each option is the tag of a paragraph of its own: .TP, then .B, .BI or .BR.
+        missing = [o for o in options if not re.search(
+            r"^\.TP\n\.B[IR]? +%s(?![\w\\])" % re.escape(o.replace("-", "\\-")), text, re.M)]
+        check(not missing, "%s does not document %s, which %s --help names"
+              % (os.path.basename(page), ", ".join(missing), os.path.basename(program)))
+        print("%s: renders cleanly; documents %s" % (os.path.basename(page), " ".join(options)))
+
+
 def build(cpack_config, scratch):
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
@@ -177,7 +222,51 @@ def the_deb(scratch):
     return debs[0]
 
 
-def contents(scratch, version, desktop, metainfo_path, icon_dir, *sizes):
+def package_files(deb):
+    """The members of the package's data archive, by path without the leading ./"""
+    result = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True,
+                            timeout=60)
+    check(result.returncode == 0, "dpkg-deb --fsys-tarfile failed:\n%s"
+          % result.stderr.decode(errors="replace"))
+    with tarfile.open(fileobj=io.BytesIO(result.stdout)) as archive:
+        return {member.name.removeprefix("./"): member for member in archive.getmembers()}
+
+
+def expected_epoch(source_dir, changelog):
+    """The time the package's files must carry: the builder's SOURCE_DATE_EPOCH, else the last
+    commit's, else (outside a git checkout) the changelog's newest entry's."""
+    if "SOURCE_DATE_EPOCH" in os.environ:
+        return int(os.environ["SOURCE_DATE_EPOCH"]), "SOURCE_DATE_EPOCH"
+    try:
+        result = run(["git", "-C", source_dir, "log", "-1", "--format=%ct"])
+        if result.returncode == 0 and result.stdout.strip().isdigit():
+            return int(result.stdout), "the last commit's time"
+    except Failure:
+        pass  # no git: the changelog's time
+    return int(changelog_field(changelog, "Timestamp")), "the changelog's time"
+
+
+def changelog_field(changelog, name):
+    result = run(["dpkg-parsechangelog", "-l", changelog, "-S", name])
+    check(result.returncode == 0, "dpkg-parsechangelog cannot read %s:\n%s"
+          % (changelog, result.stderr))
+    return result.stdout.strip()
+
+
+def check_compressed(root, path, source):
+    """A compressed document as Debian wants it: gzip at its best, with neither the file's
+    name nor a time in it (the same bytes from every build), holding the source unchanged."""
+    with open(os.path.join(root, path), "rb") as f:
+        data = f.read()
+    check(data[:2] == b"\x1f\x8b", "%s is not gzip-compressed" % path)
+    check(data[3] == 0, "%s keeps a file name or comment in its gzip header" % path)
+    check(data[4:8] == b"\0\0\0\0", "%s keeps a time in its gzip header" % path)
+    check(data[8] == 2, "%s is not compressed with gzip -9" % path)
+    with open(source, "rb") as f:
+        check(gzip.decompress(data) == f.read(), "%s does not hold %s" % (path, source))
+
+
+def contents(scratch, source_dir, version, desktop, metainfo_path, icon_dir, *sizes):
     deb = the_deb(scratch)
     root = os.path.join(scratch, "root")
     arch = run(["dpkg", "--print-architecture"]).stdout.strip()
@@ -201,26 +290,60 @@ def contents(scratch, version, desktop, metainfo_path, icon_dir, *sizes):
     for library in ("libsdl2-2.0-0", "libc6", "libstdc++6"):
         check(library in depends, "Depends lacks %s: %s" % (library, fields["Depends"]))
 
-    # Exactly the files a desktop program needs, owned by root.
+    # Exactly the files a desktop program needs, owned by root, all stamped with one time.
     icons = ["usr/share/icons/hicolor/%sx%s/apps/%s.png" % (s, s, APP_ID) for s in sizes]
-    wanted = {"usr/bin/vorlimba", "usr/share/doc/vorlimba/copyright",
-              "usr/share/applications/%s.desktop" % APP_ID,
-              "usr/share/metainfo/%s.metainfo.xml" % APP_ID} | set(icons)
-    listing = run(["dpkg-deb", "--contents", deb]).stdout.splitlines()
-    found = set()
-    for line in listing:
-        parts = line.split(None, 5)
-        check(parts[1] == "root/root", "not owned by root: %s" % line)
-        if parts[0].startswith("-"):
-            found.add(parts[5].removeprefix("./"))
+    manual_pages = {"usr/share/man/man%s/%s.gz" % (page[-1], os.path.basename(page)): page
+                    for page in PROGRAMS.values()}
+    changelog = os.path.join(source_dir, CHANGELOG)
+    wanted = ({"usr/games/%s" % program for program in PROGRAMS}
+              | {"usr/share/doc/vorlimba/copyright", "usr/share/doc/vorlimba/changelog.gz",
+                 "usr/share/applications/%s.desktop" % APP_ID,
+                 "usr/share/metainfo/%s.metainfo.xml" % APP_ID}
+              | set(icons) | set(manual_pages))
+    members = package_files(deb)
+    epoch, epoch_source = expected_epoch(source_dir, changelog)
+    for path, member in sorted(members.items()):
+        check((member.uid, member.gid, member.uname, member.gname) == (0, 0, "root", "root"),
+              "%s is owned by %s/%s (%d/%d), not root" % (path, member.uname, member.gname,
+                                                          member.uid, member.gid))
+        check(member.mtime == epoch, "%s is stamped %d, not %d (%s)"
+              % (path, member.mtime, epoch, epoch_source))
+    found = {path for path, member in members.items() if member.isfile()}
     check(found == wanted, "the package holds %s; missing %s"
           % (sorted(found - wanted) and "also %s" % sorted(found - wanted) or "nothing more",
              sorted(wanted - found) or "nothing"))
 
-    game = os.path.join(root, "usr/bin/vorlimba")
-    with open(game, "rb") as f:
-        check(f.read(4) == b"\x7fELF", "usr/bin/vorlimba is not a program")
-    check(os.access(game, os.X_OK), "usr/bin/vorlimba is not executable")
+    # The programs where Debian keeps games, as a game's programs must be.
+    for program in PROGRAMS:
+        path = "usr/games/" + program
+        with open(os.path.join(root, path), "rb") as f:
+            check(f.read(4) == b"\x7fELF", "%s is not a program" % path)
+        check(members[path].mode == 0o755, "%s has mode %o, not 755" % (path,
+                                                                    members[path].mode))
+    # The packaged simulator, stripped as it is, runs the game: three frames, three lines.
+    result = run([os.path.join(root, "usr/games/vorlimba-sim"), "--iterations", "3",
+                  "--trace", "-"])
+    check(result.returncode == 0, "the packaged vorlimba-sim failed (status %d):\n%s"
+          % (result.returncode, result.stderr))
+    frames = [json.loads(line)["i"] for line in result.stdout.splitlines()]
+    check(frames == [0, 1, 2], "the packaged vorlimba-sim traced the iterations %s" % frames)
+
+    # The manual pages and the changelog are the tree's own, and name this version.
+    for path, page in manual_pages.items():
+        check_compressed(root, path, os.path.join(source_dir, page))
+        with open(os.path.join(source_dir, page), encoding="utf-8") as f:
+            title = next((line for line in f if line.startswith(".TH ")), "")
+        check('"Vorlimba %s"' % version in title,
+              "%s's title line does not name Vorlimba %s: %s" % (page, version, title.strip()))
+    check_compressed(root, "usr/share/doc/vorlimba/changelog.gz", changelog)
+    check(changelog_field(changelog, "Source") == "vorlimba"
+          and changelog_field(changelog, "Version") == version,
+          "the changelog's newest entry is not vorlimba %s" % version)
+    released = time.strftime("%Y-%m-%d", time.gmtime(int(changelog_field(changelog,
+                                                                          "Timestamp"))))
+    metainfo_release = ET.parse(metainfo_path).getroot().find("releases/release").get("date")
+    check(released == metainfo_release, "the changelog dates %s %s, the metainfo %s"
+          % (version, released, metainfo_release))
     check(filecmp.cmp(desktop, os.path.join(root, "usr/share/applications",
                                             os.path.basename(desktop)), shallow=False),
           "the installed menu entry is not packaging/%s" % os.path.basename(desktop))
@@ -249,8 +372,71 @@ def contents(scratch, version, desktop, metainfo_path, icon_dir, *sizes):
     result = run(["appstreamcli", "validate-tree", "--no-net", root])
     check(result.returncode == 0 and not re.search(r"^[EW]: ", result.stdout, re.M),
           "appstreamcli validate-tree finds faults:\n%s%s" % (result.stdout, result.stderr))
-    print("%s: fields, Depends %s, %d files, icons %s" % (os.path.basename(deb),
-          fields["Depends"], len(found), " ".join(sizes)))
+    print("%s: fields, Depends %s, %d files stamped %d (%s), icons %s, manual pages and "
+          "changelog %s" % (os.path.basename(deb), fields["Depends"], len(found), epoch,
+                            epoch_source, " ".join(sizes), version))
+
+
+def lintian(scratch):
+    deb = the_deb(scratch)
+    result = run(["lintian", "--no-tag-display-limit", deb], timeout=240)
+    # lintian's own notes (such as one on running as root) are not about the package.
+    tags = [line for line in result.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
+    faults = [line for line in tags if line.startswith(("E: ", "W: "))]
+    check(not faults and result.returncode == 0, "lintian finds faults (status %d):\n%s%s"
+          % (result.returncode, result.stdout, result.stderr))
+    print("lintian: no errors or warnings in %s%s" % (os.path.basename(deb),
+          tags and "; also:\n" + "\n".join(tags) or ""))
+
+
+def reproducible(scratch, source_dir, *cmake_args):
+    """Builds the project a second time, in another directory and later, and packs it."""
+    first = the_deb(scratch)
+    build_dir = os.path.join(scratch, "rebuild")
+    shutil.rmtree(build_dir, ignore_errors=True)
+    steps = [["cmake", "-S", source_dir, "-B", build_dir, "-DVORLIMBA_TESTS=OFF",
+              "-DVORLIMBA_BENCHMARKS=OFF", *cmake_args],
+             ["cmake", "--build", build_dir, "-j2"],
+             ["cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
+              "-B", os.path.join(build_dir, "out")]]
+    for step in steps:
+        result = run(step, timeout=240)
+        check(result.returncode == 0, "%s failed:\n%s%s" % (" ".join(step), result.stdout,
+                                                             result.stderr))
+    debs = glob.glob(os.path.join(build_dir, "out", "*.deb"))
+    check(len(debs) == 1, "the second build made %s" % debs)
+    second = debs[0]
+    if filecmp.cmp(first, second, shallow=False):
+        print("%s built again in %s: the same %d bytes"
+              % (os.path.basename(first), build_dir, os.path.getsize(first)))
+        return
+    # Say what differs: the files' bytes, or how the archive stamps them.
+    differences = []
+    a, b = package_files(first), package_files(second)
+    for path in sorted(set(a) | set(b)):
+        if path not in a or path not in b:
+            differences.append("%s: only in the %s package" % (path, path in a and "first"
+                                                                or "second"))
+            continue
+        for field in ("size", "mtime", "mode", "uid", "gid", "uname", "gname", "linkname"):
+            if getattr(a[path], field) != getattr(b[path], field):
+                differences.append("%s: %s %r, then %r" % (path, field, getattr(a[path], field),
+                                                          getattr(b[path], field)))
+    if list(a) != list(b):
+        differences.append("the files are in another order")
+    unpacked = []
+    for deb, name in ((first, "first"), (second, "second")):
+        unpacked.append(os.path.join(build_dir, name))
+        run(["dpkg-deb", "-R", deb, unpacked[-1]])
+    for directory, _, files in os.walk(unpacked[0]):
+        for name in files:
+            path = os.path.relpath(os.path.join(directory, name), unpacked[0])
+            other = os.path.join(unpacked[1], path)
+            if os.path.isfile(other) and not filecmp.cmp(os.path.join(directory, name), other,
+                                                         shallow=False):
+                differences.append("%s: other bytes" % path)
+    raise Failure("building again gives another package:\n  %s"
+                  % "\n  ".join(differences or ["the archives differ, their files do not"]))
 
 
 def runs(scratch):
@@ -267,9 +453,12 @@ def run_packaged_game(scratch, wt):
     root = os.path.join(scratch, "root")
     wt.need_tools("xdotool", "xprop")
     entry = read_entry(os.path.join(root, "usr/share/applications", APP_ID + ".desktop"))
-    game = os.path.join(root, "usr/bin", entry["Exec"].split()[0])
-    check(os.access(game, os.X_OK), "the entry's Exec=%s is not in the package's usr/bin"
-          % entry["Exec"])
+    # The menu runs Exec through the session's PATH, which on Debian ends in /usr/games.
+    game = shutil.which(entry["Exec"].split()[0],
+                        path=os.pathsep.join(os.path.join(root, d) for d in DEBIAN_PATH))
+    check(game == os.path.join(root, "usr/games/vorlimba"),
+          "the entry's Exec=%s finds %s on a Debian user's PATH, not the packaged "
+          "usr/games/vorlimba" % (entry["Exec"], game))
 
     with tempfile.TemporaryDirectory(prefix="vorlimba-package-") as private:
         xvfb = wt.Xvfb(os.path.join(os.getcwd(), "xvfb-package.log"))
@@ -322,7 +511,9 @@ def run_packaged_game(scratch, wt):
 
 def main(argv):
     modes = {"desktop-entry": desktop_entry, "metainfo": metainfo,
-             "build": build, "contents": contents, "runs": runs}
+             "manual-pages": manual_pages, "build": build,
+             "contents": contents, "lintian": lintian, "reproducible": reproducible,
+             "runs": runs}
     if len(argv) < 3 or argv[1] not in modes:
         print(__doc__, file=sys.stderr)
         return 2
