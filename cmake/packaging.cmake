@@ -93,28 +93,6 @@ if(TARGET vorlimba)
   endforeach()
 endif()
 
-# Programs built in different directories from one commit are the same bytes. The compiler
-# writes the source and build directories into the debug information, and the linker derives
-# the build id, which stays in the stripped programs, from all of it; so every target built
-# so far (the game, the simulator and their libraries) names those directories as `.`. A
-# debugger finds the sources when started at the top of the source tree, or told where it is
-# (gdb -d DIR).
-function(vorlimba_relative_build_paths directory)
-  get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      target_compile_options(${target} PRIVATE "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
-                                               "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
-    endif()
-  endforeach()
-  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    vorlimba_relative_build_paths("${subdirectory}")
-  endforeach()
-endfunction()
-vorlimba_relative_build_paths("${PROJECT_SOURCE_DIR}")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlimba)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
