@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/run.h"
 #include "sim/script.h"
@@ -96,7 +97,7 @@ void RunScene(benchmark::State& state, const Scene& scene, bool trace) {
     backend.set_observer([&](uint64_t iteration, const Core& core) {
       // The timed span starts where the iteration before the scene was presented.
       if (iteration + 1 == scene.first_timed) start = Clock::now();
-      if (trace) file.Write(iteration, backend.Clock(), core, error);
+      if (trace) file.Write(iteration, backend.Clock(), gs, core, error);
     });
     if (scene.first_timed == 0) start = Clock::now();
     sim::RunVirtual(backend);

@@ -1,10 +1,19 @@
-// The simulator's own parts: the key script reader, the trace's number and string forms, and
-// the checksums of its PNG files. Whole runs are checked by the scripts beside this file.
+// The simulator's own parts: the key script reader, the trace's forms and its writer, and the
+// checksums of its PNG files. Whole runs are checked by the scripts beside this file.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "game/state.h"
+#include "platform/core.h"
+#include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/png.h"
 #include "sim/script.h"
@@ -118,6 +127,122 @@ TEST(TraceFormTest, StringsAreEscapedForJsonAndKeepUtf8) {
     AppendJsonString(out, c.text);
     EXPECT_EQ(out, c.json);
   }
+}
+
+// A platform core for a frame made by hand, with no game running on it.
+class TraceLineTest : public testing::Test {
+ protected:
+  // The frame's line, written with room to spare, so that a bound too small fails here
+  // rather than overrunning the buffer.
+  std::string Line(uint64_t iteration = 0, uint32_t clock = 0) {
+    const size_t bound = TraceLineBound(core);
+    std::vector<char> room(2 * bound + 4096);
+    char* end = WriteTraceLine(room.data(), iteration, clock, state, core);
+    const std::string line(room.data(), end);
+    EXPECT_LE(line.size(), bound);
+    return line;
+  }
+
+  // Every field of the state at its widest.
+  void WidestState() {
+    std::memset(&state, 0x80, sizeof state);  // every field -32640, six characters
+    core.gauge().sen.x2 = -std::numeric_limits<float>::denorm_min();
+  }
+  void WidestDraws() {
+    for (int i = 0; i < 1000; ++i) {
+      core.playfield().BlitOr(INT_MIN, INT_MIN, INT_MIN, INT_MIN, Picture::PicAllChar, INT_MIN,
+                              INT_MIN);
+    }
+  }
+  void WidestTexts() {
+    for (int i = 0; i < 1000; ++i) {
+      core.playfield().SetTextX(-std::numeric_limits<float>::denorm_min());
+      core.playfield().PrintLine(std::string(40, '\x01'));
+    }
+  }
+
+  GameState state{};
+  VirtualBackend backend{0, {}, 1};
+  Core core{backend, [] {}};  // no timer: nothing runs the game here
+};
+
+// Each part of the line at its widest, alone, so that a part the bound counts short shows.
+TEST_F(TraceLineTest, TheWidestStateFitsTheBound) {
+  WidestState();
+  const std::string line = Line(std::numeric_limits<uint64_t>::max(), UINT32_MAX);
+  EXPECT_EQ(line.rfind("{\"i\":18446744073709551615,\"t\":4294967295,\"InGame\":-32640,", 0), 0u);
+  EXPECT_NE(line.find("\"Shields\":[[-32640,-32640,-32640],"), std::string::npos);
+  EXPECT_NE(line.find("\"sen\":[false,-0.000000000000000000000000000000000000000000001]"),
+            std::string::npos);
+  EXPECT_TRUE(line.ends_with(",\"moto\":false,\"draws\":[],\"texts\":[],\"rnd\":0}\n")) << line;
+}
+
+TEST_F(TraceLineTest, TheWidestDrawsFitTheBound) {
+  WidestDraws();
+  EXPECT_NE(Line().find("[\"atlas\",-2147483648,-2147483648,-2147483648,-2147483648,"
+                        "-2147483648,-2147483648]"),
+            std::string::npos);
+}
+
+TEST_F(TraceLineTest, TheWidestTextsFitTheBound) {
+  WidestTexts();
+  EXPECT_NE(Line().find(",\"\\u0001\\u0001"), std::string::npos);
+}
+
+TEST_F(TraceLineTest, TheWidestFrameFitsTheBound) {
+  WidestState();
+  WidestDraws();
+  WidestTexts();
+  Line(std::numeric_limits<uint64_t>::max(), UINT32_MAX);
+}
+
+TEST_F(TraceLineTest, IntegersKeepTheirDecimalFormAtEveryWidth) {
+  for (const int v : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767, -1, -9, -10, -99, -100,
+                      -999, -1000, -32768}) {
+    state.PlayerX = static_cast<int16_t>(v);
+    state.Shields[89].Y = static_cast<int16_t>(v);
+    const std::string text = std::to_string(v);
+    const std::string line = Line();
+    EXPECT_NE(line.find(",\"PlayerX\":" + text + ",\"PlayerY\""), std::string::npos) << line;
+    EXPECT_NE(line.find(",0," + text + "]],\"sen\""), std::string::npos) << line;
+  }
+  for (const uint64_t i :
+       {uint64_t{999}, uint64_t{1000}, uint64_t{4294967296}, uint64_t{10000000000000000000u}}) {
+    EXPECT_EQ(Line(i, static_cast<uint32_t>(i))
+                  .rfind("{\"i\":" + std::to_string(i) +
+                             ",\"t\":" + std::to_string(static_cast<uint32_t>(i)) + ",",
+                         0),
+              0u);
+  }
+  core.playfield().BlitOr(-1, 1000, 999, -1000, Picture::PicTitle, INT_MAX, INT_MIN);
+  EXPECT_NE(Line().find("\"draws\":[[\"title\",-1,1000,999,-1000,2147483647,-2147483648]]"),
+            std::string::npos);
+}
+
+// Lines go through the file's buffer as they are, the one that outgrows the buffer too.
+TEST_F(TraceLineTest, FileHoldsEveryLineWhateverItsLength) {
+  const std::string path = testing::TempDir() + "vorlimba-trace-test.jsonl";
+  TraceFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, error)) << error;
+  std::string want;
+  auto write = [&](uint64_t i) {
+    ASSERT_TRUE(file.Write(i, 16, state, core, error)) << error;
+    AppendTraceLine(want, i, 16, state, core);
+  };
+  for (uint64_t i = 0; i < 400; ++i)
+    write(i);  // a megabyte and more: the buffer is written out on the way
+  for (int i = 0; i < 300; ++i)
+    core.playfield().PrintLine(std::string(1000, '\x01'));  // a line of some 1.8 MB
+  write(400);
+  core.playfield().Clear();
+  write(401);
+  ASSERT_TRUE(file.Close(error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string got{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(path);
+  EXPECT_GT(want.size(), size_t{2} << 20);
+  EXPECT_TRUE(got == want) << got.size() << " bytes written, " << want.size() << " expected";
 }
 
 TEST(PngTest, ChecksumsMatchTheirStandardCheckValues) {

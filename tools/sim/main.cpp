@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/png.h"
@@ -61,7 +62,7 @@ int Run(const Options& options) {
   if (options.trace || options.png_dir) {
     backend.set_observer([&](uint64_t iteration, const Core& core) {
       std::string failure;
-      if (options.trace && !trace.Write(iteration, backend.Clock(), core, failure)) {
+      if (options.trace && !trace.Write(iteration, backend.Clock(), gs, core, failure)) {
         throw OutputFailed{failure};
       }
       if (options.WantsPicture(iteration)) {

@@ -1,18 +1,31 @@
 // The trace: one JSON object per presented frame, the game state and what was drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "game/state.h"
 #include "platform/core.h"
 
 namespace vorlimba::sim {
 
-// Appends the trace line of `iteration`, presented at virtual time `clock`, with its newline:
-// the clock, every field of the game state, the gauge lines, the draws and texts of the frame
-// and the random count.
-void AppendTraceLine(std::string& out, uint64_t iteration, uint32_t clock, const Core& core);
+// The most characters the trace line of the frame now on `core` can take, its newline included:
+// every field of the state at its widest, and the frame's draws and texts as they are.
+size_t TraceLineBound(const Core& core);
+
+// Writes the trace line of `iteration`, presented at virtual time `clock`, with its newline, at
+// `out`, which has room for TraceLineBound(core) characters: the clock, every field of `state`,
+// the gauge lines, the draws and texts of the frame and the random count. Returns the line's end.
+char* WriteTraceLine(char* out, uint64_t iteration, uint32_t clock, const GameState& state,
+                     const Core& core);
+
+// Appends that line to `out`.
+void AppendTraceLine(std::string& out, uint64_t iteration, uint32_t clock, const GameState& state,
+                     const Core& core);
 
 // Appends `text` as a JSON string, quotes included. UTF-8 passes through as it is.
 void AppendJsonString(std::string& out, std::string_view text);
@@ -31,7 +44,8 @@ class TraceFile {
   // Opens `path` for writing ("-": standard output). False with `error` set on failure.
   bool Open(const std::string& path, std::string& error);
   // Writes the frame's line; false with `error` set when the file cannot take it.
-  bool Write(uint64_t iteration, uint32_t clock, const Core& core, std::string& error);
+  bool Write(uint64_t iteration, uint32_t clock, const GameState& state, const Core& core,
+             std::string& error);
   // Writes what is left and closes the file.
   bool Close(std::string& error);
 
@@ -42,7 +56,8 @@ class TraceFile {
   std::string path_;
   std::FILE* file_ = nullptr;
   bool is_stdout_ = false;
-  std::string buffer_;
+  std::vector<char> buffer_;  // lines are written straight into it, up to used_
+  size_t used_ = 0;
 };
 
 }  // namespace vorlimba::sim
