@@ -1,5 +1,5 @@
 // The simulator's own parts: the key script reader, the trace's forms and its writer, and the
-// checksums of its PNG files. Whole runs are checked by the scripts beside this file.
+// PNG files. Whole runs are checked by the scripts beside this file.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -269,6 +269,29 @@ TEST(PngTest, FileHasSignatureHeaderAndEnd) {
   EXPECT_EQ(header, (std::vector<uint8_t>{0, 0, 0, 180, 0, 0, 0, 180, 8, 2, 0, 0, 0}));
   const std::vector<uint8_t> end(png.end() - 12, png.end());
   EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+}
+
+// The writer reuses the last picture's bytes only for the very same picture.
+TEST(PngTest, WriterGivesEveryFileItsOwnPicture) {
+  Image a(6, 4);
+  a.At(1, 2) = 0x00FF00;
+  Image b = a;
+  b.At(5, 3) = 0x000001;
+  const Image wide(6, 4), tall(4, 6);  // the same pixels, but not the same picture
+  const std::string path = testing::TempDir() + "vorlimba-png-test.png";
+  PngWriter writer;
+  const Image* const sequence[] = {&a, &a, &b, &a, &wide, &tall, &tall, &a};
+  for (const Image* image : sequence) {
+    std::string error;
+    ASSERT_TRUE(writer.Write(path, *image, error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> got{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(got, EncodePng(*image)) << image->width << " x " << image->height;
+  }
+  std::filesystem::remove(path);
+  std::string error;
+  EXPECT_FALSE(writer.Write(testing::TempDir() + "no such dir/frame.png", a, error));
+  EXPECT_NE(error.find("no such dir/frame.png"), std::string::npos) << error;
 }
 
 TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {

@@ -58,6 +58,7 @@ int Run(const Options& options) {
   if (options.trace && !trace.Open(*options.trace, error)) return Complain(1, error);
   if (options.png_dir && !PreparePictureDir(*options.png_dir, error)) return Complain(1, error);
 
+  PngWriter pictures;
   VirtualBackend backend(options.clock_start, std::move(events), options.iterations);
   if (options.trace || options.png_dir) {
     backend.set_observer([&](uint64_t iteration, const Core& core) {
@@ -70,7 +71,7 @@ int Run(const Options& options) {
         std::snprintf(name, sizeof name, "frame-%06llu.png",
                       static_cast<unsigned long long>(iteration));
         const std::string path = (std::filesystem::path(*options.png_dir) / name).string();
-        if (!WritePng(path, core.ComposedFrame(), failure)) throw OutputFailed{failure};
+        if (!pictures.Write(path, core.ComposedFrame(), failure)) throw OutputFailed{failure};
       }
     });
   }

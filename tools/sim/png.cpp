@@ -212,8 +212,13 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   return png;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
-  const std::vector<uint8_t> png = EncodePng(image);
+bool PngWriter::Write(const std::string& path, const Image& image, std::string& error) {
+  if (last_png_.empty() || image.width != last_image_.width || image.height != last_image_.height ||
+      image.pixels != last_image_.pixels) {
+    last_png_ = EncodePng(image);
+    last_image_ = image;
+  }
+  const std::vector<uint8_t>& png = last_png_;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(png.data(), 1, png.size(), f) == png.size();
   if (f != nullptr && std::fclose(f) != 0) ok = false;

@@ -20,7 +20,17 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 // The PNG file of `image`.
 std::vector<uint8_t> EncodePng(const Image& image);
 
-// Writes `image` to `path`; false with `error` set (path and reason) when it cannot.
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+// Writes a run's pictures as PNG files. A picture whose pixels equal the last one written is
+// not compressed again: its file gets the same bytes. The title, the stage cards and the
+// ending stand still for many frames.
+class PngWriter {
+ public:
+  // Writes `image` to `path`; false with `error` set (path and reason) when it cannot.
+  bool Write(const std::string& path, const Image& image, std::string& error);
+
+ private:
+  Image last_image_;
+  std::vector<uint8_t> last_png_;  // empty before the first picture
+};
 
 }  // namespace vorlimba::sim
