@@ -79,6 +79,16 @@ SCRIPT_ERRORS = {
     "escape sequence": (b"0 \x1b[2J\x1b]0;owned\x07 down\n", 1,
                         ["'\\x1b[2J\\x1b]0;owned\\x07'"]),
     "1 MB line": ("0 " + "A" * 1000000 + " down\n", 1, ["'" + "A" * 80 + "'..."]),
+    # A recording: "0 recording" first, then tick lines at iteration 1 or more, one at most each.
+    "tick outside a recording": ("0 Return down\n5 tick\n", 2, ["tick", "recording"]),
+    "tick at iteration 0": ("0 recording\n0 tick\n", 2, ["tick", "1 or more"]),
+    "two ticks at one iteration": ("0 recording\n4 tick\n4 Left down\n4 tick\n", 4,
+                                   ["tick", "iteration 4"]),
+    "text after a tick": ("0 recording\n3 tick tock\n", 2, ["'tock'"]),
+    "recording after an event": ("0 Return down\n0 recording\n", 2, ["recording", "first"]),
+    "recording twice": ("0 recording\n0 recording\n", 2, ["recording", "first"]),
+    "recording not at 0": ("# late\n3 recording\n", 2, ["'0 recording'"]),
+    "text after recording": ("0 recording now\n", 1, ["'now'"]),
 }
 for name, (text, line, words) in SCRIPT_ERRORS.items():
     path = write(d(name.replace(" ", "-").replace("/", "-") + ".keys"), text)
@@ -101,6 +111,7 @@ GOOD_SCRIPTS = {
     "CR, tab, VT and FF are white space": ("\t0\vReturn\fdown\r\n\f2\tclose\r\n", 2),
     "UTF-8 in comments": ("# Gr\u00fc\u00dfe \u2014 \U0001f3ae\n\t# \u00e9\n4 close", 4),
     "the largest iteration": ("2 close\n9223372036854775807 Left down\n", 2),
+    "a recording": ("0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n", 3),
 }
 for name, (text, close_at) in GOOD_SCRIPTS.items():
     status, out, err = run(SIM, ["--script", "-", "--trace", "-"],

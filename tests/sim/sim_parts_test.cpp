@@ -45,6 +45,33 @@ TEST(ScriptTest, ReadsEventsInFileOrder) {
   }
 }
 
+TEST(ScriptTest, ReadsARecordingWithItsMarkFirst) {
+  const ScriptResult r = ParseScript(
+      "\xef\xbb\xbf# vorlimba 1.0.0, 2024-05-01\n"
+      "0 recording\n"
+      "0 Return down\n"
+      "3 tick\n"
+      "3 Return up\n"
+      "4 tick\n"
+      "9 close\n",
+      "r.keys");
+  ASSERT_EQ(r.error, "");
+  const std::vector<ScriptEvent> want = {
+      {0, Action::Recording, Key::Return}, {0, Action::Down, Key::Return},
+      {3, Action::Tick, Key::Return},      {3, Action::Up, Key::Return},
+      {4, Action::Tick, Key::Return},      {9, Action::Close, Key::Return},
+  };
+  ASSERT_EQ(r.events.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(r.events[i].iteration, want[i].iteration) << "event " << i;
+    EXPECT_EQ(r.events[i].action, want[i].action) << "event " << i;
+  }
+  EXPECT_EQ(r.events[3].key, Key::Return);
+  EXPECT_TRUE(IsRecording(r.events));
+  EXPECT_FALSE(IsRecording(ParseScript("0 Return down\n1 close\n", "k.keys").events));
+  EXPECT_FALSE(IsRecording({}));
+}
+
 TEST(ScriptTest, EmptyScriptHasNoEvents) {
   for (const char* text : {"", "\n\n", "# nothing\n   \n"}) {
     const ScriptResult r = ParseScript(text, "e.keys");
@@ -78,6 +105,12 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
       {"#\xf0\x8f\xbf\xbf\n", "bad.keys:1: not valid UTF-8", "byte 2"},
       {"# ok \xe2\x82\xac, cut \xe2\x82\n", "bad.keys:1: not valid UTF-8", "byte 15"},
       {"# \xf8\x88\x80\x80\x80\n", "bad.keys:1: not valid UTF-8", "byte 3"},
+      {"0 tick\n", "bad.keys:1: a tick belongs only in a recording", "'0 recording'"},
+      {"0 recording\n0 tick\n", "bad.keys:2: a tick's iteration", "1 or more"},
+      {"0 recording\n2 tick\n2 tick\n", "bad.keys:3: a second tick", "iteration 2"},
+      {"0 recording\n2 tick now\n", "bad.keys:2: unexpected", "'now'"},
+      {"0 Left down\n0 recording\n", "bad.keys:2: 'recording' belongs", "first event line"},
+      {"1 recording\n", "bad.keys:1: 'recording' belongs", "'0 recording'"},
       {"-1 Left down\n", "bad.keys:1: the iteration", "'-1'"},
       {"x Left down\n", "bad.keys:1: the iteration", "'x'"},
       {"1.5 Left down\n", "bad.keys:1: the iteration", "'1.5'"},

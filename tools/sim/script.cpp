@@ -90,7 +90,9 @@ constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 ScriptResult ParseScript(std::string_view text, std::string_view name) {
   ScriptResult result;
+  bool recording = false;
   uint64_t last_iteration = 0;
+  std::optional<uint64_t> last_tick;
   size_t line_number = 0;
   size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (pos <= text.size()) {
@@ -132,17 +134,36 @@ ScriptResult ParseScript(std::string_view text, std::string_view name) {
     last_iteration = *iteration;
 
     if (fields.size() < 2) {
-      return fail("a key and an action, or close, must follow the iteration");
+      return fail("a key and an action, close or tick must follow the iteration");
     }
     ScriptEvent event{*iteration, Action::Close, Key::Return};
     size_t used = 2;
     if (fields[1] == "close") {
       event.action = Action::Close;
+    } else if (fields[1] == "recording") {
+      if (!result.events.empty() || *iteration != 0) {
+        return fail("'recording' belongs only on the first event line, as '0 recording'");
+      }
+      event.action = Action::Recording;
+      recording = true;
+    } else if (fields[1] == "tick") {
+      if (!recording) {
+        return fail(
+            "a tick belongs only in a recording (whose first event line is "
+            "'0 recording')");
+      }
+      if (*iteration == 0) return fail("a tick's iteration must be 1 or more, not 0");
+      if (last_tick == *iteration) {
+        return fail("a second tick at iteration " + std::to_string(*iteration) +
+                    " (the timer ticks at most once a pump)");
+      }
+      event.action = Action::Tick;
+      last_tick = *iteration;
     } else {
       const std::optional<Key> key = ParseKey(fields[1]);
       if (!key) {
         return fail("unknown key " + Quote(fields[1]) +
-                    " (Return, Left, Right or Space; or close)");
+                    " (Return, Left, Right or Space; or close, tick)");
       }
       if (fields.size() < 3) return fail("an action (down, up or tap) must follow the key");
       const std::optional<Action> action = ParseAction(fields[2]);

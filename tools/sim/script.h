@@ -1,4 +1,5 @@
-// The key script: one event a line, "<iteration> <key> <action>" or "<iteration> close".
+// The key script: one event a line, "<iteration> <key> <action>", "<iteration> close",
+// "<iteration> tick", and "0 recording" as the first event line of a recording.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace vorlimba::sim {
 
 struct ScriptResult {
-  // In file order.
+  // In file order; a recording's first event is its Recording mark.
   std::vector<ScriptEvent> events;
   // Empty when the script is good; otherwise one printable line, "NAME:LINE: what is wrong".
   std::string error;
