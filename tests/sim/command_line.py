@@ -1,9 +1,13 @@
 """The simulator's command line: every bad option or script is refused before anything runs,
-output that cannot be written ends with status 1, and good runs end where they should."""
+with one printable line; output that cannot be written ends with status 1, a signal with
+128 + its number and a whole last trace line, and good runs end where they should."""
 import os
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 from simrun import TRACE_KEYS, parse_trace, run
@@ -20,9 +24,21 @@ def check(ok, what):
 
 
 def write(path, text):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
+    with open(path, "wb") as f:
+        f.write(text if isinstance(text, bytes) else text.encode("utf-8"))
     return path
+
+
+def files_under(folder):
+    return {os.path.join(root, name) for root, dirs, names in os.walk(folder)
+            for name in dirs + names}
+
+
+def check_error_line(err, where):
+    """An error line is one line of printable ASCII, short whatever it quotes."""
+    check(err.count("\n") == 1 and err.endswith("\n"), where + "not one line on stderr: %r" % err[:300])
+    check(all(" " <= c <= "~" for c in err[:-1]), where + "unprintable bytes in %r" % err[:300])
+    check(len(err) < 400, where + "an error line of %d characters" % len(err))
 
 
 tmp = tempfile.mkdtemp(prefix="vorlimba-sim-cli-")
@@ -41,18 +57,67 @@ SCRIPT_ERRORS = {
     "negative iteration": ("-4 Left down\n", 1, ["-4"]),
     "non-numeric iteration": ("ten Left down\n", 1, ["ten"]),
     "iteration goes back": ("0 Return down\n8 Left down\n7 Left up\n", 3, ["7"]),
+    "iteration past 2^63 - 1": ("9223372036854775808 close\n", 1, ["9223372036854775808"]),
+    "leading zeros do not fill the line": ("5 close\n" + "0" * 100000 + "4 close\n", 2,
+                                           ["iteration 4 goes back"]),
+    # Comments are whole lines only.
+    "comment after an event": ("0 Return down # hold it\n", 1, ["'# hold it'", "comment"]),
+    "# inside a field": ("0 Ret#urn down\n", 1, ["'#urn down'"]),
+    # White space is ASCII only: a no-break space or an ideographic space is part of a field.
+    "no-break space": ("0\u00a0Return down\n", 1, ["'0\\xc2\\xa0Return'"]),
+    "ideographic space": ("0 Return\u3000down\n", 1, ["'Return\\xe3\\x80\\x80down'"]),
+    # The file must be UTF-8 throughout, comments included; a byte order mark only at its start.
+    "Latin-1 in a comment": (b"0 Return down\n# caf\xe9\n", 2, ["UTF-8", "\\xe9"]),
+    "overlong slash": (b"0 Return down\n1 \xc0\xaf close\n", 2, ["UTF-8", "\\xc0"]),
+    "surrogate": (b"# \xed\xa0\x80\n", 1, ["UTF-8", "\\xed"]),
+    "past U+10FFFF": (b"# \xf4\x90\x80\x80\n", 1, ["UTF-8", "\\xf4"]),
+    "cut-off character at the end": (b"0 close\n# \xe2\x82", 2, ["UTF-8", "\\xe2"]),
+    "byte order mark inside": (b"0 Return down\n\xef\xbb\xbf1 Return up\n", 2,
+                               ["'\\xef\\xbb\\xbf1'"]),
+    # What an error line quotes never reaches the terminal raw, and never at length.
+    "NUL byte": (b"0 Ret\x00urn down\n", 1, ["'Ret\\x00urn'"]),
+    "escape sequence": (b"0 \x1b[2J\x1b]0;owned\x07 down\n", 1,
+                        ["'\\x1b[2J\\x1b]0;owned\\x07'"]),
+    "1 MB line": ("0 " + "A" * 1000000 + " down\n", 1, ["'" + "A" * 80 + "'..."]),
+    # A recording: "0 recording" first, then tick lines at iteration 1 or more, one at most each.
+    "tick outside a recording": ("0 Return down\n5 tick\n", 2, ["tick", "recording"]),
+    "tick at iteration 0": ("0 recording\n0 tick\n", 2, ["tick", "1 or more"]),
+    "two ticks at one iteration": ("0 recording\n4 tick\n4 Left down\n4 tick\n", 4,
+                                   ["tick", "iteration 4"]),
+    "text after a tick": ("0 recording\n3 tick tock\n", 2, ["'tock'"]),
+    "recording after an event": ("0 Return down\n0 recording\n", 2, ["recording", "first"]),
+    "recording twice": ("0 recording\n0 recording\n", 2, ["recording", "first"]),
+    "recording not at 0": ("# late\n3 recording\n", 2, ["'0 recording'"]),
+    "text after recording": ("0 recording now\n", 1, ["'now'"]),
 }
 for name, (text, line, words) in SCRIPT_ERRORS.items():
-    path = write(d(name.replace(" ", "-") + ".keys"), text)
-    trace = d("never-" + name.replace(" ", "-") + ".jsonl")
-    status, out, err = run(SIM, ["--script", path, "--trace", trace])
+    path = write(d(name.replace(" ", "-").replace("/", "-") + ".keys"), text)
+    trace = d("never-" + name.replace(" ", "-").replace("/", "-") + ".jsonl")
+    before = files_under(tmp)
+    status, out, err = run(SIM, ["--script", path, "--trace", trace, "--png", d("never-pics")])
     where = "script %s: " % name
     check(status == 2, where + "exit %d, not 2" % status)
-    check(err.count("\n") == 1, where + "not one line on stderr: %r" % err)
-    check("%s:%d:" % (path, line) in err, where + "file and line not named: %r" % err)
+    check_error_line(err, where)
+    check("%s:%d:" % (path, line) in err, where + "file and line not named: %r" % err[:300])
     for w in words:
-        check(w in err, where + "%r not in %r" % (w, err))
-    check(not os.path.exists(trace), where + "a trace was written")
+        check(w in err, where + "%r not in %r" % (w, err[:300]))
+    check(files_under(tmp) == before, where + "files were made")
+
+# Good scripts: each ends with a close, so the run's length shows that every line was read.
+GOOD_SCRIPTS = {
+    # name: (script text, the iteration of its close)
+    "byte order mark": (b"\xef\xbb\xbf0 close\n", 0),
+    "byte order mark before a comment": (b"\xef\xbb\xbf# hello\n3 close\n", 3),
+    "CR, tab, VT and FF are white space": ("\t0\vReturn\fdown\r\n\f2\tclose\r\n", 2),
+    "UTF-8 in comments": ("# Gr\u00fc\u00dfe \u2014 \U0001f3ae\n\t# \u00e9\n4 close", 4),
+    "the largest iteration": ("2 close\n9223372036854775807 Left down\n", 2),
+    "a recording": ("0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n", 3),
+}
+for name, (text, close_at) in GOOD_SCRIPTS.items():
+    status, out, err = run(SIM, ["--script", "-", "--trace", "-"],
+                           stdin=text if isinstance(text, bytes) else text.encode())
+    check(status == 0 and err == "" and len(parse_trace(out)) == close_at,
+          "good script %s: exit %d, %d lines, %r" % (name, status, len(parse_trace(out)), err))
 
 OPTION_ERRORS = [
     # (arguments, the option the message must name)
@@ -80,19 +145,52 @@ OPTION_ERRORS = [
     (["--png", d("p5"), "--png-every", "two"], "--png-every"),
     (["--script", d("no-such.keys")], "no-such.keys"),
     (["--script", d("a-directory")], "a-directory"),
+    # Whole numbers go up to 2^63 - 1.
+    (["--iterations", "9223372036854775808"], "--iterations"),
+    (["--png", d("p6"), "--png-every", "9223372036854775808"], "--png-every"),
+    (["--png", d("p7"), "--png-at", "3,9223372036854775808"], "--png-at"),
+    (["--iterations", "+5"], "--iterations"),
+    (["--iterations", " 5"], "--iterations"),
+    # Every output named before the bad option is left unmade.
+    (["--trace", d("early.jsonl"), "--png", d("p8"), "--bogus"], "--bogus"),
+    (["--trace", d("early.jsonl"), "--script", d("no-such.keys")], "no-such.keys"),
+    # What the line quotes is made printable, and cut short.
+    (["--\x1b[2J\x1b[31m"], "'--\\x1b[2J\\x1b[31m'"),
+    (["--iterations", "\x9b6n"], "'\\xc2\\x9b6n'"),
+    (["-" + "x" * 100000], "'-" + "x" * 79 + "'..."),
+    (["--clock-start", "1" * 100000], "'" + "1" * 80 + "'..."),
 ]
 for args, named in OPTION_ERRORS:
-    trace = d("never.jsonl")
-    extra = [] if "--trace" in args else ["--trace", trace]
+    extra = [] if "--trace" in args else ["--trace", d("never.jsonl")]
+    before = files_under(tmp)
     status, out, err = run(SIM, extra + args)
-    where = "options %s: " % " ".join(args)
+    where = "options %s: " % " ".join(a[:40] for a in args)
     check(status == 2, where + "exit %d, not 2" % status)
-    check(err.count("\n") == 1, where + "not one line on stderr: %r" % err)
-    check(named in err, where + "%r not named in %r" % (named, err))
+    check_error_line(err, where)
+    check(named in err, where + "%r not named in %r" % (named[:100], err[:300]))
     check(out == b"", where + "wrote to stdout")
-    check(not os.path.exists(trace), where + "a trace was written")
-    for p in ("p1", "p2", "p3", "p4", "p5"):
-        check(not os.path.exists(d(p)), where + "a picture directory was made")
+    check(files_under(tmp) == before, where + "files were made")
+
+# --help (or -h) prints the usage on standard output and runs nothing, whatever follows it;
+# given as the value of an option, it is that value.
+HELP = [["--help"], ["-h"], ["--help", "--bogus"], ["--iterations", "5", "-h", "--iterations"],
+        ["-h", "--trace", d("help.jsonl"), "--png", d("help-pics")]]
+for args in HELP:
+    before = files_under(tmp)
+    status, out, err = run(SIM, args)
+    where = "help %s: " % " ".join(args)
+    text = out.decode("utf-8", "replace")
+    check(status == 0 and err == "", where + "exit %d, %r" % (status, err))
+    check(text.startswith("usage: vorlimba-sim "), where + "no usage: %r" % text[:100])
+    for option in ["--script", "--iterations", "--clock-start", "--trace", "--png", "--png-at",
+                   "--png-every", "--help"]:
+        check(option + " " in text, where + "the usage leaves out " + option)
+    check(files_under(tmp) == before, where + "files were made")
+status, out, err = run(SIM, ["--bogus", "--help"])
+check(status == 2 and out == b"", "an error before --help is still an error")
+status, out, err = run(SIM, ["--trace", d("--help"), "--iterations", "2"])
+check(status == 0 and len(parse_trace(open(d("--help"), "rb").read())) == 2,
+      "--help as the value of --trace is a file name")
 
 # Output that cannot be written: status 1, with the path and the reason.
 write(d("a-file"), "")
@@ -107,7 +205,86 @@ for args, path, reason in OUTPUT_ERRORS:
     where = "output %s: " % " ".join(args)
     check(status == 1, where + "exit %d, not 1" % status)
     check(path in err and reason in err, where + "path or reason missing in %r" % err)
-    check(err.count("\n") == 1, where + "not one line on stderr: %r" % err)
+    check_error_line(err, where)
+
+# A path that cannot be written is named printably too.
+status, out, err = run(SIM, ["--trace", d("no\x1b[2Jdir/t.jsonl")])
+check(status == 1 and "no\\x1b[2Jdir/t.jsonl" in err, "unprintable trace path: %r" % err)
+check_error_line(err, "unprintable trace path: ")
+
+# A reader that leaves the pipe: exit 1 with the reason, not a death by SIGPIPE; --help too.
+for args, takes in [(["--trace", "-", "--iterations", "100000000"], 1), (["--help"], 0)]:
+    p = subprocess.Popen([SIM] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.read(takes)
+    p.stdout.close()
+    try:
+        status = p.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        status = p.wait()
+    err = p.stderr.read().decode("utf-8", "replace")
+    p.stderr.close()
+    where = "pipe closed %s: " % " ".join(args)
+    if takes == 0 and status == 0:
+        continue  # the usage fitted into the pipe before the reader left
+    check(status == 1, where + "exit %d, not 1" % status)
+    check("standard output" in err and "Broken pipe" in err, where + "no reason in %r" % err)
+    check_error_line(err, where)
+
+
+def wait_until(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def stop(p, signal_number):
+    p.send_signal(signal_number)
+    try:
+        return p.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+        return None
+
+
+# SIGINT or SIGTERM: the line being written is finished, what was written is flushed, and the
+# exit status is 128 + the signal. Also while the script is still being read from a pipe.
+for signal_number in (signal.SIGINT, signal.SIGTERM):
+    name = signal.Signals(signal_number).name
+    trace = d("stopped-%s.jsonl" % name)
+    p = subprocess.Popen([SIM, "--trace", trace, "--iterations", "100000000"],
+                         stderr=subprocess.DEVNULL)
+    started = wait_until(lambda: os.path.exists(trace) and os.path.getsize(trace) > 0)
+    check(started, "%s: the trace never began" % name)
+    status = stop(p, signal_number)
+    check(status == 128 + signal_number, "%s: exit %s, not %d" % (name, status, 128 + signal_number))
+    data = open(trace, "rb").read()
+    check(data.endswith(b"\n"), "%s: the trace ends with a part of a line" % name)
+    try:
+        iterations = [line["i"] for line in parse_trace(data)]
+        check(iterations == list(range(len(iterations))), "%s: iterations missing" % name)
+    except ValueError as e:
+        check(False, "%s: a broken trace line: %s" % (name, e))
+
+    trace = d("stopped-reading-%s.jsonl" % name)
+    p = subprocess.Popen([SIM, "--script", "-", "--trace", trace], stdin=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    p.stdin.write(b"0 Return down\n")
+    p.stdin.flush()
+    # On Linux the system call a process waits in is known: 0 is read, and its first argument
+    # the descriptor (0, standard input).
+    reading = wait_until(lambda: open("/proc/%d/syscall" % p.pid).read().startswith("0 0x0 "))
+    check(reading, "%s: the simulator never waited for its script" % name)
+    status = stop(p, signal_number)
+    p.stdin.close()
+    p.stderr.close()
+    check(status == 128 + signal_number,
+          "%s while reading: exit %s, not %d" % (name, status, 128 + signal_number))
+    check(not os.path.exists(trace), "%s while reading: a trace was made" % name)
 
 # Good runs: where they end, what the trace holds.
 status, out, err = run(SIM, ["--trace", "-", "--iterations", "7"])

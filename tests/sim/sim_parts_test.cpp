@@ -1,5 +1,6 @@
-// The simulator's own parts: the key script reader, the trace's forms and its writer, and the
-// PNG files. Whole runs are checked by the scripts beside this file.
+// The simulator's own parts: the key script reader, the command line, the quoting of error
+// lines, the trace's forms and its writer, and the PNG files. Whole runs are checked by the
+// scripts beside this file.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -17,6 +18,7 @@
 #include "sim/options.h"
 #include "sim/png.h"
 #include "sim/script.h"
+#include "sim/text.h"
 #include "sim/trace.h"
 
 namespace vorlimba::sim {
@@ -52,6 +54,33 @@ TEST(ScriptTest, ReadsEventsInFileOrder) {
   }
 }
 
+TEST(ScriptTest, ReadsARecordingWithItsMarkFirst) {
+  const ScriptResult r = ParseScript(
+      "\xef\xbb\xbf# vorlimba 1.0.0, 2024-05-01\n"
+      "0 recording\n"
+      "0 Return down\n"
+      "3 tick\n"
+      "3 Return up\n"
+      "4 tick\n"
+      "9 close\n",
+      "r.keys");
+  ASSERT_EQ(r.error, "");
+  const std::vector<ScriptEvent> want = {
+      {0, Action::Recording, Key::Return}, {0, Action::Down, Key::Return},
+      {3, Action::Tick, Key::Return},      {3, Action::Up, Key::Return},
+      {4, Action::Tick, Key::Return},      {9, Action::Close, Key::Return},
+  };
+  ASSERT_EQ(r.events.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(r.events[i].iteration, want[i].iteration) << "event " << i;
+    EXPECT_EQ(r.events[i].action, want[i].action) << "event " << i;
+  }
+  EXPECT_EQ(r.events[3].key, Key::Return);
+  EXPECT_TRUE(IsRecording(r.events));
+  EXPECT_FALSE(IsRecording(ParseScript("0 Return down\n1 close\n", "k.keys").events));
+  EXPECT_FALSE(IsRecording({}));
+}
+
 TEST(ScriptTest, EmptyScriptHasNoEvents) {
   for (const char* text : {"", "\n\n", "# nothing\n   \n"}) {
     const ScriptResult r = ParseScript(text, "e.keys");
@@ -74,7 +103,23 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
       {"0 Space Down\n", "bad.keys:1: unknown action", "'Down'"},
       {"# c\n\n5 Left down now\n", "bad.keys:3: unexpected", "'now'"},
       {"5 close please\n", "bad.keys:1: unexpected", "'please'"},
-      {"5 Left down # a comment\n", "bad.keys:1: unexpected", "'#'"},
+      {"5 Left down # a comment\n", "bad.keys:1: unexpected", "'# a comment'"},
+      {"5 Left down#\n", "bad.keys:1: unexpected", "'#'"},
+      {"9223372036854775808 close\n", "bad.keys:1: the iteration", "9223372036854775807"},
+      {"0 Return\xc2\xa0"
+       "down\n",
+       "bad.keys:1: unknown key", "'Return\\xc2\\xa0down'"},
+      {"0 close\n\xff\n", "bad.keys:2: not valid UTF-8", "byte 1 of the line ('\\xff')"},
+      {"#\xe0\x80\x80\n", "bad.keys:1: not valid UTF-8", "byte 2"},
+      {"#\xf0\x8f\xbf\xbf\n", "bad.keys:1: not valid UTF-8", "byte 2"},
+      {"# ok \xe2\x82\xac, cut \xe2\x82\n", "bad.keys:1: not valid UTF-8", "byte 15"},
+      {"# \xf8\x88\x80\x80\x80\n", "bad.keys:1: not valid UTF-8", "byte 3"},
+      {"0 tick\n", "bad.keys:1: a tick belongs only in a recording", "'0 recording'"},
+      {"0 recording\n0 tick\n", "bad.keys:2: a tick's iteration", "1 or more"},
+      {"0 recording\n2 tick\n2 tick\n", "bad.keys:3: a second tick", "iteration 2"},
+      {"0 recording\n2 tick now\n", "bad.keys:2: unexpected", "'now'"},
+      {"0 Left down\n0 recording\n", "bad.keys:2: 'recording' belongs", "first event line"},
+      {"1 recording\n", "bad.keys:1: 'recording' belongs", "'0 recording'"},
       {"-1 Left down\n", "bad.keys:1: the iteration", "'-1'"},
       {"x Left down\n", "bad.keys:1: the iteration", "'x'"},
       {"1.5 Left down\n", "bad.keys:1: the iteration", "'1.5'"},
@@ -90,6 +135,37 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.text << " gave: " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
   }
+}
+
+TEST(TextTest, QuotesArePrintableAndShort) {
+  const struct {
+    std::string text;
+    std::string quoted;
+  } cases[] = {
+      {"Enter", "'Enter'"},
+      {"", "''"},
+      {std::string("a\0b", 3), "'a\\x00b'"},
+      {"\x1b[31m\x7f~ ", "'\\x1b[31m\\x7f~ '"},
+      {"\xc3\xa9t\xc3\xa9", "'\\xc3\\xa9t\\xc3\\xa9'"},
+      {std::string(80, 'x'), "'" + std::string(80, 'x') + "'"},
+      {std::string(81, 'x'), "'" + std::string(80, 'x') + "'..."},
+      {std::string(79, 'x') + "\t\n", "'" + std::string(79, 'x') + "\\x09'..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Quote(c.text), c.quoted);
+  }
+}
+
+TEST(TextTest, WholeNumbersAreDigitsUpTo2To63Minus1) {
+  EXPECT_EQ(ParseWholeNumber("0"), 0u);
+  EXPECT_EQ(ParseWholeNumber("007"), 7u);
+  EXPECT_EQ(ParseWholeNumber("9223372036854775807"), 9223372036854775807u);
+  EXPECT_EQ(ParseWholeNumber("4294967295", UINT32_MAX), 4294967295u);
+  for (const char* bad : {"", "9223372036854775808", "18446744073709551616", "-1", "+1", " 1", "1 ",
+                          "1e3", "0x10", "\xd9\xa1"}) {
+    EXPECT_EQ(ParseWholeNumber(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(ParseWholeNumber("4294967296", UINT32_MAX), std::nullopt);
 }
 
 TEST(TraceFormTest, NumbersAreShortestWithoutExponent) {
@@ -310,6 +386,34 @@ TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {
     EXPECT_TRUE(all.WantsPicture(i)) << i;
     EXPECT_FALSE(none.WantsPicture(i)) << i;
   }
+}
+
+TEST(OptionsTest, HelpEndsTheReadingWhereItStands) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"-h"},
+                                             {"--help", "--bogus"},
+                                             {"--iterations", "5", "-h", "--iterations"}}) {
+    const ParseResult r = ParseOptions(args);
+    EXPECT_EQ(r.error, "") << args.front();
+    EXPECT_TRUE(r.options.help) << args.front();
+  }
+  const ParseResult bad_first = ParseOptions({"--bogus", "--help"});
+  EXPECT_NE(bad_first.error, "");
+  const ParseResult as_value = ParseOptions({"--trace", "--help"});
+  EXPECT_EQ(as_value.error, "");
+  EXPECT_FALSE(as_value.options.help);
+  EXPECT_EQ(as_value.options.trace, "--help");
+}
+
+TEST(OptionsTest, CountsGoUpTo2To63Minus1) {
+  const ParseResult most = ParseOptions({"--iterations", "9223372036854775807"});
+  EXPECT_EQ(most.error, "");
+  EXPECT_EQ(most.options.iterations, 9223372036854775807u);
+  const ParseResult beyond = ParseOptions({"--iterations", "9223372036854775808"});
+  EXPECT_EQ(beyond.error,
+            "--iterations needs a whole number from 1 to 9223372036854775807, not "
+            "'9223372036854775808'");
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 //
 // The same command line always gives the same run, byte for byte: keys come from a script at
 // fixed loop iterations and the clock moves only when the game sleeps or the pump paces it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include "sim/png.h"
 #include "sim/run.h"
 #include "sim/script.h"
+#include "sim/text.h"
 #include "sim/trace.h"
 
 namespace {
@@ -27,8 +33,38 @@ struct OutputFailed {
   std::string message;
 };
 
+// SIGINT or SIGTERM came: the run stops after the frame it is at, its output whole.
+struct Stopped {};
+
+volatile std::sig_atomic_t stop_signal = 0;
+volatile std::sig_atomic_t writing = 0;  // outputs may have been made
+
+void OnStopSignal(int signal_number) {
+  // Before any output is made there is nothing to finish: the program ends at once, even
+  // in the middle of reading its script from a terminal or a pipe.
+  if (writing == 0) _exit(128 + signal_number);
+  stop_signal = signal_number;
+}
+
+// Once outputs exist, a signal only raises the flag that the run checks between two frames;
+// a write that it interrupts goes on, so that the trace line being written is finished.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int StoppedStatus() {
+  return 128 + stop_signal;
+}
+
 int Complain(int status, const std::string& message) {
-  std::fprintf(stderr, "vorlimba-sim: %s\n", message.c_str());
+  // The message may name a path as it was given; nothing unprintable reaches the terminal.
+  const std::string line = "vorlimba-sim: " + Printable(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   return status;
 }
 
@@ -46,12 +82,15 @@ bool PreparePictureDir(const std::string& dir, std::string& error) {
 }
 
 int Run(const Options& options) {
+  // Everything that can make the run a bad one (exit 2) is checked before any file is made.
   std::vector<ScriptEvent> events;
   if (options.script) {
     ScriptResult script = LoadScript(*options.script);
     if (!script.error.empty()) return Complain(2, script.error);
     events = std::move(script.events);
   }
+  writing = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // before any file is made
 
   std::string error;
   TraceFile trace;
@@ -60,38 +99,46 @@ int Run(const Options& options) {
 
   PngWriter pictures;
   VirtualBackend backend(options.clock_start, std::move(events), options.iterations);
-  if (options.trace || options.png_dir) {
-    backend.set_observer([&](uint64_t iteration, const Core& core) {
-      std::string failure;
-      if (options.trace && !trace.Write(iteration, backend.Clock(), gs, core, failure)) {
-        throw OutputFailed{failure};
-      }
-      if (options.WantsPicture(iteration)) {
-        char name[40];
-        std::snprintf(name, sizeof name, "frame-%06llu.png",
-                      static_cast<unsigned long long>(iteration));
-        const std::string path = (std::filesystem::path(*options.png_dir) / name).string();
-        if (!pictures.Write(path, core.ComposedFrame(), failure)) throw OutputFailed{failure};
-      }
-    });
-  }
+  backend.set_observer([&](uint64_t iteration, const Core& core) {
+    std::string failure;
+    if (options.trace && !trace.Write(iteration, backend.Clock(), gs, core, failure)) {
+      throw OutputFailed{failure};
+    }
+    if (options.WantsPicture(iteration)) {
+      char name[40];
+      std::snprintf(name, sizeof name, "frame-%06llu.png",
+                    static_cast<unsigned long long>(iteration));
+      const std::string path = (std::filesystem::path(*options.png_dir) / name).string();
+      if (!pictures.Write(path, core.ComposedFrame(), failure)) throw OutputFailed{failure};
+    }
+    // Checked only here, between two frames, so the trace ends with a whole line.
+    if (stop_signal != 0) throw Stopped{};
+  });
 
   try {
     RunVirtual(backend);
   } catch (const OutputFailed& failed) {
     return Complain(1, failed.message);
+  } catch (const Stopped&) {
   }
   if (!trace.Close(error)) return Complain(1, error);
-  return 0;
+  return stop_signal != 0 ? StoppedStatus() : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that leaves the pipe makes the next write fail (exit 1, with the reason) instead
+  // of killing the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  CatchStopSignals();
+
   const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return Complain(2, parsed.error);
   if (parsed.options.help) {
-    std::fputs(kUsage, stdout);
+    if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+      return Complain(1, std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
     return 0;
   }
   return Run(parsed.options);

@@ -1,31 +1,9 @@
 #include "sim/options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 
 namespace vorlimba::sim {
-
-namespace {
-
-constexpr uint64_t kMaxIteration = UINT64_MAX / 2;
-
-std::string Quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
-}  // namespace
-
-std::optional<uint64_t> ParseWholeNumber(const std::string& text, uint64_t max) {
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
-  return value;
-}
 
 bool Options::WantsPicture(uint64_t iteration) const {
   if (!png_dir) return false;
@@ -42,16 +20,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     result.error = std::move(message);
     return result;
   };
+  static const std::string kCount = " needs a whole number from 1 to 9223372036854775807, not ";
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
     if (name == "--help" || name == "-h") {
       o.help = true;
-      continue;
+      return result;
     }
     static const std::set<std::string> known = {
         "--script", "--iterations", "--clock-start", "--trace", "--png", "--png-at", "--png-every"};
-    if (!known.contains(name)) return fail("unknown option " + Quoted(name));
+    if (!known.contains(name)) return fail("unknown option " + Quote(name) + " (see --help)");
     if (!seen.insert(name).second) return fail(name + " is given twice");
     if (i + 1 >= args.size()) return fail(name + " needs a value");
     const std::string& value = args[++i];
@@ -63,34 +42,29 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (name == "--png") {
       o.png_dir = value;
     } else if (name == "--iterations") {
-      const auto n = ParseWholeNumber(value, kMaxIteration);
-      if (!n || *n == 0) {
-        return fail("--iterations needs a whole number of at least 1, not " + Quoted(value));
-      }
+      const auto n = ParseWholeNumber(value);
+      if (!n || *n == 0) return fail(name + kCount + Quote(value));
       o.iterations = *n;
     } else if (name == "--clock-start") {
       const auto ms = ParseWholeNumber(value, UINT32_MAX);
       if (!ms) {
-        return fail("--clock-start needs a whole number from 0 to 4294967295, not " +
-                    Quoted(value));
+        return fail("--clock-start needs a whole number from 0 to 4294967295, not " + Quote(value));
       }
       o.clock_start = static_cast<uint32_t>(*ms);
     } else if (name == "--png-every") {
-      const auto k = ParseWholeNumber(value, kMaxIteration);
-      if (!k || *k == 0) {
-        return fail("--png-every needs a whole number of at least 1, not " + Quoted(value));
-      }
+      const auto k = ParseWholeNumber(value);
+      if (!k || *k == 0) return fail(name + kCount + Quote(value));
       o.png_every = *k;
     } else if (name == "--png-at") {
       // A comma-separated list of iterations: "0,250,1200".
       size_t start = 0;
       for (;;) {
         const size_t comma = value.find(',', start);
-        const std::string item = value.substr(start, comma - start);
-        const auto n = ParseWholeNumber(item, kMaxIteration);
+        const std::string_view item = std::string_view(value).substr(start, comma - start);
+        const auto n = ParseWholeNumber(item);
         if (!n) {
-          return fail("--png-at needs iterations separated by commas, and " + Quoted(item) +
-                      " is not a whole number >= 0");
+          return fail("--png-at needs iterations separated by commas, and " + Quote(item) +
+                      " is not a whole number from 0 to 9223372036854775807");
         }
         o.png_at.push_back(*n);
         if (comma == std::string::npos) break;

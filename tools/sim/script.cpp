@@ -5,18 +5,20 @@
 #include <cstring>
 #include <optional>
 
-#include "sim/options.h"
+#include "sim/text.h"
 
 namespace vorlimba::sim {
 
 namespace {
 
+using Action = ScriptEvent::Action;
+
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields;
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && IsSpace(line[i]))
@@ -24,12 +26,50 @@ std::vector<std::string> SplitFields(std::string_view line) {
     const size_t start = i;
     while (i < line.size() && !IsSpace(line[i]))
       ++i;
-    if (i > start) fields.emplace_back(line.substr(start, i - start));
+    if (i > start) fields.push_back(line.substr(start, i - start));
   }
   return fields;
 }
 
-std::optional<Key> ParseKey(const std::string& s) {
+// Where the first byte that breaks UTF-8 lies in `text` (overlong forms, surrogates and code
+// points past U+10FFFF included), or npos when all of it is good.
+size_t FirstBadUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80;   // the range of the second byte, which rules out overlong
+    unsigned char high = 0xbf;  // forms, surrogates and code points past U+10FFFF
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3;
+      if (lead == 0xe0) low = 0xa0;
+      if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4;
+      if (lead == 0xf0) low = 0x90;
+      if (lead == 0xf4) high = 0x8f;
+    } else {
+      return i;
+    }
+    if (text.size() - i < length) return i;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return i;
+    for (size_t k = 2; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < 0x80 || next > 0xbf) return i;
+    }
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+std::optional<Key> ParseKey(std::string_view s) {
   if (s == "Return") return Key::Return;
   if (s == "Left") return Key::Left;
   if (s == "Right") return Key::Right;
@@ -37,62 +77,104 @@ std::optional<Key> ParseKey(const std::string& s) {
   return std::nullopt;
 }
 
-std::optional<ScriptEvent::Action> ParseAction(const std::string& s) {
-  if (s == "down") return ScriptEvent::Action::Down;
-  if (s == "up") return ScriptEvent::Action::Up;
-  if (s == "tap") return ScriptEvent::Action::Tap;
+std::optional<Action> ParseAction(std::string_view s) {
+  if (s == "down") return Action::Down;
+  if (s == "up") return Action::Up;
+  if (s == "tap") return Action::Tap;
   return std::nullopt;
 }
 
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 }  // namespace
 
-ScriptResult ParseScript(std::string_view text, const std::string& name) {
+ScriptResult ParseScript(std::string_view text, std::string_view name) {
   ScriptResult result;
+  bool recording = false;
   uint64_t last_iteration = 0;
+  std::optional<uint64_t> last_tick;
   size_t line_number = 0;
-  size_t pos = 0;
+  size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++line_number;
-
-    const std::vector<std::string> fields = SplitFields(line);
-    if (fields.empty() || fields[0][0] == '#') continue;
     auto fail = [&](const std::string& what) {
       result.events.clear();
-      result.error = name + ":" + std::to_string(line_number) + ": " + what;
+      result.error = Printable(name) + ":" + std::to_string(line_number) + ": " + what;
       return result;
     };
 
-    const std::optional<uint64_t> iteration = ParseWholeNumber(fields[0], UINT64_MAX / 2);
+    if (const size_t bad = FirstBadUtf8(line); bad != std::string_view::npos) {
+      return fail("not valid UTF-8 at byte " + std::to_string(bad + 1) + " of the line (" +
+                  Quote(line.substr(bad, 1)) + ")");
+    }
+    const std::vector<std::string_view> fields = SplitFields(line);
+    if (fields.empty() || fields[0][0] == '#') continue;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+      std::string_view rest = line.substr(hash);
+      while (IsSpace(rest.back()))
+        rest.remove_suffix(1);
+      return fail("unexpected " + Quote(rest) +
+                  ": '#' starts a comment only at the start of a line");
+    }
+
+    const std::optional<uint64_t> iteration = ParseWholeNumber(fields[0]);
     if (!iteration) {
-      return fail("the iteration must be a whole number >= 0, not '" + fields[0] + "'");
+      return fail("the iteration must be a whole number from 0 to 9223372036854775807, not " +
+                  Quote(fields[0]));
     }
     if (*iteration < last_iteration) {
-      return fail("iteration " + fields[0] + " goes back (the line before is at iteration " +
-                  std::to_string(last_iteration) + ")");
+      return fail("iteration " + std::to_string(*iteration) +
+                  " goes back (the line before is at iteration " + std::to_string(last_iteration) +
+                  ")");
     }
     last_iteration = *iteration;
 
-    if (fields.size() < 2) return fail("a key and an action, or close, must follow the iteration");
-    ScriptEvent event{*iteration, ScriptEvent::Action::Close, Key::Return};
+    if (fields.size() < 2) {
+      return fail("a key and an action, close or tick must follow the iteration");
+    }
+    ScriptEvent event{*iteration, Action::Close, Key::Return};
     size_t used = 2;
-    if (fields[1] != "close") {
+    if (fields[1] == "close") {
+      event.action = Action::Close;
+    } else if (fields[1] == "recording") {
+      if (!result.events.empty() || *iteration != 0) {
+        return fail("'recording' belongs only on the first event line, as '0 recording'");
+      }
+      event.action = Action::Recording;
+      recording = true;
+    } else if (fields[1] == "tick") {
+      if (!recording) {
+        return fail(
+            "a tick belongs only in a recording (whose first event line is "
+            "'0 recording')");
+      }
+      if (*iteration == 0) return fail("a tick's iteration must be 1 or more, not 0");
+      if (last_tick == *iteration) {
+        return fail("a second tick at iteration " + std::to_string(*iteration) +
+                    " (the timer ticks at most once a pump)");
+      }
+      event.action = Action::Tick;
+      last_tick = *iteration;
+    } else {
       const std::optional<Key> key = ParseKey(fields[1]);
       if (!key) {
-        return fail("unknown key '" + fields[1] + "' (Return, Left, Right, Space or close)");
+        return fail("unknown key " + Quote(fields[1]) +
+                    " (Return, Left, Right or Space; or close, tick)");
       }
       if (fields.size() < 3) return fail("an action (down, up or tap) must follow the key");
-      const std::optional<ScriptEvent::Action> action = ParseAction(fields[2]);
-      if (!action) return fail("unknown action '" + fields[2] + "' (down, up or tap)");
+      const std::optional<Action> action = ParseAction(fields[2]);
+      if (!action) return fail("unknown action " + Quote(fields[2]) + " (down, up or tap)");
       event.key = *key;
       event.action = *action;
       used = 3;
     }
-    if (fields.size() > used)
-      return fail("unexpected '" + fields[used] + "' at the end of the line");
+    if (fields.size() > used) {
+      return fail("unexpected " + Quote(fields[used]) + " at the end of the line");
+    }
     result.events.push_back(event);
   }
   return result;
@@ -104,19 +186,22 @@ ScriptResult LoadScript(const std::string& path) {
   std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
   ScriptResult result;
   if (f == nullptr) {
-    result.error = "cannot read the script " + name + ": " + std::strerror(errno);
+    result.error = "cannot read the script " + Printable(name) + ": " + std::strerror(errno);
     return result;
   }
   std::string text;
   char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+  for (;;) {
+    // A short count means the end of the file or an error (a signal among them): stop there.
+    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
     text.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   if (!from_stdin) std::fclose(f);
   if (failed) {
-    result.error = "cannot read the script " + name + ": " + std::strerror(error);
+    result.error = "cannot read the script " + Printable(name) + ": " + std::strerror(error);
     return result;
   }
   return ParseScript(text, name);

@@ -14,11 +14,19 @@
 namespace vorlimba {
 
 struct ScriptEvent {
-  enum class Action : uint8_t { Down, Up, Tap, Close };
+  // Recording marks the events as a recording of a game; it comes first, at iteration 0. Tick
+  // makes Timer1 tick at the pump that delivers it, and counts only in a recording.
+  enum class Action : uint8_t { Down, Up, Tap, Close, Tick, Recording };
   uint64_t iteration;  // seen by the key queries of this iteration and later
   Action action;
-  Key key;  // unused for Close
+  Key key;  // used only by Down, Up and Tap
 };
+
+// Whether `events` are a recording: there the timer ticks where the events say, not on the
+// clock, until the last of them has been delivered.
+inline bool IsRecording(const std::vector<ScriptEvent>& events) {
+  return !events.empty() && events.front().action == ScriptEvent::Action::Recording;
+}
 
 // Thrown by End to end a virtual run; whoever started the run catches it.
 struct RunEnded {};
@@ -45,6 +53,10 @@ class VirtualBackend : public Backend {
   uint32_t clock_;
   std::vector<ScriptEvent> events_;
   size_t next_event_ = 0;
+  // In a recording, the iteration of its last event: up to the pump that delivers it, the
+  // ticks are the recording's.
+  bool recording_;
+  uint64_t recording_ends_ = 0;
   bool loaded_ = false;  // the events of iteration 0 have been delivered
   uint64_t limit_;
   uint64_t presented_ = 0;  // frames presented so far, not counting the window's first show

@@ -1,0 +1,44 @@
+#include "sim/text.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vorlimba::sim {
+
+std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t max) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc{} || stop != end || value > max) return std::nullopt;
+  return value;
+}
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    }
+  }
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  const bool cut = text.size() > kQuoteLimit;
+  std::string out = "'" + Printable(text.substr(0, kQuoteLimit)) + "'";
+  if (cut) out += "...";
+  return out;
+}
+
+}  // namespace vorlimba::sim
