@@ -12,21 +12,42 @@
 
 namespace vorlimba {
 
-// The keys on a keyboard (or pad) that stand for the game's keys. Return has two: the main
-// key and the keypad's Enter.
-enum class PhysicalKey : uint8_t { Return, KeypadEnter, Left, Right, Space };
+// The keys on a keyboard or a gamepad that stand for the game's keys. Return has two on the
+// keyboard: the main key and the keypad's Enter. The gamepads' keys are held apart from the
+// keyboard's, so letting go of the pad's Left leaves the keyboard's Left held; the window
+// merges all its pads into one set of pad keys.
+enum class PhysicalKey : uint8_t {
+  Return,
+  KeypadEnter,
+  Left,
+  Right,
+  Space,
+  PadLeft,   // the D-pad or the left stick to the left
+  PadRight,  // the D-pad or the left stick to the right
+  PadFire,   // the south face button (A)
+  PadStart,  // Start
+};
+
+inline constexpr PhysicalKey kPhysicalKeys[] = {
+    PhysicalKey::Return,   PhysicalKey::KeypadEnter, PhysicalKey::Left,
+    PhysicalKey::Right,    PhysicalKey::Space,       PhysicalKey::PadLeft,
+    PhysicalKey::PadRight, PhysicalKey::PadFire,     PhysicalKey::PadStart};
 
 // The game key a physical key stands for.
 constexpr Key GameKey(PhysicalKey key) {
   switch (key) {
     case PhysicalKey::Return:
     case PhysicalKey::KeypadEnter:
+    case PhysicalKey::PadStart:
       return Key::Return;
     case PhysicalKey::Left:
+    case PhysicalKey::PadLeft:
       return Key::Left;
     case PhysicalKey::Right:
+    case PhysicalKey::PadRight:
       return Key::Right;
     case PhysicalKey::Space:
+    case PhysicalKey::PadFire:
       return Key::Space;
   }
   return Key::Return;
@@ -37,14 +58,14 @@ class Keyboard {
   // A physical key went down (auto-repeat included) or came up. A game key is held while any
   // of its physical keys is, and every key that goes down is recorded as pressed.
   void Physical(PhysicalKey key, bool down) {
-    const uint8_t bit = PhysicalBit(key);
+    const uint16_t bit = PhysicalBit(key);
     const Key game_key = GameKey(key);
     if (down) {
-      physical_held_ = static_cast<uint8_t>(physical_held_ | bit);
+      physical_held_ = static_cast<uint16_t>(physical_held_ | bit);
       Press(game_key);
       return;
     }
-    physical_held_ = static_cast<uint8_t>(physical_held_ & ~bit);
+    physical_held_ = static_cast<uint16_t>(physical_held_ & ~bit);
     if (!AnyPhysicalHeld(game_key)) Release(game_key);
   }
 
@@ -84,12 +105,11 @@ class Keyboard {
     bool held = false;
     bool pressed = false;
   };
-  static constexpr uint8_t PhysicalBit(PhysicalKey key) {
-    return static_cast<uint8_t>(1u << static_cast<unsigned>(key));
+  static constexpr uint16_t PhysicalBit(PhysicalKey key) {
+    return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
   }
   bool AnyPhysicalHeld(Key key) const {
-    for (PhysicalKey k : {PhysicalKey::Return, PhysicalKey::KeypadEnter, PhysicalKey::Left,
-                          PhysicalKey::Right, PhysicalKey::Space}) {
+    for (PhysicalKey k : kPhysicalKeys) {
       if (GameKey(k) == key && (physical_held_ & PhysicalBit(k)) != 0) return true;
     }
     return false;
@@ -110,7 +130,7 @@ class Keyboard {
   State& state(Key key) { return states_[Index(key)]; }
 
   std::array<State, 4> states_{};
-  uint8_t physical_held_ = 0;  // one bit a physical key
+  uint16_t physical_held_ = 0;  // one bit a physical key
 };
 
 }  // namespace vorlimba

@@ -183,6 +183,41 @@ TEST(Keys, ReturnIsHeldWhileEitherOfItsTwoKeysIs) {
   EXPECT_EQ(GameKey(PhysicalKey::Right), Key::Right);
 }
 
+TEST(Keys, APadAndTheKeyboardHoldAGameKeyEachOnItsOwn) {
+  struct Case {
+    PhysicalKey keyboard, pad;
+    Key game;
+  };
+  const Case cases[] = {
+      {PhysicalKey::Left, PhysicalKey::PadLeft, Key::Left},
+      {PhysicalKey::Right, PhysicalKey::PadRight, Key::Right},
+      {PhysicalKey::Space, PhysicalKey::PadFire, Key::Space},
+      {PhysicalKey::Return, PhysicalKey::PadStart, Key::Return},
+  };
+  for (const Case& c : cases) {
+    Keyboard keys;
+    EXPECT_EQ(GameKey(c.pad), c.game);
+    keys.Physical(c.keyboard, true);
+    keys.Physical(c.pad, true);
+    keys.Physical(c.pad, false);
+    EXPECT_TRUE(keys.QueryHeld(c.game)) << "the keyboard still holds it";
+    keys.Physical(c.pad, true);
+    keys.Physical(c.keyboard, false);
+    EXPECT_TRUE(keys.QueryHeld(c.game)) << "the pad still holds it";
+    keys.Physical(c.pad, false);
+    EXPECT_FALSE(keys.QueryHeld(c.game));
+    // A pad's press between two queries is seen once, as a keyboard's is.
+    keys.Physical(c.pad, true);
+    keys.Physical(c.pad, false);
+    EXPECT_TRUE(keys.QueryDown(c.game));
+    EXPECT_FALSE(keys.QueryDown(c.game));
+    // Losing the focus lets go of the pad's keys too.
+    keys.Physical(c.pad, true);
+    keys.ReleaseAll();
+    EXPECT_FALSE(keys.QueryHeld(c.game));
+  }
+}
+
 TEST(Timer, TicksOncePerSecondAndAtMostOncePerPump) {
   SecondTimer timer;
   timer.Start(0);
