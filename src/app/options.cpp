@@ -13,12 +13,11 @@ constexpr int kMaxScale = 1000;
 
 }  // namespace
 
-std::string QuoteForMessage(std::string_view text) {
-  constexpr size_t kMaxQuoted = 80;
+std::string QuoteForMessage(std::string_view text, size_t max_chars) {
   std::string out = "'";
   size_t shown = 0;
   for (const char c : text) {
-    if (shown == kMaxQuoted) {
+    if (shown == max_chars) {
       out += "'...";
       return out;
     }
