@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/settings.h"
 #include "game/loop.h"
 #include "platform/core.h"
 #include "platform/sdl/sdl_backend.h"
@@ -30,11 +31,32 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::string error;
-  std::unique_ptr<vorlimba::SdlBackend> backend = vorlimba::SdlBackend::Create(error);
+  // The window opens as the player left it, unless the command line says otherwise: --scale
+  // asks for a window of that size.
+  const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
+  const vorlimba::app::LoadedSettings saved = vorlimba::app::LoadSettings(settings_path);
+  if (!saved.warning.empty()) std::fprintf(stderr, "vorlimba: %s\n", saved.warning.c_str());
+  vorlimba::WindowSetup setup;
+  setup.scale = parsed.options.scale;
+  setup.saved_scale = saved.settings.scale;
+  setup.fullscreen = !parsed.options.scale && saved.settings.fullscreen;
+  setup.on_change = [&settings_path](const vorlimba::WindowChoice& choice) {
+    const std::string failure =
+        vorlimba::app::SaveSettings(settings_path, choice.scale, choice.fullscreen);
+    if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+  };
+
+  vorlimba::OpenError error;
+  std::unique_ptr<vorlimba::SdlBackend> backend = vorlimba::SdlBackend::Create(setup, error);
   if (!backend) {
-    std::replace(error.begin(), error.end(), '\n', ' ');  // the reason stays on one line
-    std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", error.c_str());
+    if (error.largest_scale) {
+      std::fprintf(stderr, "vorlimba: --scale %d does not fit the screen (at most %d fits)\n",
+                   *parsed.options.scale, *error.largest_scale);
+      return 2;
+    }
+    std::string& reason = error.reason;
+    std::replace(reason.begin(), reason.end(), '\n', ' ');  // the reason stays on one line
+    std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", reason.c_str());
     return 1;
   }
   // The platform calls the game only through its timer handler; the game reaches the

@@ -1,11 +1,19 @@
-// The window backend's pure parts: which physical keys the game hears, where the playfield
-// goes in the window's drawable, and when SDL's choice of video driver means "no display".
+// The window backend's parts that need no window: which physical keys the game hears, where
+// the playfield goes in the window's drawable, when SDL's choice of video driver means "no
+// display", the window's sizes and keys, the desktop's scale, and the gamepads (on SDL's
+// virtual joysticks, with no video at all).
 #include "platform/sdl/sdl_backend.h"
 
+#include <SDL.h>
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
+
+#include "platform/sdl/desktop_scale.h"
+#include "platform/sdl/gamepads.h"
+#include "platform/sdl/window_size.h"
 
 namespace vorlimba {
 namespace {
@@ -110,6 +118,350 @@ TEST(SdlDriver, AsksForX11AloneWhenOnlyAnXDisplayIsNamed) {
         << (c.requested ? c.requested : "-") << " " << (c.display ? c.display : "-") << " "
         << (c.wayland ? c.wayland : "-");
   }
+}
+
+TEST(WindowSize, LargestFactorWhoseWindowFitsTheArea) {
+  struct Case {
+    int area_w, area_h, frame_w, frame_h;
+    int want;
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, 2},                            // the test server's screen
+      {1920, 1080, 0, 0, 6},                          // exactly six times, with no frame known yet
+      {1920, 1080, 2, 21, 5},                         // a title bar takes the sixth
+      {1920, 1048, 0, 0, 5},                          // a panel does too
+      {3840, 2160, 0, 0, 12},                         // a 4K screen
+      {1079, 1920, 0, 0, 5},                          // the smaller side decides
+      {100, 100, 0, 0, 1},                            // never less than 1
+      {0, 0, 0, 0, 1},        {360, 360, -1, -1, 2},  // a frame SDL could not tell counts as none
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LargestWindowFactor(c.area_w, c.area_h, c.frame_w, c.frame_h), c.want)
+        << c.area_w << " x " << c.area_h << " with a frame of " << c.frame_w << " x " << c.frame_h;
+  }
+}
+
+TEST(WindowSize, OpensAtTheOptionElseTheSavedChoiceElseTheDesktopsScale) {
+  struct Case {
+    std::optional<int> option, saved;
+    int desktop, fits;
+    int factor;
+    bool too_large;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 1, 2, 1, false},  // a plain desktop keeps 180 x 180
+      {std::nullopt, std::nullopt, 2, 4, 2, false},  // a desktop at twice the density
+      {std::nullopt, 3, 2, 4, 3, false},             // the player's choice wins over it
+      {2, 3, 1, 4, 2, false},                        // and the command line over both
+      {4, std::nullopt, 1, 4, 4, false},             // exactly what fits
+      {5, std::nullopt, 1, 4, 5, true},              // more than fits: an error
+      {std::nullopt, 9, 1, 4, 4, false},             // a saved choice is made to fit
+      {std::nullopt, std::nullopt, 8, 5, 5, false},  // and so is the desktop's scale
+      {std::nullopt, std::nullopt, 1, 0, 1, false},  // a screen too small for one: still 1
+  };
+  for (const Case& c : cases) {
+    const OpeningFactor got = ChooseOpeningFactor(c.option, c.saved, c.desktop, c.fits);
+    EXPECT_EQ(got.factor, c.factor)
+        << c.option.value_or(0) << " " << c.saved.value_or(0) << " " << c.desktop << " " << c.fits;
+    EXPECT_EQ(got.option_too_large, c.too_large) << c.option.value_or(0);
+  }
+}
+
+TEST(WindowSize, GrowsAndShrinksAroundItsCentreWithinTheScreen) {
+  const SDL_Rect screen{0, 0, 1920, 1080};
+  const FrameInsets none;
+  const FrameInsets framed{20, 1, 1, 1};
+  struct Case {
+    SDL_Rect old;
+    int size;
+    SDL_Rect area;
+    FrameInsets frame;
+    SDL_Rect want;
+  };
+  const Case cases[] = {
+      {{870, 450, 180, 180}, 360, screen, none, {780, 360, 360, 360}},    // centred stays so
+      {{780, 360, 360, 360}, 180, screen, none, {870, 450, 180, 180}},    // and back
+      {{0, 0, 180, 180}, 360, screen, none, {0, 0, 360, 360}},            // in a corner: kept in
+      {{1, 20, 180, 180}, 360, screen, framed, {1, 20, 360, 360}},        // its frame too
+      {{1700, 900, 180, 180}, 540, screen, none, {1380, 540, 540, 540}},  // pushed in from the edge
+      {{100, 100, 180, 180}, 1260, screen, none, {0, 0, 1260, 1260}},     // too big: top-left shows
+      {{1950, 100, 180, 180}, 360, {1920, 0, 1280, 1024}, none, {1920, 10, 360, 360}},  // screen 2
+  };
+  for (const Case& c : cases) {
+    const SDL_Rect got = ResizedAroundCentre(c.old, c.size, c.area, c.frame);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
+        << "from " << c.old.x << "," << c.old.y << " " << c.old.w << " to " << c.size << ": got "
+        << got.x << "," << got.y << " " << got.w << " x " << got.h;
+  }
+}
+
+TEST(WindowKeys, CtrlPlusCtrlMinusF11AndAltEnterAreTheWindows) {
+  struct Case {
+    SDL_Scancode scancode;
+    SDL_Keycode keycode;  // what the layout prints on the key
+    uint16_t modifiers;
+    std::optional<WindowKey> want;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LCTRL, WindowKey::Grow},
+      {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_RCTRL | KMOD_LSHIFT, WindowKey::Grow},  // Ctrl++
+      {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_LCTRL, WindowKey::Grow},
+      {SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS, KMOD_LCTRL, WindowKey::Grow},  // German layout
+      {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LCTRL, WindowKey::Shrink},
+      {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, KMOD_RCTRL, WindowKey::Shrink},
+      {SDL_SCANCODE_SLASH, SDLK_MINUS, KMOD_LCTRL, WindowKey::Shrink},  // German layout
+      {SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, WindowKey::ToggleFullScreen},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, WindowKey::ToggleFullScreen},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT, WindowKey::ToggleFullScreen},
+      {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LALT, WindowKey::ToggleFullScreen},
+      // Without their modifier these are ordinary keys, and the game's keys stay the game's
+      // whatever is held with them.
+      {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, KMOD_LSHIFT, std::nullopt},
+      {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, std::nullopt},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, std::nullopt},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, std::nullopt},
+      {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_LSHIFT, std::nullopt},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, std::nullopt},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LALT, std::nullopt},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LCTRL | KMOD_LALT, std::nullopt},
+      {SDL_SCANCODE_F10, SDLK_F10, KMOD_NONE, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowKeyFor(c.scancode, c.keycode, c.modifiers), c.want)
+        << SDL_GetScancodeName(c.scancode) << " with modifiers " << c.modifiers;
+  }
+}
+
+TEST(DesktopScale, GdkScaleElseXftDpiOver96RoundedDown) {
+  struct Case {
+    const char* resources;  // the X resources, or null when the server has none
+    const char* gdk_scale;  // GDK_SCALE, or null when unset
+    int want;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, 1},
+      {"", nullptr, 1},
+      {"Xft.dpi:\t96\n", nullptr, 1},
+      {"Xft.dpi:\t192\n", nullptr, 2},
+      {"Xft.antialias:\t1\nXft.dpi:\t288\nXft.hinting:\t1\n", nullptr, 3},
+      {"Xft.dpi: 144\n", nullptr, 1},  // 1.5: rounded down, stays sharp
+      {"Xft.dpi: 191.9\n", nullptr, 1},
+      {"Xft.dpi: 240.5\n", nullptr, 2},
+      {"*dpi: 192\n", nullptr, 2},    // matched as Xft matches it
+      {"Xft.dpi: 48\n", nullptr, 1},  // never less than 1
+      {"Xft.dpi: 0\n", nullptr, 1},
+      {"Xft.dpi: -192\n", nullptr, 1},
+      {"Xft.dpi: lots\n", nullptr, 1},
+      {"Xft.dpi: 192dpi\n", nullptr, 1},
+      {"Xft.dpi: 1e400\n", nullptr, 1},
+      {"Xft.dpy: 192\n", nullptr, 1},
+      {"Xft.dpi: 192\n", "3", 3},  // GDK_SCALE is the user's word for this program
+      {nullptr, "2", 2},
+      {"Xft.dpi: 192\n", "", 2},  // set but empty, or not a whole number: not used
+      {"Xft.dpi: 192\n", "1.5", 2},
+      {"Xft.dpi: 192\n", "0", 2},
+      {"Xft.dpi: 192\n", "-2", 2},
+      {"Xft.dpi: 192\n", "two", 2},
+      {"Xft.dpi: 192\n", "99999999999", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DesktopScaleFrom(c.resources, c.gdk_scale), c.want)
+        << (c.resources ? c.resources : "(no resources)")
+        << " GDK_SCALE=" << (c.gdk_scale ? c.gdk_scale : "(unset)");
+  }
+}
+
+// Gamepads as SDL's virtual joysticks, which SDL maps as game controllers of its own: no
+// hardware, no window, no video.
+class Pads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    Pump();  // any pad the machine itself has is opened now, and left alone
+    pads_before_ = pads.count();
+  }
+  void TearDown() override {
+    while (!plugged_.empty())
+      Unplug(plugged_.back());
+    SDL_Quit();
+  }
+
+  // Plugs in a pad; returns its joystick for setting buttons and axes.
+  SDL_Joystick* Plug() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Vorlimba test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(index);
+    EXPECT_NE(stick, nullptr) << SDL_GetError();
+    plugged_.push_back(stick);
+    Pump();
+    return stick;
+  }
+  void Unplug(SDL_Joystick* stick) {
+    // Device indices move up as pads go; the pad is found by its instance id.
+    const SDL_JoystickID id = SDL_JoystickInstanceID(stick);
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+      if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
+    }
+    SDL_JoystickClose(stick);
+    std::erase(plugged_, stick);
+    Pump();
+  }
+  void Button(SDL_Joystick* stick, SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(stick, button, down ? SDL_PRESSED : SDL_RELEASED);
+    Pump();
+  }
+  void LeftStickX(SDL_Joystick* stick, int16_t value) {
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, value);
+    Pump();
+  }
+  // Delivers what the pads did to the gamepads, as the window's event loop does.
+  void Pump() {
+    SDL_JoystickUpdate();
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+      pads.Handle(event, keys);
+  }
+  bool Held(Key key) { return keys.Held(key); }
+
+  Keyboard keys;
+  Gamepads pads;
+  size_t pads_before_ = 0;
+  std::vector<SDL_Joystick*> plugged_;
+};
+
+TEST_F(Pads, ButtonsAndTheDpadAreTheGamesKeys) {
+  SDL_Joystick* pad = Plug();
+  ASSERT_EQ(pads.count(), pads_before_ + 1) << "the plugged pad was opened";
+  struct Case {
+    SDL_GameControllerButton button;
+    std::optional<Key> key;
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+      {SDL_CONTROLLER_BUTTON_A, Key::Space},
+      {SDL_CONTROLLER_BUTTON_START, Key::Return},
+      {SDL_CONTROLLER_BUTTON_B, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_X, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_Y, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_BACK, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_GUIDE, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, std::nullopt},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, std::nullopt},
+  };
+  const Key game_keys[] = {Key::Return, Key::Space, Key::Left, Key::Right};
+  for (const Case& c : cases) {
+    const char* name = SDL_GameControllerGetStringForButton(c.button);
+    Button(pad, c.button, true);
+    for (Key k : game_keys)
+      EXPECT_EQ(Held(k), c.key == k) << name << " down, game key " << static_cast<int>(k);
+    Button(pad, c.button, false);
+    for (Key k : game_keys)
+      EXPECT_FALSE(Held(k)) << name << " up, game key " << static_cast<int>(k);
+    if (c.key) {
+      EXPECT_TRUE(keys.QueryDown(*c.key)) << name << ": a press is seen after its release";
+    }
+  }
+}
+
+TEST_F(Pads, TheLeftStickPastHalfWayIsLeftOrRight) {
+  SDL_Joystick* pad = Plug();
+  struct Case {
+    int16_t x;
+    bool left, right;
+  };
+  const Case cases[] = {
+      {0, false, false},     {-16000, false, false}, {16000, false, false}, {-17000, true, false},
+      {-32768, true, false}, {17000, false, true},   {32767, false, true},  {-8000, false, false},
+      {30000, false, true},  {-30000, true, false},  {0, false, false},
+  };
+  for (const Case& c : cases) {
+    LeftStickX(pad, c.x);
+    EXPECT_EQ(Held(Key::Left), c.left) << "stick at " << c.x;
+    EXPECT_EQ(Held(Key::Right), c.right) << "stick at " << c.x;
+  }
+  // The other axes move nothing.
+  for (const auto axis :
+       {SDL_CONTROLLER_AXIS_LEFTY, SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_TRIGGERLEFT}) {
+    SDL_JoystickSetVirtualAxis(pad, axis, -30000);
+    Pump();
+    SDL_JoystickSetVirtualAxis(pad, axis, 30000);
+    Pump();
+    EXPECT_FALSE(Held(Key::Left) || Held(Key::Right)) << SDL_GameControllerGetStringForAxis(axis);
+  }
+}
+
+TEST_F(Pads, AKeyIsHeldWhileAnythingHoldsIt) {
+  SDL_Joystick* first = Plug();
+  SDL_Joystick* second = Plug();
+  ASSERT_EQ(pads.count(), pads_before_ + 2);
+  // The D-pad and the stick of one pad.
+  Button(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  LeftStickX(first, -30000);
+  Button(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+  EXPECT_TRUE(Held(Key::Left)) << "the stick still holds it";
+  LeftStickX(first, 0);
+  EXPECT_FALSE(Held(Key::Left));
+  // Two pads.
+  Button(first, SDL_CONTROLLER_BUTTON_A, true);
+  Button(second, SDL_CONTROLLER_BUTTON_A, true);
+  Button(first, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_TRUE(Held(Key::Space)) << "the second pad still holds it";
+  Button(second, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_FALSE(Held(Key::Space));
+  // A pad and the keyboard.
+  keys.Physical(PhysicalKey::Right, true);
+  Button(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  Button(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  EXPECT_TRUE(Held(Key::Right)) << "the keyboard still holds it";
+  Button(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+  keys.Physical(PhysicalKey::Right, false);
+  EXPECT_TRUE(Held(Key::Right)) << "the pad still holds it";
+  Button(second, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+  EXPECT_FALSE(Held(Key::Right));
+}
+
+TEST_F(Pads, APadUnpluggedLetsGoOfWhatItHeld) {
+  SDL_Joystick* first = Plug();
+  SDL_Joystick* second = Plug();
+  Button(first, SDL_CONTROLLER_BUTTON_START, true);
+  LeftStickX(first, 30000);
+  Button(second, SDL_CONTROLLER_BUTTON_A, true);
+  ASSERT_TRUE(Held(Key::Return) && Held(Key::Right) && Held(Key::Space));
+  Unplug(first);
+  EXPECT_EQ(pads.count(), pads_before_ + 1);
+  EXPECT_FALSE(Held(Key::Return));
+  EXPECT_FALSE(Held(Key::Right));
+  EXPECT_TRUE(Held(Key::Space)) << "the other pad's button is still down";
+  Unplug(second);
+  EXPECT_EQ(pads.count(), pads_before_);
+  EXPECT_FALSE(Held(Key::Space));
+  // Plugged in again, a pad plays as before.
+  SDL_Joystick* again = Plug();
+  Button(again, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+  EXPECT_TRUE(Held(Key::Left));
+}
+
+TEST_F(Pads, AfterTheFocusIsLostTheNextPressCounts) {
+  SDL_Joystick* pad = Plug();
+  Button(pad, SDL_CONTROLLER_BUTTON_A, true);
+  // What the window does when it loses the focus; the pad's button stays down meanwhile.
+  keys.ReleaseAll();
+  pads.ForgetHeld();
+  EXPECT_FALSE(Held(Key::Space));
+  Button(pad, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_FALSE(Held(Key::Space));
+  Button(pad, SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_TRUE(Held(Key::Space)) << "a new press after the focus came back";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pictures/pictures.h"
 #include "platform/core.h"
 #include "platform/playfield.h"
+#include "platform/sdl/desktop_scale.h"
 
 namespace vorlimba {
 
@@ -75,9 +76,9 @@ DisplayChoice ChooseDisplay(const char* requested, const char* display, const ch
   return named(display) ? DisplayChoice::X11Only : DisplayChoice::None;
 }
 
-std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& error) {
+std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowSetup& setup, OpenError& error) {
   std::unique_ptr<SdlBackend> backend(new SdlBackend());
-  if (!backend->Open(error)) return nullptr;
+  if (!backend->Open(setup, error)) return nullptr;
   return backend;
 }
 
@@ -85,7 +86,8 @@ SdlBackend::~SdlBackend() {
   Close();
 }
 
-bool SdlBackend::Open(std::string& error) {
+bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
+  std::string& error = failure.reason;
   // Leave the desktop's compositor running while the window is open (some desktops flicker
   // when it steps aside), and never let a frame wait for the display's refresh: the game
   // paces itself.
@@ -119,7 +121,11 @@ bool SdlBackend::Open(std::string& error) {
     return false;
   }
   SDL_StopTextInput();
+  // Gamepads are a bonus: a system where they cannot be read still plays with the keyboard.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gamepads_ = std::make_unique<Gamepads>();
 
+  // Not resizable: the window manager is told that the smallest and the largest size are the
+  // same, so it offers no maximise button and no border to drag.
   window_ =
       SDL_CreateWindow("Vorlimba", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPlayfieldSize,
                        kPlayfieldSize, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -128,6 +134,29 @@ bool SdlBackend::Open(std::string& error) {
     Close();
     return false;
   }
+
+  // The opening size, known only now: the desktop's scale is read from the window's display.
+  on_change_ = setup.on_change;
+  const SDL_Rect area = UsableArea();
+  const int fits = LargestWindowFactor(area.w, area.h, 0, 0);
+  const OpeningFactor opening =
+      ChooseOpeningFactor(setup.scale, setup.saved_scale, DesktopScale(window_), fits);
+  if (opening.option_too_large) {
+    error = "the window does not fit the screen at that scale";
+    failure.largest_scale = fits;
+    Close();
+    return false;
+  }
+  factor_ = opening.factor;
+  if (factor_ != 1) {
+    const int size = kPlayfieldSize * factor_;
+    SDL_SetWindowSize(window_, size, size);
+    // Centred on its screen as at its creation, now at its size.
+    const auto display = static_cast<unsigned>(std::max(0, SDL_GetWindowDisplayIndex(window_)));
+    const auto centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_SetWindowPosition(window_, centred, centred);
+  }
+  if (setup.fullscreen) SetFullScreen(true);
 
   const Image& icon = WindowIcon();
   if (icon.width > 0 && icon.height > 0) {
@@ -158,6 +187,7 @@ bool SdlBackend::Open(std::string& error) {
 }
 
 void SdlBackend::Close() {
+  gamepads_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -208,6 +238,7 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Key-ups that happen elsewhere never reach us: let go of everything.
             keys.ReleaseAll();
+            if (gamepads_) gamepads_->ForgetHeld();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -219,6 +250,18 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        if (event.type == SDL_KEYDOWN) {
+          const std::optional<WindowKey> window_key =
+              WindowKeyFor(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
+          if (window_key) {
+            // The window's own key, not the game's (so Alt+Return starts no game). A key held
+            // down changes the window once.
+            if (event.key.repeat == 0 && event.key.windowID == SDL_GetWindowID(window_)) {
+              OnWindowKey(*window_key);
+            }
+            break;
+          }
+        }
         const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
         if (!key) break;
         const bool down = event.type == SDL_KEYDOWN;
@@ -238,11 +281,81 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         redraw = true;
         break;
       default:
+        if (gamepads_) gamepads_->Handle(event, keys);
         break;
     }
   }
   if (redraw) Redraw();
   return delivered;
+}
+
+SDL_Rect SdlBackend::UsableArea() const {
+  SDL_Rect area{0, 0, kPlayfieldSize, kPlayfieldSize};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+  return area;
+}
+
+int SdlBackend::LargestFactor() const {
+  // The frame is known once the window manager has framed the shown window; until then only
+  // the client area is counted.
+  FrameInsets frame;
+  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
+      0) {
+    frame = FrameInsets{};
+  }
+  const SDL_Rect area = UsableArea();
+  return LargestWindowFactor(area.w, area.h, frame.left + frame.right, frame.top + frame.bottom);
+}
+
+void SdlBackend::OnWindowKey(WindowKey key) {
+  switch (key) {
+    case WindowKey::Grow:
+    case WindowKey::Shrink: {
+      // Full screen already shows the largest factor; the window's own waits for its return.
+      if (IsFullScreen()) return;
+      const int step = key == WindowKey::Grow ? 1 : -1;
+      const int factor = std::clamp(factor_ + step, 1, std::max(factor_, LargestFactor()));
+      if (factor == factor_) return;
+      Resize(factor);
+      break;
+    }
+    case WindowKey::ToggleFullScreen:
+      SetFullScreen(!IsFullScreen());
+      break;
+  }
+  if (on_change_) on_change_(WindowChoice{factor_, IsFullScreen()});
+}
+
+void SdlBackend::Resize(int factor) {
+  FrameInsets frame;
+  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
+      0) {
+    frame = FrameInsets{};
+  }
+  SDL_Rect old{0, 0, 0, 0};
+  SDL_GetWindowPosition(window_, &old.x, &old.y);
+  SDL_GetWindowSize(window_, &old.w, &old.h);
+  const SDL_Rect place = ResizedAroundCentre(old, kPlayfieldSize * factor, UsableArea(), frame);
+  factor_ = factor;
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
+}
+
+bool SdlBackend::IsFullScreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlBackend::SetFullScreen(bool on) {
+  // Full screen at the desktop's own resolution: the playfield at the largest whole factor
+  // that fits, centred, black around it (see PlayfieldViewport), and no mouse pointer over it.
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  if (!on) {
+    // Back to the window at its factor.
+    const int size = kPlayfieldSize * factor_;
+    SDL_SetWindowSize(window_, size, size);
+  }
 }
 
 void SdlBackend::Present(const Core& core) {

@@ -1,8 +1,10 @@
-// The game's window, made with SDL2: a fixed 180 x 180 client area that shows the playfield.
+// The game's window, made with SDL2: a client area of 180N x 180N pixels that shows the
+// playfield scaled N times, or the whole screen with the playfield as large as it fits.
 //
 // The platform core does everything that is the same for every backend (the playfield, the
 // key records, the timer, the present throttle); this backend only opens the window, shows
-// frames in it, reads the keyboard and the close button, and keeps time with SDL's clock.
+// frames in it, reads the keyboard, the gamepads and the close button, sizes the window on
+// the player's keys, and keeps time with SDL's clock.
 #pragma once
 
 #include <SDL_rect.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +21,8 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/sdl/gamepads.h"
+#include "platform/sdl/window_size.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -46,11 +51,33 @@ bool IsInvisibleDriver(const char* driver, const char* requested);
 enum class DisplayChoice : uint8_t { AsRequested, X11Only, None };
 DisplayChoice ChooseDisplay(const char* requested, const char* display, const char* wayland);
 
+// The window's size and mode, as the player last chose them.
+struct WindowChoice {
+  int scale = 1;  // the window's factor (full screen shows the largest that fits instead)
+  bool fullscreen = false;
+};
+
+// How the window opens, and whom it tells of the player's changes.
+struct WindowSetup {
+  std::optional<int> scale;        // asked for on the command line: it must fit the screen
+  std::optional<int> saved_scale;  // the player's last choice: made to fit the screen
+  bool fullscreen = false;
+  // Called whenever the player changes the factor or switches full screen.
+  std::function<void(const WindowChoice&)> on_change;
+};
+
+struct OpenError {
+  std::string reason;  // one line
+  // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:
+  // the largest factor that does.
+  std::optional<int> largest_scale;
+};
+
 class SdlBackend : public Backend {
  public:
-  // Starts SDL's video and creates the window, still hidden. On failure returns null and puts
-  // a one-line reason into `error`; SDL is then shut down again.
-  static std::unique_ptr<SdlBackend> Create(std::string& error);
+  // Starts SDL's video and game controllers and creates the window, still hidden, at its
+  // opening size. On failure returns null and says why in `error`; SDL is then shut down.
+  static std::unique_ptr<SdlBackend> Create(const WindowSetup& setup, OpenError& error);
   ~SdlBackend() override;
 
   SdlBackend(const SdlBackend&) = delete;
@@ -66,10 +93,20 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
-  bool Open(std::string& error);
+  bool Open(const WindowSetup& setup, OpenError& error);
   void Close();
   // Shows the last frame again: after a present, an expose or a change of the drawable.
   void Redraw();
+
+  // The usable part of the window's screen, and the largest factor whose window fits in it.
+  SDL_Rect UsableArea() const;
+  int LargestFactor() const;
+  // The player's keys for the window itself.
+  void OnWindowKey(WindowKey key);
+  // Makes the window's client area 180N x 180N around its centre, kept on the screen.
+  void Resize(int factor);
+  void SetFullScreen(bool on);
+  bool IsFullScreen() const;
 
   // The clock counts milliseconds from the backend's creation.
   std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
@@ -78,6 +115,9 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;
   std::vector<uint32_t> frame_;  // the frame on screen, 0xRRGGBB
+  int factor_ = 1;               // the window's factor, also while full screen
+  std::function<void(const WindowChoice&)> on_change_;
+  std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };
 
 }  // namespace vorlimba

@@ -1,0 +1,124 @@
+#include "platform/sdl/gamepads.h"
+
+#include <algorithm>
+
+namespace vorlimba {
+
+namespace {
+
+// Past half-way along the stick's travel (its values run from -32768 to 32767).
+constexpr int kStickHalfway = 16384;
+
+constexpr uint16_t Bit(PhysicalKey key) {
+  return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
+}
+
+}  // namespace
+
+Gamepads::~Gamepads() {
+  for (const Pad& pad : pads_)
+    SDL_GameControllerClose(pad.controller);
+}
+
+Gamepads::Pad* Gamepads::Find(SDL_JoystickID id) {
+  auto it = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+  return it == pads_.end() ? nullptr : &*it;
+}
+
+bool Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      // `which` is the device's index here; the other events name the pad by its instance id.
+      SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
+      if (controller == nullptr) return true;
+      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+      if (Find(id) != nullptr) {
+        SDL_GameControllerClose(controller);  // already open: SDL counts references
+        return true;
+      }
+      pads_.push_back(Pad{id, controller, 0});
+      return true;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      const SDL_JoystickID id = event.cdevice.which;
+      auto it = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+      if (it != pads_.end()) {
+        SDL_GameControllerClose(it->controller);
+        pads_.erase(it);
+        Forward(keys);  // what it held is let go
+      }
+      return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      Pad* pad = Find(event.cbutton.which);
+      if (pad == nullptr) return true;
+      uint8_t source = 0;
+      switch (event.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          source = kDpadLeft;
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          source = kDpadRight;
+          break;
+        case SDL_CONTROLLER_BUTTON_A:
+          source = kSouth;
+          break;
+        case SDL_CONTROLLER_BUTTON_START:
+          source = kStart;
+          break;
+        default:
+          return true;
+      }
+      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        pad->held = static_cast<uint8_t>(pad->held | source);
+      } else {
+        pad->held = static_cast<uint8_t>(pad->held & ~source);
+      }
+      Forward(keys);
+      return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return true;
+      Pad* pad = Find(event.caxis.which);
+      if (pad == nullptr) return true;
+      const int value = event.caxis.value;
+      uint8_t held = static_cast<uint8_t>(pad->held & ~(kStickLeft | kStickRight));
+      if (value < -kStickHalfway) held = static_cast<uint8_t>(held | kStickLeft);
+      if (value > kStickHalfway) held = static_cast<uint8_t>(held | kStickRight);
+      pad->held = held;
+      Forward(keys);
+      return true;
+    }
+    case SDL_CONTROLLERDEVICEREMAPPED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Gamepads::ForgetHeld() {
+  for (Pad& pad : pads_)
+    pad.held = 0;
+  forwarded_ = 0;
+}
+
+void Gamepads::Forward(Keyboard& keys) {
+  uint8_t any = 0;
+  for (const Pad& pad : pads_)
+    any = static_cast<uint8_t>(any | pad.held);
+  uint16_t now = 0;
+  if ((any & (kDpadLeft | kStickLeft)) != 0) now |= Bit(PhysicalKey::PadLeft);
+  if ((any & (kDpadRight | kStickRight)) != 0) now |= Bit(PhysicalKey::PadRight);
+  if ((any & kSouth) != 0) now |= Bit(PhysicalKey::PadFire);
+  if ((any & kStart) != 0) now |= Bit(PhysicalKey::PadStart);
+  for (const PhysicalKey key :
+       {PhysicalKey::PadLeft, PhysicalKey::PadRight, PhysicalKey::PadFire, PhysicalKey::PadStart}) {
+    const bool was = (forwarded_ & Bit(key)) != 0;
+    const bool is = (now & Bit(key)) != 0;
+    if (was != is) keys.Physical(key, is);
+  }
+  forwarded_ = now;
+}
+
+}  // namespace vorlimba
