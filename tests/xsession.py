@@ -1,6 +1,6 @@
 """The X session helpers shared by the window tests and the window benchmark: a private X
-server (Xvfb) on a free display, an environment with no other display in it, bounded waits,
-and the close request a window manager's close button sends.
+server (Xvfb) on a free display, an environment with no other display in it and settings of
+its own, bounded waits, and the close request a window manager's close button sends.
 """
 
 import ctypes
@@ -57,26 +57,40 @@ def wait_until(what, seconds, probe, interval=0.05):
 
 
 def base_env(private_dir):
-    """The environment of a desktop session with no display named yet."""
+    """The environment of a desktop session with no display named yet, whose settings live
+    in `private_dir`/config: no test reads or writes the user's own."""
     env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
+                        "GDK_SCALE")}
     # A session's runtime directory, empty: no Wayland compositor can be found in it.
     env["XDG_RUNTIME_DIR"] = private_dir
+    env["XDG_CONFIG_HOME"] = config_home(private_dir)
     return env
+
+
+def config_home(private_dir):
+    """The XDG_CONFIG_HOME that base_env(private_dir) gives."""
+    return os.path.join(private_dir, "config")
+
+
+def settings_path(private_dir):
+    """Where the game keeps its settings under base_env(private_dir)."""
+    return os.path.join(config_home(private_dir), "vorlimba", "settings.ini")
 
 
 class Xvfb:
     """A private X server on a free display number, chosen by the server itself."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, width=SCREEN_W, height=SCREEN_H):
         need_tools("Xvfb")
+        self.width, self.height = width, height
         self.log = open(log_path, "wb")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             # -noreset: the server must not reset when its last client leaves, or a game
             # connecting just as a probe disconnects finds no display.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
             stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,),
             start_new_session=True)
         os.close(write_end)

@@ -1,0 +1,544 @@
+#!/usr/bin/env python3
+"""The window's size and full screen, in the real game on a private X server (Xvfb).
+
+    scaling_test.py scale-option VORLIMBA VORLIMBA_SIM
+        --scale 3 opens a 540 x 540 window, centred and not resizable, whose title and stage-1
+        card equal the simulator's pictures scaled 3 times, pixel for pixel; a factor that
+        does not fit the screen is one line and exit status 2, with no window shown.
+    scaling_test.py desktop-scale VORLIMBA
+        the opening size from the desktop's scale (the X resource Xft.dpi, GDK_SCALE) and from
+        the saved settings; Ctrl+Plus and Ctrl+Minus (main keys and keypad) within 1 and what
+        fits, saved in the settings file; a settings file that makes no sense is one warning
+        and the default window.
+    scaling_test.py fullscreen VORLIMBA VORLIMBA_SIM
+        under a real window manager (openbox) on a 1920 x 1080 screen: no maximise action;
+        Alt+Enter shows the title full screen (1080 x 1080, centred, black bars, equal to the
+        simulator's picture scaled 6 times), hides the mouse pointer and starts no game; the
+        stage card full screen; F11 brings the window back; the choice is saved and the next
+        start opens full screen.
+
+Every run of the game has settings of its own (XDG_CONFIG_HOME in a temporary directory).
+Needs Xvfb, xdotool, xwininfo, xprop, xrdb, ImageMagick's import and openbox. Every wait is
+bounded; pictures of what went wrong are left as PNG files in the working directory.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from xsession import (Failure, Xvfb, base_env, check, need_tools, send_close_request,  # noqa: E402
+                      settings_path, stop_process, wait_until)
+from play_test import ServerHold, simulated_scenes  # noqa: E402
+
+SIZE = 180
+BLACK = b"\0\0\0"
+
+
+# --- Pictures ------------------------------------------------------------------------------
+
+def scaled(picture, factor, width=None, height=None):
+    """The 180 x 180 RGB `picture` scaled `factor` times with nearest-neighbour sampling,
+    centred on a black width x height canvas (the scaled size itself by default)."""
+    size = SIZE * factor
+    width, height = width or size, height or size
+    left, top = (width - size) // 2, (height - size) // 2
+    black_row = BLACK * width
+    rows = [black_row] * top
+    for y in range(SIZE):
+        line = picture.raw[y * SIZE * 3:(y + 1) * SIZE * 3]
+        wide = b"".join(line[x * 3:x * 3 + 3] * factor for x in range(SIZE))
+        rows += [BLACK * left + wide + BLACK * (width - left - size)] * factor
+    rows += [black_row] * (height - top - size)
+    return b"".join(rows)
+
+
+def first_difference(shot, want, width):
+    for i in range(0, min(len(shot), len(want)), 3):
+        if shot[i:i + 3] != want[i:i + 3]:
+            p = i // 3
+            return p % width, p // width, tuple(shot[i:i + 3]), tuple(want[i:i + 3])
+    return None
+
+
+def save_png(raw, width, height, path):
+    subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8", "rgb:-", path],
+                   input=raw, timeout=60, check=True)
+
+
+# --- The game in its window ----------------------------------------------------------------
+
+class Game:
+    """One run of the game on `display`, with its screenshots, keys and window queries."""
+
+    def __init__(self, display, private, name, args=(), extra_env=None):
+        self.env = base_env(private)
+        self.env["DISPLAY"] = display
+        self.env.update(extra_env or {})
+        self.display = display
+        self.name = name
+        self.output_path = os.path.join(private, name + ".out")
+        with open(self.output_path, "wb") as out:
+            self.proc = subprocess.Popen([GAME] + list(args), env=self.env,
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        self.window = self._find_window()
+        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
+
+    def output(self):
+        with open(self.output_path, errors="replace") as f:
+            return f.read()
+
+    def alive(self):
+        check(self.proc.poll() is None, "%s: the game ended with status %s; it said:\n%s"
+              % (self.name, self.proc.returncode, self.output()))
+
+    def tool(self, *args, timeout=20):
+        try:
+            result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not answer within %d s" % (args[0], timeout))
+        check(result.returncode == 0, "%s failed (%d): %s" % (
+            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
+        return result.stdout
+
+    def _find_window(self):
+        def found():
+            self.alive()
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                     "^Vorlimba$"], env=self.env, capture_output=True,
+                                    text=True, timeout=20)
+            return result.stdout.split() if result.returncode == 0 else None
+        ids = wait_until("%s: a visible window named \"Vorlimba\"" % self.name, 15, found)
+        check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
+        return int(ids[0])
+
+    def geometry(self):
+        """The client area's (x, y, width, height) on the screen."""
+        info = self.tool("xwininfo", "-id", str(self.window)).decode()
+        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|"
+                                 r"Height):\s+(-?\d+)", info, re.M))
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def wait_for_size(self, width, height, seconds=5):
+        last = [None]
+
+        def sized():
+            self.alive()
+            last[0] = self.geometry()
+            return last[0][2:] == (width, height)
+        try:
+            wait_until("%s: a %dx%d client area" % (self.name, width, height), seconds, sized)
+        except Failure:
+            raise Failure("%s: the client area is %s, not %dx%d" % (self.name, last[0], width,
+                                                                    height))
+        return last[0]
+
+    def screenshot(self, root=False):
+        """The window's client area (or the whole screen) as RGB bytes."""
+        self.alive()
+        return self.tool("import", "-window", "root" if root else str(self.window), "-depth",
+                         "8", "rgb:-")
+
+    def wait_for_picture(self, what, want, width, height, root=False, seconds=10):
+        """Screenshots until one equals `want`; on failure leaves both as PNG files."""
+        shot = [b""]
+
+        def shown():
+            shot[0] = self.screenshot(root)
+            return shot[0] == want
+        try:
+            wait_until("%s: %s" % (self.name, what), seconds, shown, interval=0.1)
+        except Failure:
+            stem = "%s-%s" % (self.name, what.replace(" ", "-"))
+            if len(shot[0]) == width * height * 3:
+                save_png(shot[0], width, height, stem + "-window.png")
+                save_png(want, width, height, stem + "-expected.png")
+                x, y, got, expected = first_difference(shot[0], want, width)
+                raise Failure("%s: the %s differs from the simulator's at (%d, %d): %s instead "
+                              "of %s; see %s-window.png and %s-expected.png"
+                              % (self.name, what, x, y, got, expected, stem, stem))
+            raise Failure("%s: the screenshot for the %s has %d bytes, not %dx%d RGB"
+                          % (self.name, what, len(shot[0]), width, height))
+
+    def key(self, *keys):
+        """Types a key combination into the focused window (xdotool's names: ctrl+equal)."""
+        for combo in keys:
+            self.tool("xdotool", "key", "--clearmodifiers", combo)
+
+    def hold(self, keys, seconds):
+        """Holds `keys` down together for `seconds`, then lets go of them in reverse order."""
+        for k in keys:
+            self.tool("xdotool", "keydown", k)
+        try:
+            time.sleep(seconds)
+        finally:
+            for k in reversed(keys):
+                self.tool("xdotool", "keyup", k)
+
+    def close(self):
+        """The close button; the game must end with status 0."""
+        send_close_request(self.display, self.window)
+        try:
+            status = self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s: the game did not end within 5 s of the close request" % self.name)
+        check(status == 0, "%s: exit status %d after the close request; it said:\n%s"
+              % (self.name, status, self.output()))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def run_game(name, private, games, *args, **kwargs):
+    """Starts a game and keeps it in `games`, so that the test stops it whatever happens."""
+    game = Game(*args, private=private, name=name, **kwargs)
+    games.append(game)
+    return game
+
+
+def read_settings(private):
+    path = settings_path(private)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def settings_text(scale, fullscreen):
+    return "[window]\nscale = %d\nfullscreen = %s\n" % (scale, "true" if fullscreen else "false")
+
+
+def wait_for_settings(private, scale, fullscreen, what):
+    want = settings_text(scale, fullscreen)
+    try:
+        wait_until("%s: the settings file saying scale %d" % (what, scale), 5,
+                   lambda: read_settings(private) == want)
+    except Failure:
+        raise Failure("%s: the settings file holds %r, not %r" % (what, read_settings(private),
+                                                                   want))
+
+
+def set_resources(env, text):
+    """Replaces the X server's resources (what xrdb -query shows) with `text`."""
+    if text:
+        subprocess.run(["xrdb", "-load", "-nocpp"], input=text.encode(), env=env, timeout=20,
+                       check=True)
+    else:
+        subprocess.run(["xrdb", "-remove"], env=env, timeout=20, check=True)
+
+
+def xprop(env, *args):
+    return subprocess.run(["xprop"] + list(args), env=env, capture_output=True, text=True,
+                          timeout=20).stdout
+
+
+# --- The cases ------------------------------------------------------------------------------
+
+def scale_option(xvfb, private, sim):
+    title, card = simulated_scenes(sim, private)
+    games = []
+    try:
+        g = run_game("scale3", private, games, xvfb.display, args=["--scale", "3"])
+        x, y, w, h = g.wait_for_size(540, 540)
+        check((x, y) == ((xvfb.width - 540) // 2, (xvfb.height - 540) // 2),
+              "scale3: the window is at %d, %d, not centred on the %dx%d screen"
+              % (x, y, xvfb.width, xvfb.height))
+        hints = xprop(g.env, "-id", str(g.window), "WM_NORMAL_HINTS")
+        check("minimum size: 540 by 540" in hints and "maximum size: 540 by 540" in hints,
+              "scale3: the window manager may resize the window:\n%s" % hints)
+        g.wait_for_picture("title screen", scaled(title, 3), 540, 540)
+        # Return held starts a game; the first frames after the title are the stage card.
+        want_card = scaled(card, 3)
+        seen_card = []
+
+        def card_shown():
+            g.hold(["Return"], 0.1)
+            shot = g.screenshot()
+            if shot == want_card:
+                seen_card.append(shot)
+            return seen_card
+        wait_until("scale3: the stage-1 card scaled 3 times", 10, card_shown, interval=0)
+        check(read_settings(private) is None,
+              "scale3: the settings were written though the player changed nothing")
+        g.close()
+        print("--scale 3: a 540x540 window at %d, %d, min = max size; the title and the stage "
+              "card equal the simulator's scaled 3 times" % (x, y))
+    finally:
+        for game in games:
+            game.stop()
+
+    # More than fits the screen: one line, exit status 2, and no window ever shown.
+    largest = min(xvfb.width, xvfb.height) // SIZE
+    env = base_env(private)
+    env["DISPLAY"] = xvfb.display
+    for factor in (largest + 1, 1000):
+        result = subprocess.run([GAME, "--scale", str(factor)], env=env, capture_output=True,
+                                text=True, timeout=20, stdin=subprocess.DEVNULL)
+        want = "vorlimba: --scale %d does not fit the screen (at most %d fits)\n" % (factor,
+                                                                                    largest)
+        check(result.returncode == 2 and result.stderr == want and result.stdout == "",
+              "--scale %d: status %d, stderr %r, expected 2 and %r"
+              % (factor, result.returncode, result.stderr, want))
+        print("--scale %d: %s" % (factor, result.stderr.strip()))
+
+
+def desktop_scale(xvfb, private):
+    games = []
+    env = base_env(private)
+    env["DISPLAY"] = xvfb.display
+    largest = min(xvfb.width, xvfb.height) // SIZE
+    path = settings_path(private)
+    try:
+        # The opening size, with no settings saved yet.
+        cases = [
+            ("a plain desktop", "", {}, 180),
+            ("Xft.dpi 144 (one and a half)", "Xft.dpi: 144\n", {}, 180),
+            ("GDK_SCALE=2", "", {"GDK_SCALE": "2"}, 360),
+            ("GDK_SCALE over Xft.dpi", "Xft.dpi: 288\n", {"GDK_SCALE": "1"}, 180),
+            ("Xft.dpi 192", "Xft.antialias: 1\nXft.dpi: 192\n", {}, 360),
+        ]
+        for what, resources, extra, size in cases:
+            set_resources(env, resources)
+            g = run_game("desktop", private, games, xvfb.display, extra_env=extra)
+            g.wait_for_size(size, size)
+            g.close()
+            print("%s: opens at %dx%d" % (what, size, size))
+        check(read_settings(private) is None, "the settings were written though the player "
+              "changed nothing")
+
+        # With Xft.dpi 192 still set: the keys, up to what fits and back down to 1.
+        g = run_game("keys", private, games, xvfb.display)
+        g.wait_for_size(360, 360)
+        g.key("ctrl+equal")  # Ctrl+Plus where + is Shift+= (Shift makes no difference)
+        g.wait_for_size(540, 540)
+        wait_for_settings(private, 3, False, "Ctrl+Plus")
+        print("Ctrl+Plus: 540x540, saved as %r" % read_settings(private))
+        g.key("ctrl+shift+equal")
+        g.wait_for_size(720, 720)
+        g.key("ctrl+KP_Add")  # past what fits: nothing changes
+        time.sleep(0.5)
+        check(g.geometry()[2:] == (720, 720), "Ctrl+Plus grew the window past the screen")
+        wait_for_settings(private, largest, False, "Ctrl+Plus up to what fits")
+        steps = [("ctrl+minus", 540), ("ctrl+KP_Subtract", 360), ("ctrl+minus", 180),
+                 ("ctrl+minus", 180), ("ctrl+KP_Add", 360)]
+        for combo, size in steps:
+            g.key(combo)
+            g.wait_for_size(size, size)
+        wait_for_settings(private, 2, False, "the keys")
+        g.key("ctrl+equal")
+        g.wait_for_size(540, 540)
+        wait_for_settings(private, 3, False, "Ctrl+Plus again")
+        g.close()
+        print("Ctrl+Plus / Ctrl+Minus and the keypad's: 360 -> 540 -> 720 (the most that fits) "
+              "-> 180 -> 540, each saved")
+
+        # The saved factor wins over the desktop's, and --scale over both without saving.
+        g = run_game("saved", private, games, xvfb.display)
+        g.wait_for_size(540, 540)
+        g.close()
+        g = run_game("option", private, games, xvfb.display, args=["--scale", "1"])
+        g.wait_for_size(180, 180)
+        g.close()
+        check(read_settings(private) == settings_text(3, False), "--scale changed the settings")
+        with open(path, "w") as f:
+            f.write(settings_text(9, False))
+        g = run_game("too-large", private, games, xvfb.display)
+        g.wait_for_size(largest * SIZE, largest * SIZE)
+        g.close()
+        print("saved 3 opens at 540x540 over Xft.dpi 192; --scale 1 at 180x180; a saved 9 "
+              "at %dx%d, the most that fits" % (largest * SIZE, largest * SIZE))
+
+        # Settings that make no sense: one warning, the default window, the file left alone.
+        set_resources(env, "")
+        for what, text in (("garbage", b"\x89PNG\r\n\x1a\n\0\0\0"),
+                           ("a bad value", b"[window]\nscale = huge\nfullscreen = true\n")):
+            with open(path, "wb") as f:
+                f.write(text)
+            g = run_game("corrupt", private, games, xvfb.display)
+            g.wait_for_size(180, 180)
+            g.close()
+            lines = g.output().splitlines()
+            prefix = "vorlimba: ignoring '%s': " % path
+            check(len(lines) == 1 and lines[0].startswith(prefix) and
+                  len(lines[0]) > len(prefix),
+                  "corrupt settings (%s): expected one line '%s<reason>', got:\n%s"
+                  % (what, prefix, g.output()))
+            with open(path, "rb") as f:
+                check(f.read() == text, "the settings file was rewritten though nothing changed")
+            print("settings with %s: %s; the window opens at 180x180" % (what, lines[0]))
+    finally:
+        for game in games:
+            game.stop()
+        set_resources(env, "")
+
+
+class CursorProbe:
+    """Whether the mouse pointer can be seen, from the cursor image the X server shows
+    (XFixes): SDL hides it by giving the window an empty cursor."""
+
+    class Image(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong),
+                    ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    def __init__(self, display):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib.XFree.argtypes = [ctypes.c_void_p]
+        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorProbe.Image)
+        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self.dpy = self.xlib.XOpenDisplay(display.encode())
+        check(self.dpy, "cannot connect to %s to read the cursor" % display)
+
+    def visible(self):
+        image = self.xfixes.XFixesGetCursorImage(self.dpy)
+        check(bool(image), "XFixesGetCursorImage failed")
+        try:
+            c = image.contents
+            return any(c.pixels[i] >> 24 for i in range(c.width * c.height))
+        finally:
+            self.xlib.XFree(image)
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.dpy)
+
+
+def start_openbox(xvfb, private):
+    env = base_env(private)
+    env["DISPLAY"] = xvfb.display
+    log = open(os.path.join(private, "openbox.log"), "wb")
+    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        wait_until("openbox to manage the screen", 15, lambda: proc.poll() is None and
+                   "window id #" in xprop(env, "-root", "_NET_SUPPORTING_WM_CHECK"))
+    except Failure:
+        stop_process(proc)
+        raise
+    return proc, log
+
+
+def fullscreen(xvfb, private, sim):
+    title, card = simulated_scenes(sim, private)
+    screen_w, screen_h = xvfb.width, xvfb.height
+    factor = min(screen_w, screen_h) // SIZE
+    full_title = scaled(title, factor, screen_w, screen_h)
+    full_card = scaled(card, factor, screen_w, screen_h)
+    window_title = scaled(title, 1)
+    wm, wm_log = start_openbox(xvfb, private)
+    cursor = CursorProbe(xvfb.display)
+    games = []
+    try:
+        g = run_game("fullscreen", private, games, xvfb.display)
+        g.wait_for_size(SIZE, SIZE)
+        actions = xprop(g.env, "-id", str(g.window), "_NET_WM_ALLOWED_ACTIONS")
+        check("_NET_WM_ACTION_FULLSCREEN" in actions and "MAXIMIZE" not in actions and
+              "_NET_WM_ACTION_RESIZE" not in actions,
+              "the window manager offers to maximise or resize the window:\n%s" % actions)
+        g.wait_for_picture("title in the window", window_title, SIZE, SIZE)
+        g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
+        wait_until("the mouse pointer shown over the window", 5, cursor.visible)
+
+        # Alt+Enter, held as long as a Return that starts a game: full screen, and the title
+        # stays.
+        g.hold(["Alt_L", "Return"], 0.5)
+        g.wait_for_size(screen_w, screen_h)
+        g.wait_for_picture("title full screen", full_title, screen_w, screen_h, root=True)
+        time.sleep(0.5)
+        check(g.screenshot(root=True) == full_title, "Alt+Enter on the title started a game")
+        wait_until("the mouse pointer hidden in full screen", 5, lambda: not cursor.visible())
+        wait_for_settings(private, 1, True, "Alt+Enter")
+        print("Alt+Enter: full screen %dx%d, the title at %d times centred with black bars, "
+              "equal to the simulator's; no pointer; no game started" % (screen_w, screen_h,
+                                                                        factor))
+
+        # Return alone starts a game: its stage card, full screen.
+        seen = []
+
+        def card_shown():
+            g.hold(["Return"], 0.1)
+            if g.screenshot(root=True) == full_card:
+                seen.append(True)
+            return seen
+        try:
+            wait_until("the stage-1 card full screen", 10, card_shown, interval=0)
+        except Failure:
+            save_png(g.screenshot(root=True), screen_w, screen_h, "fullscreen-card-window.png")
+            save_png(full_card, screen_w, screen_h, "fullscreen-card-expected.png")
+            raise
+        print("Return: the stage-1 card full screen, equal to the simulator's scaled %d times"
+              % factor)
+
+        # F11: the window comes back at its factor, with the pointer.
+        g.key("F11")
+        x, y, w, h = g.wait_for_size(SIZE, SIZE)
+        wait_until("the mouse pointer shown again", 5, cursor.visible)
+        wait_for_settings(private, 1, False, "F11")
+        g.key("F11")
+        g.wait_for_size(screen_w, screen_h)
+        wait_for_settings(private, 1, True, "F11 again")
+        g.close()
+        print("F11: back to the %dx%d window at %d, %d with the pointer; F11 again: full "
+              "screen; both saved" % (w, h, x, y))
+
+        # The next start opens full screen, as the player left it; F11 gives the window.
+        g = run_game("fullscreen-again", private, games, xvfb.display)
+        g.wait_for_size(screen_w, screen_h)
+        g.wait_for_picture("title full screen at start", full_title, screen_w, screen_h,
+                           root=True)
+        g.key("F11")
+        g.wait_for_size(SIZE, SIZE)
+        g.close()
+        print("restarted: full screen as saved; F11 gives the 180x180 window")
+    finally:
+        for game in games:
+            game.stop()
+        cursor.close()
+        stop_process(wm)
+        wm_log.close()
+
+
+def main(argv):
+    global GAME
+    cases = {"scale-option": (scale_option, 1024, 768, 1),
+             "desktop-scale": (desktop_scale, 1024, 768, 0),
+             "fullscreen": (fullscreen, 1920, 1080, 1)}
+    if len(argv) < 3 or argv[1] not in cases or len(argv) != 3 + cases[argv[1]][3]:
+        print(__doc__, file=sys.stderr)
+        return 2
+    case, width, height, _ = cases[argv[1]]
+    GAME = argv[2]
+    try:
+        need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "xrdb", "import", "convert",
+                   "openbox")
+        with tempfile.TemporaryDirectory(prefix="vorlimba-scaling-") as private:
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]), width, height)
+            try:
+                with ServerHold(xvfb.display):
+                    case(xvfb, private, *argv[3:])
+            finally:
+                xvfb.stop()
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
