@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Measures the real game in its window (frame pacing, processor time, start-up, memory) and
-# the cost of one frame's work, and prints one table of the figures against their targets.
+# Measures the real game in its window (frame pacing, processor time, start-up, memory) at
+# factor 1, in a window at factor 5 and full screen, and the cost of one frame's work, and
+# prints the figures against their targets.
 #
 #   bench/run_window_bench.sh [BUILD_DIR] [options of bench/window/window_bench.py]
 #
 # BUILD_DIR (default build) must hold the game (src/vorlimba); for the frame benchmark it must
 # be configured with -DVORLIMBA_BENCHMARKS=ON (bench/frame/vorlimba_frame_bench). Takes about
-# half a minute; the machine should be otherwise idle, as every figure is a timing.
+# two minutes (half a minute a case; --cases 1 for the plain window alone); the machine should
+# be otherwise idle, as every figure is a timing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 

@@ -2,11 +2,17 @@
 """Pacing and cost of the real game in its window, on a private X server (Xvfb).
 
     window_bench.py --game BUILD/src/vorlimba [--frame-bench BUILD/bench/frame/vorlimba_frame_bench]
-                    [--frames 240] [--seconds 10] [--json FILE]
+                    [--frames 240] [--seconds 10] [--cases 1,5,full] [--json FILE]
 
 A benchmark, not a test: it measures and reports against targets, it does not pass or fail
-(exit status 1 only when it could not measure). One run of the game, untouched (no option, no
-environment variable of its own), measured from outside:
+(exit status 1 only when it could not measure). The game runs once for each case of --cases,
+on a 1920 x 1080 screen managed by openbox, with settings of its own:
+
+    1      the window at factor 1 (no option, no settings)
+    5      the window at factor 5 (--scale 5, 900 x 900)
+    full   full screen (as saved in its settings), the playfield at factor 6
+
+Each run is measured from outside:
 
 - start-up: time from starting the process to its window being mapped (seen on an X
   connection of our own, SubstructureNotify on the root window) and to the title picture
@@ -23,11 +29,12 @@ environment variable of its own), measured from outside:
 - at the end, the peak resident memory (VmHWM) and the number of threads.
 
 Return is held on the title screen to start a game; play is confirmed by a screenshot showing
-the energy gauge after each measurement. The cannon stands still and does not fire. With
---frame-bench, the frame benchmark (one frame's step list and composed picture, without
-presenting) runs as well and joins the table.
+the energy gauge after each measurement. The cannon stands still and does not fire. The
+scaled cases' processor time is held against 1.5 times the factor-1 run's, and their pacing
+against the same targets. With --frame-bench, the frame benchmark (one frame's step list and
+composed picture, without presenting) runs as well and joins the table.
 
-Needs Xvfb, xdotool, ImageMagick's import, and perf (linux-perf) or strace.
+Needs Xvfb, openbox, xdotool, ImageMagick's import, and perf (linux-perf) or strace.
 """
 
 import argparse
@@ -56,11 +63,20 @@ TARGETS = {
     "startup": 150.0,  # ms
     "vmhwm": 40.0,  # MiB
     "frame_work": 20.0,  # µs
+    "scaled_cost": 1.5,  # times the processor time at factor 1
+}
+SCREEN_W, SCREEN_H = 1920, 1080
+# name: (column heading, the game's options, full screen)
+CASES = {
+    "1": ("factor 1", [], False),
+    "5": ("factor 5 window", ["--scale", "5"], False),
+    "full": ("full screen (6)", [], True),
 }
 
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
-from xsession import Failure as BenchError, Xvfb, stop_process  # noqa: E402
+from xsession import (Failure as BenchError, Xvfb, base_env, settings_path,  # noqa: E402
+                      stop_process)
 
 # --- The X server and the game ---------------------------------------------------------------
 
@@ -116,6 +132,7 @@ class Game:
                                      stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
         self.pid = None
+        self.width = self.height = SIZE
 
     def tool(self, *args):
         result = subprocess.run(args, env=self.env, capture_output=True, timeout=15)
@@ -136,15 +153,39 @@ class Game:
                 self.pid = int(self.tool("xdotool", "getwindowpid", self.window))
                 self.tool("xdotool", "windowfocus", "--sync", self.window)
                 return
+
             if time.monotonic() > deadline:
                 raise BenchError("no Vorlimba window within 15 s")
             time.sleep(0.02)
 
+    def wait_for_size(self, width, height, seconds=10):
+        """Waits for the client area to be width x height (full screen comes a moment after
+        the window is mapped)."""
+        deadline = time.monotonic() + seconds
+        while True:
+            out = self.tool("xdotool", "getwindowgeometry", self.window).decode()
+            if "Geometry: %dx%d" % (width, height) in out:
+                self.width, self.height = width, height
+                return
+            if time.monotonic() > deadline:
+                raise BenchError("the window is not %dx%d:\n%s" % (width, height, out))
+            time.sleep(0.02)
+
     def screenshot(self):
         raw = self.tool("import", "-window", self.window, "-depth", "8", "rgb:-")
-        if len(raw) != SIZE * SIZE * 3:
-            raise BenchError("the window is not %dx%d" % (SIZE, SIZE))
+        if len(raw) != self.width * self.height * 3:
+            raise BenchError("the window is not %dx%d" % (self.width, self.height))
         return raw
+
+    def in_play(self, picture):
+        """The gauge's dot, where the playfield is shown: scaled by the largest factor that
+        fits the window and centred."""
+        factor = min(self.width, self.height) // SIZE
+        left = (self.width - SIZE * factor) // 2
+        top = (self.height - SIZE * factor) // 2
+        (x, y), colour = GAUGE_DOT
+        i = ((top + y * factor) * self.width + left + x * factor) * 3
+        return tuple(picture[i:i + 3]) == colour
 
     def wait_for(self, what, seconds, test):
         deadline = time.monotonic() + seconds
@@ -164,7 +205,7 @@ class Game:
             self.wait_for("start of a game", 5, lambda p: p != title)
         finally:
             self.tool("xdotool", "keyup", "--window", self.window, "Return")
-        self.wait_for("stage play", 5, in_play)
+        self.wait_for("stage play", 5, self.in_play)
 
     def cpu_seconds(self):
         with open("/proc/%d/stat" % self.pid) as f:
@@ -184,17 +225,9 @@ class Game:
         self.log.close()
 
 
-def in_play(picture):
-    (x, y), colour = GAUGE_DOT
-    i = (y * SIZE + x) * 3
-    return tuple(picture[i:i + 3]) == colour
-
-
 def game_env(display, private):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+    env = base_env(private)
     env["DISPLAY"] = display
-    env["XDG_RUNTIME_DIR"] = private
     return env
 
 
@@ -275,13 +308,45 @@ def pacing(game, tracer, frames, private):
             "frame_max_ms": ordered[-1], "frame_min_ms": ordered[0]}
 
 
-def window_run(args, xvfb, private):
+def start_window_manager(xvfb, private):
+    """openbox, which full screen needs; the window cases run under it as well, so that every
+    case has the same desktop."""
+    env = game_env(xvfb.display, private)
+    log = open(os.path.join(private, "openbox.log"), "wb")
+    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    log.close()
+    deadline = time.monotonic() + 15
+    while True:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True, timeout=15)
+        if "window id #" in probe.stdout:
+            return proc
+        if proc.poll() is not None or time.monotonic() > deadline:
+            stop_process(proc)
+            raise BenchError("openbox did not start; see %s" % log.name)
+        time.sleep(0.05)
+
+
+def window_run(args, xvfb, private, case):
+    _, options, full = CASES[case]
+    if full:
+        path = settings_path(private)
+        os.makedirs(os.path.dirname(path))
+        with open(path, "w") as f:
+            f.write("[window]\nscale = 1\nfullscreen = true\n")
     watcher = MapWatcher(xvfb.display)
-    game = Game([args.game], game_env(xvfb.display, private), os.path.join(private, "game.log"))
+    game = Game([args.game] + options, game_env(xvfb.display, private),
+                os.path.join(private, "game.log"))
     try:
         mapped = watcher.wait_for_map(15)
         watcher.close()
         game.find_window()
+        if full:
+            game.wait_for_size(SCREEN_W, SCREEN_H)
+        else:
+            size = SIZE * (int(options[1]) if options else 1)
+            game.wait_for_size(size, size)
         titled = game.wait_for("title picture", 10, lambda p: any(p))
         result = {"startup_mapped_ms": 1000 * (mapped - game.started),
                   "startup_title_ms": 1000 * (titled - game.started)}
@@ -289,10 +354,10 @@ def window_run(args, xvfb, private):
         result["cpu_title_pct"] = cpu_share(game, args.seconds)
         game.start_play()
         result["cpu_play_pct"] = cpu_share(game, args.seconds)
-        if not in_play(game.screenshot()):
+        if not game.in_play(game.screenshot()):
             raise BenchError("stage play ended while its processor time was measured")
         result.update(pacing(game, args.tracer, args.frames, private))
-        if not in_play(game.screenshot()):
+        if not game.in_play(game.screenshot()):
             raise BenchError("stage play ended while its frames were timed")
         result["vmhwm_mib"] = int(game.status("VmHWM")) / 1024
         result["threads"] = int(game.status("Threads"))
@@ -330,46 +395,77 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
-def report(r):
-    rows = [("measure", "value", "target", "")]
-    if "frame_median_ms" in r:
-        rows += [
-            ("frame interval, median (%d frames, %s)" % (r["frames"], r["tracer"]), "%.2f ms" % r["frame_median_ms"],
-             "50 +- %.1f ms" % TARGETS["frame_median"],
-             verdict(abs(r["frame_median_ms"] - FRAME_MS) <= TARGETS["frame_median"])),
-            ("frame interval, 99th percentile", "%.2f ms" % r["frame_p99_ms"],
-             "50 +- %.0f ms" % TARGETS["frame_p99"],
-             verdict(abs(r["frame_p99_ms"] - FRAME_MS) <= TARGETS["frame_p99"])),
-            ("frame interval, maximum", "%.2f ms" % r["frame_max_ms"], "", ""),
-            ("frame interval, minimum", "%.2f ms" % r["frame_min_ms"], "", ""),
-        ]
-    if "cpu_title_pct" in r:
-        rows += [
-            ("processor, title screen", "%.2f %%" % r["cpu_title_pct"],
-             "< %.0f %% of a core" % TARGETS["cpu_title"],
-             verdict(r["cpu_title_pct"] < TARGETS["cpu_title"])),
-            ("processor, stage play", "%.2f %%" % r["cpu_play_pct"],
-             "< %.0f %% of a core" % TARGETS["cpu_play"],
-             verdict(r["cpu_play_pct"] < TARGETS["cpu_play"])),
-            ("start to window mapped", "%.0f ms" % r["startup_mapped_ms"],
-             "< %.0f ms" % TARGETS["startup"], verdict(r["startup_mapped_ms"] < TARGETS["startup"])),
-            ("start to title on screen", "%.0f ms" % r["startup_title_ms"], "", ""),
-            ("peak resident memory (VmHWM)", "%.1f MiB" % r["vmhwm_mib"],
-             "< %.0f MB" % TARGETS["vmhwm"], verdict(r["vmhwm_mib"] * 1.048576 < TARGETS["vmhwm"])),
-            ("threads", "%d" % r["threads"], "", ""),
-        ]
-    for name, us in sorted(r.get("frame_bench", {}).items()):
-        if name.startswith("BM_RestoreState"):
-            rows.append(("frame work: state reset (%s)" % name, "%.3f us" % us, "", ""))
-            continue
-        whole = name.endswith("/1")
-        rows.append(("frame work: %s" % name, "%.2f us" % us,
-                     "< %.0f us" % TARGETS["frame_work"] if whole else "",
-                     verdict(us < TARGETS["frame_work"]) if whole else ""))
-    widths = [max(len(row[i]) for row in rows) for i in range(4)]
+def table(rows):
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
     lines.insert(1, "  ".join("-" * w for w in widths))
     return "\n".join(lines)
+
+
+def report(r):
+    cases = [c for c in CASES if c in r["cases"]]
+    runs = [r["cases"][c] for c in cases]
+    base = r["cases"].get("1")
+
+    def row(measure, cell, target=""):
+        return (measure,) + tuple(cell(run, case) for run, case in zip(runs, cases)) + (target,)
+
+    def mark(ok):
+        return "" if ok else "  MISSED"
+
+    def frame(key):
+        limit = TARGETS["frame_median" if key == "frame_median_ms" else "frame_p99"]
+        return lambda run, _: "%.2f ms%s" % (run[key], mark(abs(run[key] - FRAME_MS) <= limit))
+
+    def cpu(key):
+        def cell(run, case):
+            text = "%.2f %%" % run[key]
+            ok = run[key] < TARGETS[key.replace("_pct", "")]
+            if case != "1" and base is not None and base[key] > 0:
+                ratio = run[key] / base[key]
+                text += " (%.1fx)" % ratio
+                ok = ok and ratio <= TARGETS["scaled_cost"]
+            return text + mark(ok)
+        return cell
+
+    first = runs[0]
+    rows = [("measure",) + tuple(CASES[c][0] for c in cases) + ("target",)]
+    rows += [
+        row("frame interval, median (%d frames, %s)" % (first["frames"], first["tracer"]),
+            frame("frame_median_ms"), "50 +- %.1f ms" % TARGETS["frame_median"]),
+        row("frame interval, 99th percentile", frame("frame_p99_ms"),
+            "50 +- %.0f ms" % TARGETS["frame_p99"]),
+        row("frame interval, maximum", lambda run, _: "%.2f ms" % run["frame_max_ms"]),
+        row("frame interval, minimum", lambda run, _: "%.2f ms" % run["frame_min_ms"]),
+        row("processor, title screen", cpu("cpu_title_pct"),
+            "< %.0f %% of a core; scaled: <= %.1fx factor 1"
+            % (TARGETS["cpu_title"], TARGETS["scaled_cost"])),
+        row("processor, stage play", cpu("cpu_play_pct"),
+            "< %.0f %% of a core; scaled: <= %.1fx factor 1"
+            % (TARGETS["cpu_play"], TARGETS["scaled_cost"])),
+        row("start to window mapped", lambda run, _: "%.0f ms%s" % (
+            run["startup_mapped_ms"], mark(run["startup_mapped_ms"] < TARGETS["startup"])),
+            "< %.0f ms" % TARGETS["startup"]),
+        row("start to title on screen", lambda run, _: "%.0f ms" % run["startup_title_ms"]),
+        row("peak resident memory (VmHWM)", lambda run, _: "%.1f MiB%s" % (
+            run["vmhwm_mib"], mark(run["vmhwm_mib"] * 1.048576 < TARGETS["vmhwm"])),
+            "< %.0f MB" % TARGETS["vmhwm"]),
+        row("threads", lambda run, _: "%d" % run["threads"]),
+    ]
+    text = table(rows)
+
+    work = [("frame work (no window)", "time", "target", "")]
+    for name, us in sorted(r.get("frame_bench", {}).items()):
+        if name.startswith("BM_RestoreState"):
+            work.append(("state reset (%s)" % name, "%.3f us" % us, "", ""))
+            continue
+        whole = name.endswith("/1")
+        work.append((name, "%.2f us" % us,
+                     "< %.0f us" % TARGETS["frame_work"] if whole else "",
+                     verdict(us < TARGETS["frame_work"]) if whole else ""))
+    if len(work) > 1:
+        text += "\n\n" + table(work)
+    return text
 
 
 def main():
@@ -378,9 +474,17 @@ def main():
     parser.add_argument("--frame-bench", help="the vorlimba_frame_bench binary")
     parser.add_argument("--frames", type=int, default=240, help="frames of play to time")
     parser.add_argument("--seconds", type=float, default=10, help="wall time per CPU sample")
+    parser.add_argument("--cases", default="1,5,full",
+                        help="which runs, comma-separated: %s" % ", ".join(CASES))
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
-    missing = [t for t in ("Xvfb", "xdotool", "import") if shutil.which(t) is None]
+    cases = args.cases.split(",")
+    unknown = [c for c in cases if c not in CASES]
+    if unknown or not cases:
+        print("window_bench: unknown cases: %s (known: %s)" % (" ".join(unknown),
+                                                              ", ".join(CASES)), file=sys.stderr)
+        return 1
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import") if shutil.which(t) is None]
     if missing:
         print("window_bench: missing tools: %s" % " ".join(missing), file=sys.stderr)
         return 1
@@ -394,12 +498,21 @@ def main():
         load = " ".join(f.read().split()[:3])
     results = {"date": time.strftime("%Y-%m-%d %H:%M %Z"), "machine": machine(),
                "load_before": load}
+    results["cases"] = {}
     try:
         with tempfile.TemporaryDirectory(prefix="vorlimba-bench-") as private:
-            xvfb = Xvfb(os.path.join(private, "xvfb.log"))
+            xvfb = Xvfb(os.path.join(private, "xvfb.log"), SCREEN_W, SCREEN_H)
+            wm = None
             try:
-                results.update(window_run(args, xvfb, private))
+                wm = start_window_manager(xvfb, private)
+                for case in cases:
+                    # Each run with its own settings and runtime directory.
+                    run_dir = os.path.join(private, "case-" + case)
+                    os.mkdir(run_dir)
+                    results["cases"][case] = window_run(args, xvfb, run_dir, case)
             finally:
+                if wm is not None:
+                    stop_process(wm)
                 xvfb.stop()
         if args.frame_bench:
             results["frame_bench"] = frame_bench(args.frame_bench)
@@ -407,7 +520,8 @@ def main():
         print("window_bench: %s" % error, file=sys.stderr)
         return 1
 
-    print("Vorlimba in its window under Xvfb, %s" % results["date"])
+    print("Vorlimba in its window under Xvfb (%dx%d, openbox), %s" % (SCREEN_W, SCREEN_H,
+                                                                      results["date"]))
     print("machine: %s" % results["machine"])
     print("load average before the run: %s" % results["load_before"])
     print()

@@ -122,6 +122,8 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   }
   SDL_StopTextInput();
   // Gamepads are a bonus: a system where they cannot be read still plays with the keyboard.
+  // Like keys, their presses count only while the window has the focus (SDL drops them when
+  // none of its windows has it, and lets releases through).
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) gamepads_ = std::make_unique<Gamepads>();
 
   // Not resizable: the window manager is told that the smallest and the largest size are the
