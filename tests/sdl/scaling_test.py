@@ -14,8 +14,8 @@
         under a real window manager (openbox) on a 1920 x 1080 screen: no maximise action;
         Alt+Enter shows the title full screen (1080 x 1080, centred, black bars, equal to the
         simulator's picture scaled 6 times), hides the mouse pointer and starts no game; the
-        stage card full screen; F11 brings the window back; the choice is saved and the next
-        start opens full screen.
+        stage card full screen; Ctrl+Plus and Ctrl+Minus change nothing there; F11 brings the
+        window back at its factor; the choice is saved and the next start opens full screen.
 
 Every run of the game has settings of its own (XDG_CONFIG_HOME in a temporary directory).
 Needs Xvfb, xdotool, xwininfo, xprop, xrdb, ImageMagick's import and openbox. Every wait is
@@ -440,7 +440,7 @@ def fullscreen(xvfb, private, sim):
     factor = min(screen_w, screen_h) // SIZE
     full_title = scaled(title, factor, screen_w, screen_h)
     full_card = scaled(card, factor, screen_w, screen_h)
-    window_title = scaled(title, 1)
+    window_title = scaled(title, 2)
     wm, wm_log = start_openbox(xvfb, private)
     cursor = CursorProbe(xvfb.display)
     games = []
@@ -451,7 +451,10 @@ def fullscreen(xvfb, private, sim):
         check("_NET_WM_ACTION_FULLSCREEN" in actions and "MAXIMIZE" not in actions and
               "_NET_WM_ACTION_RESIZE" not in actions,
               "the window manager offers to maximise or resize the window:\n%s" % actions)
-        g.wait_for_picture("title in the window", window_title, SIZE, SIZE)
+        # The window at factor 2 first, to see that full screen gives it back at that size.
+        g.key("ctrl+equal")
+        g.wait_for_size(2 * SIZE, 2 * SIZE)
+        g.wait_for_picture("title in the window", window_title, 2 * SIZE, 2 * SIZE)
         g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
         wait_until("the mouse pointer shown over the window", 5, cursor.visible)
 
@@ -463,7 +466,7 @@ def fullscreen(xvfb, private, sim):
         time.sleep(0.5)
         check(g.screenshot(root=True) == full_title, "Alt+Enter on the title started a game")
         wait_until("the mouse pointer hidden in full screen", 5, lambda: not cursor.visible())
-        wait_for_settings(private, 1, True, "Alt+Enter")
+        wait_for_settings(private, 2, True, "Alt+Enter")
         print("Alt+Enter: full screen %dx%d, the title at %d times centred with black bars, "
               "equal to the simulator's; no pointer; no game started" % (screen_w, screen_h,
                                                                         factor))
@@ -485,17 +488,23 @@ def fullscreen(xvfb, private, sim):
         print("Return: the stage-1 card full screen, equal to the simulator's scaled %d times"
               % factor)
 
+        # Full screen already shows the largest factor: Ctrl+Plus and Ctrl+Minus change nothing.
+        g.key("ctrl+equal", "ctrl+minus", "ctrl+minus")
+        time.sleep(0.3)
+        check(g.geometry()[2:] == (screen_w, screen_h), "Ctrl+Plus / Ctrl+Minus left full screen")
+        wait_for_settings(private, 2, True, "Ctrl+Plus in full screen")
+
         # F11: the window comes back at its factor, with the pointer.
         g.key("F11")
-        x, y, w, h = g.wait_for_size(SIZE, SIZE)
+        x, y, w, h = g.wait_for_size(2 * SIZE, 2 * SIZE)
         wait_until("the mouse pointer shown again", 5, cursor.visible)
-        wait_for_settings(private, 1, False, "F11")
+        wait_for_settings(private, 2, False, "F11")
         g.key("F11")
         g.wait_for_size(screen_w, screen_h)
-        wait_for_settings(private, 1, True, "F11 again")
+        wait_for_settings(private, 2, True, "F11 again")
         g.close()
-        print("F11: back to the %dx%d window at %d, %d with the pointer; F11 again: full "
-              "screen; both saved" % (w, h, x, y))
+        print("Ctrl+Plus / Ctrl+Minus in full screen: nothing; F11: back to the %dx%d window at "
+              "%d, %d with the pointer; F11 again: full screen; both saved" % (w, h, x, y))
 
         # The next start opens full screen, as the player left it; F11 gives the window.
         g = run_game("fullscreen-again", private, games, xvfb.display)
@@ -503,9 +512,9 @@ def fullscreen(xvfb, private, sim):
         g.wait_for_picture("title full screen at start", full_title, screen_w, screen_h,
                            root=True)
         g.key("F11")
-        g.wait_for_size(SIZE, SIZE)
+        g.wait_for_size(2 * SIZE, 2 * SIZE)
         g.close()
-        print("restarted: full screen as saved; F11 gives the 180x180 window")
+        print("restarted: full screen as saved; F11 gives the 360x360 window")
     finally:
         for game in games:
             game.stop()
