@@ -173,6 +173,20 @@ class Game:
         for combo in keys:
             self.tool("xdotool", "key", "--clearmodifiers", combo)
 
+    def first_key(self, combo, width, height):
+        """The first key of a run, which makes the window width x height. SDL takes the
+        keyboard focus a moment after the server gives it, and rightly ignores a key typed
+        before then; so the key is typed again while the window keeps its old size."""
+        before = self.geometry()[2:]
+        for _ in range(4):
+            self.key(combo)
+            try:
+                return self.wait_for_size(width, height, seconds=1.5)
+            except Failure:
+                if self.geometry()[2:] != before:
+                    raise
+        raise Failure("%s: %s never made the window %dx%d" % (self.name, combo, width, height))
+
     def hold(self, keys, seconds):
         """Holds `keys` down together for `seconds`, then lets go of them in reverse order."""
         for k in keys:
@@ -319,8 +333,7 @@ def desktop_scale(xvfb, private):
         # With Xft.dpi 192 still set: the keys, up to what fits and back down to 1.
         g = run_game("keys", private, games, xvfb.display)
         g.wait_for_size(360, 360)
-        g.key("ctrl+equal")  # Ctrl+Plus where + is Shift+= (Shift makes no difference)
-        g.wait_for_size(540, 540)
+        g.first_key("ctrl+equal", 540, 540)  # Ctrl+Plus where + is Shift+= on US keyboards
         wait_for_settings(private, 3, False, "Ctrl+Plus")
         print("Ctrl+Plus: 540x540, saved as %r" % read_settings(private))
         g.key("ctrl+shift+equal")
@@ -452,8 +465,7 @@ def fullscreen(xvfb, private, sim):
               "_NET_WM_ACTION_RESIZE" not in actions,
               "the window manager offers to maximise or resize the window:\n%s" % actions)
         # The window at factor 2 first, to see that full screen gives it back at that size.
-        g.key("ctrl+equal")
-        g.wait_for_size(2 * SIZE, 2 * SIZE)
+        g.first_key("ctrl+equal", 2 * SIZE, 2 * SIZE)
         g.wait_for_picture("title in the window", window_title, 2 * SIZE, 2 * SIZE)
         g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
         wait_until("the mouse pointer shown over the window", 5, cursor.visible)
@@ -511,8 +523,7 @@ def fullscreen(xvfb, private, sim):
         g.wait_for_size(screen_w, screen_h)
         g.wait_for_picture("title full screen at start", full_title, screen_w, screen_h,
                            root=True)
-        g.key("F11")
-        g.wait_for_size(2 * SIZE, 2 * SIZE)
+        g.first_key("F11", 2 * SIZE, 2 * SIZE)
         g.close()
         print("restarted: full screen as saved; F11 gives the 360x360 window")
     finally:
