@@ -298,14 +298,18 @@ SDL_Rect SdlBackend::UsableArea() const {
   return area;
 }
 
-int SdlBackend::LargestFactor() const {
-  // The frame is known once the window manager has framed the shown window; until then only
-  // the client area is counted.
+FrameInsets SdlBackend::Frame() const {
+  // Known once the window manager has framed the shown window; until then none is counted.
   FrameInsets frame;
   if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
       0) {
     frame = FrameInsets{};
   }
+  return frame;
+}
+
+int SdlBackend::LargestFactor() const {
+  const FrameInsets frame = Frame();
   const SDL_Rect area = UsableArea();
   return LargestWindowFactor(area.w, area.h, frame.left + frame.right, frame.top + frame.bottom);
 }
@@ -330,15 +334,10 @@ void SdlBackend::OnWindowKey(WindowKey key) {
 }
 
 void SdlBackend::Resize(int factor) {
-  FrameInsets frame;
-  if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) !=
-      0) {
-    frame = FrameInsets{};
-  }
   SDL_Rect old{0, 0, 0, 0};
   SDL_GetWindowPosition(window_, &old.x, &old.y);
   SDL_GetWindowSize(window_, &old.w, &old.h);
-  const SDL_Rect place = ResizedAroundCentre(old, kPlayfieldSize * factor, UsableArea(), frame);
+  const SDL_Rect place = ResizedAroundCentre(old, kPlayfieldSize * factor, UsableArea(), Frame());
   factor_ = factor;
   SDL_SetWindowSize(window_, place.w, place.h);
   SDL_SetWindowPosition(window_, place.x, place.y);

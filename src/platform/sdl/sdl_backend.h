@@ -98,8 +98,10 @@ class SdlBackend : public Backend {
   // Shows the last frame again: after a present, an expose or a change of the drawable.
   void Redraw();
 
-  // The usable part of the window's screen, and the largest factor whose window fits in it.
+  // The usable part of the window's screen, the window manager's frame around the window, and
+  // the largest factor whose window and frame fit in that part.
   SDL_Rect UsableArea() const;
+  FrameInsets Frame() const;
   int LargestFactor() const;
   // The player's keys for the window itself.
   void OnWindowKey(WindowKey key);
