@@ -34,16 +34,32 @@ void Core::ShowMainForm() {
   Form_Load();
   backend_.Show(*this);
   throttle_.Presented(now);
-  if (backend_.DeliverEvents(keys_).close) Form_Unload();
+  // The events waiting at load belong to iteration 0.
+  if (recorder_ != nullptr) recorder_->BeginPump(0);
+  const Delivery delivered = backend_.DeliverEvents(keys_);
+  Record(delivered, false);
+  if (delivered.close) Form_Unload();
 }
 
 void Core::Pump() {
   if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) backend_.Sleep(wait);
+  // What the pump at the end of iteration i delivers is seen from iteration i + 1 on.
+  if (recorder_ != nullptr) recorder_->BeginPump(iteration_ + 1);
   const Delivery delivered = backend_.DeliverEvents(keys_);
-  if (TimerTicks(delivered.tick) && on_timer_ != nullptr) on_timer_();
+  const bool ticks = TimerTicks(delivered.tick);
+  Record(delivered, ticks);
+  if (ticks && on_timer_ != nullptr) on_timer_();
   backend_.Present(*this);
   throttle_.Presented(backend_.Clock());
+  ++iteration_;
   if (delivered.close) Form_Unload();
+}
+
+void Core::Record(const Delivery& delivered, bool ticks) {
+  if (recorder_ == nullptr) return;
+  if (ticks) recorder_->Ticked();
+  if (delivered.close) recorder_->Closed();
+  recorder_->EndPump();
 }
 
 bool Core::TimerTicks(Delivery::Tick tick) {

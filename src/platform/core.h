@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
+#include "platform/recorder.h"
 #include "platform/timing.h"
 
 namespace vorlimba {
@@ -29,6 +30,16 @@ class Core {
   SecondTimer& timer() { return timer_; }
   Pcg32& random() { return random_; }
 
+  // The loop iteration under way: its frame is the one being drawn and shown. Iterations are
+  // numbered from 0, and each pump ends one.
+  uint64_t iteration() const { return iteration_; }
+
+  // Writes what every pump delivers into `recorder` (null: nothing), from the window's load on.
+  void set_recorder(Recorder* recorder) {
+    recorder_ = recorder;
+    keys_.set_observer(recorder);
+  }
+
   // How many numbers Rnd01 has handed out since the process started.
   uint64_t rnd_count() const { return rnd_count_; }
   void CountRnd() { ++rnd_count_; }
@@ -45,6 +56,8 @@ class Core {
  private:
   // Whether Timer1 ticks at this pump.
   bool TimerTicks(Delivery::Tick tick);
+  // Ends the recorder's pump with the tick and the close it delivered.
+  void Record(const Delivery& delivered, bool ticks);
 
   Backend& backend_;
   TimerHandler on_timer_;
@@ -55,6 +68,8 @@ class Core {
   PresentThrottle throttle_;
   Pcg32 random_;
   uint64_t rnd_count_ = 0;
+  uint64_t iteration_ = 0;
+  Recorder* recorder_ = nullptr;
   mutable Image composed_;
 };
 

@@ -53,8 +53,22 @@ constexpr Key GameKey(PhysicalKey key) {
   return Key::Return;
 }
 
+// Hears every change the game's keys go through, in the order they happen: each key that goes
+// down (an auto-repeat is another down) and each held key that comes up. Together they replay
+// the key records exactly: a key that goes down and up between two queries was tapped.
+class KeyObserver {
+ public:
+  virtual void KeyChanged(Key key, bool down) = 0;
+
+ protected:
+  ~KeyObserver() = default;
+};
+
 class Keyboard {
  public:
+  // Tells `observer` (null: no one) of every change from now on.
+  void set_observer(KeyObserver* observer) { observer_ = observer; }
+
   // A physical key went down (auto-repeat included) or came up. A game key is held while any
   // of its physical keys is, and every key that goes down is recorded as pressed.
   void Physical(PhysicalKey key, bool down) {
@@ -74,16 +88,28 @@ class Keyboard {
     State& s = state(key);
     s.held = true;
     s.pressed = true;
+    Tell(key, true);
   }
   // The game key came up; the pressed record stays until the next query.
-  void Release(Key key) { state(key).held = false; }
-  // Pressed and released between two queries: only the record is set.
-  void Tap(Key key) { state(key).pressed = true; }
+  void Release(Key key) {
+    State& s = state(key);
+    if (!s.held) return;
+    s.held = false;
+    Tell(key, false);
+  }
+  // Pressed and released between two queries: only the record is set. A held key that is
+  // tapped stays held, as if it had gone down once more.
+  void Tap(Key key) {
+    State& s = state(key);
+    s.pressed = true;
+    Tell(key, true);
+    if (!s.held) Tell(key, false);
+  }
   // The window lost the keyboard focus: no key stays down.
   void ReleaseAll() {
     physical_held_ = 0;
-    for (State& s : states_)
-      s.held = false;
+    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
+      Release(key);
   }
 
   bool Held(Key key) const { return states_[Index(key)].held; }
@@ -128,9 +154,13 @@ class Keyboard {
     return 0;
   }
   State& state(Key key) { return states_[Index(key)]; }
+  void Tell(Key key, bool down) {
+    if (observer_ != nullptr) observer_->KeyChanged(key, down);
+  }
 
   std::array<State, 4> states_{};
   uint16_t physical_held_ = 0;  // one bit a physical key
+  KeyObserver* observer_ = nullptr;
 };
 
 }  // namespace vorlimba
