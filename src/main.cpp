@@ -1,6 +1,8 @@
 // Vorlimba: opens the window and runs the game until the window is closed.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "app/settings.h"
 #include "game/loop.h"
 #include "platform/core.h"
+#include "platform/frame_log.h"
+#include "platform/recorder.h"
 #include "platform/sdl/sdl_backend.h"
 
 #ifndef VORLIMBA_VERSION
@@ -31,6 +35,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The recording's file is made before the window opens, so a bad path is told at once.
+  std::unique_ptr<vorlimba::RecordingFile> record_file;
+  if (parsed.options.record) {
+    std::string failure;
+    record_file = vorlimba::RecordingFile::Create(
+        *parsed.options.record, vorlimba::RecordingOpening(VORLIMBA_VERSION, std::time(nullptr)),
+        failure);
+    if (!record_file) {
+      std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+      return 2;
+    }
+  }
+
   // The window opens as the player left it, unless the command line says otherwise: --scale
   // asks for a window of that size.
   const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
@@ -47,8 +64,8 @@ int main(int argc, char** argv) {
   };
 
   vorlimba::OpenError error;
-  std::unique_ptr<vorlimba::SdlBackend> backend = vorlimba::SdlBackend::Create(setup, error);
-  if (!backend) {
+  std::unique_ptr<vorlimba::SdlBackend> window = vorlimba::SdlBackend::Create(setup, error);
+  if (!window) {
     if (error.largest_scale) {
       std::fprintf(stderr, "vorlimba: --scale %d does not fit the screen (at most %d fits)\n",
                    *parsed.options.scale, *error.largest_scale);
@@ -59,9 +76,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", reason.c_str());
     return 1;
   }
+  vorlimba::Backend* backend = window.get();
+  // For the tests that watch the window from outside: which iteration each frame shows.
+  std::unique_ptr<vorlimba::FrameLog> frame_log;
+  if (const char* path = std::getenv("VORLIMBA_FRAME_LOG"); path != nullptr && *path != '\0') {
+    std::string failure;
+    frame_log = vorlimba::FrameLog::Create(*backend, path, failure);
+    if (!frame_log) {
+      std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+      return 2;
+    }
+    backend = frame_log.get();
+  }
+
   // The platform calls the game only through its timer handler; the game reaches the
   // platform only through the operations of platform.h.
   vorlimba::Core core(*backend, vorlimba::Timer1_Timer);
+  std::unique_ptr<vorlimba::Recorder> recorder;
+  if (record_file) {
+    recorder = std::make_unique<vorlimba::Recorder>(*record_file);
+    core.set_recorder(recorder.get());
+  }
   vorlimba::InstallCore(core);
   vorlimba::Main();  // never returns: closing the window ends the process
 }

@@ -1,0 +1,53 @@
+// A log of the frames a backend shows, for tests that look at the window from outside: which
+// loop iteration's picture is on the screen at any moment.
+//
+// Each frame handed to the backend writes two lines, one before and one after:
+//
+//   show 17            the picture of iteration 17 is on its way to the screen
+//   shown 17 2350      it is there (the clock read 2350 ms)
+//
+// and the window's first frame, at load, is "show load" and "shown load MS". So a screenshot
+// taken while the log ends with a "shown N" line, and before any line follows it, is the
+// picture of iteration N. The game program writes this log only when the environment variable
+// VORLIMBA_FRAME_LOG names a file; a player never has one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace vorlimba {
+
+class FrameLog final : public Backend {
+ public:
+  // Creates the log file at `path` and logs the frames of `inner`. On failure returns null with
+  // one line of reason in `error`.
+  static std::unique_ptr<FrameLog> Create(Backend& inner, const std::string& path,
+                                          std::string& error);
+  ~FrameLog() override;
+  FrameLog(const FrameLog&) = delete;
+  FrameLog& operator=(const FrameLog&) = delete;
+
+  uint32_t Clock() override { return inner_.Clock(); }
+  void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
+  void Show(const Core& core) override;
+  Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
+  void Present(const Core& core) override;
+  void PresentEarly(const Core& core) override;
+  [[noreturn]] void End() override;
+
+ private:
+  FrameLog(Backend& inner, std::FILE* file) : inner_(inner), file_(file) {}
+  // Writes "show NAME", runs `show`, then writes "shown NAME MS".
+  template <typename ShowFrame>
+  void Logged(const std::string& name, ShowFrame show);
+  void Line(const std::string& text);
+
+  Backend& inner_;
+  std::FILE* file_;
+};
+
+}  // namespace vorlimba
