@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "game/state.h"
+#include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/png.h"
 #include "sim/run.h"
-#include "sim/script.h"
 #include "sim/trace.h"
 
 namespace {
@@ -77,7 +77,7 @@ uint64_t Stage3Start(const char* path) {
 }
 
 Scene Stage3Scene() {
-  sim::ScriptResult script = sim::LoadScript(VORLIMBA_WHOLE_GAME_SCRIPT);
+  ScriptResult script = LoadScript(VORLIMBA_WHOLE_GAME_SCRIPT);
   if (!script.error.empty()) {
     std::fprintf(stderr, "%s\n", script.error.c_str());
     std::exit(1);
@@ -98,7 +98,7 @@ Scene Stage3Scene() {
 // The whole-game script from its first frame to its close: the title, three stages and the
 // ending.
 Scene WholeGameScene() {
-  sim::ScriptResult script = sim::LoadScript(VORLIMBA_WHOLE_GAME_SCRIPT);
+  ScriptResult script = LoadScript(VORLIMBA_WHOLE_GAME_SCRIPT);
   if (!script.error.empty()) {
     std::fprintf(stderr, "%s\n", script.error.c_str());
     std::exit(1);

@@ -5,6 +5,8 @@
 #
 #   programs (vorlimba, vorlimba-sim)       may include everything
 #   backends (sdl, virtual)                 their own folder, the platform core, the pictures
+#                                           (and the virtual backend the key script)
+#   key script (platform/script)            its own folder, the platform core, the pictures
 #   game                                    game/, and platform/platform.h alone
 #   platform core                           platform/*.h, the pictures
 #   pictures                                pictures/, and platform/platform.h for its types
@@ -29,3 +31,4 @@ vorlimba_layer_view(platform ${platform_headers})
 vorlimba_layer_view(game game platform/platform.h)
 vorlimba_layer_view(virtual platform/virtual)
 vorlimba_layer_view(sdl platform/sdl)
+vorlimba_layer_view(script platform/script)

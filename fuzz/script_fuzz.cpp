@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "sim/script.h"
+#include "platform/script/script.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using vorlimba::ScriptEvent;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const vorlimba::sim::ScriptResult result = vorlimba::sim::ParseScript(text, "fuzz.keys");
+  const vorlimba::ScriptResult result = vorlimba::ParseScript(text, "fuzz.keys");
   if (!result.error.empty()) {
     Require(result.events.empty());
     Require(result.error.size() < 600);

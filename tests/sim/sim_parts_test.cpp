@@ -14,11 +14,11 @@
 
 #include "game/state.h"
 #include "platform/core.h"
+#include "platform/script/script.h"
+#include "platform/script/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/png.h"
-#include "sim/script.h"
-#include "sim/text.h"
 #include "sim/trace.h"
 
 namespace vorlimba::sim {

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "game/state.h"
+#include "platform/script/script.h"
+#include "platform/script/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/png.h"
 #include "sim/run.h"
-#include "sim/script.h"
-#include "sim/text.h"
 #include "sim/trace.h"
 
 namespace {

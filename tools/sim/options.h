@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/text.h"
+#include "platform/script/text.h"
 
 namespace vorlimba::sim {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/virtual/virtual_backend.h"
+#include "platform/script/events.h"
 
-namespace vorlimba::sim {
+namespace vorlimba {
 
 struct ScriptResult {
   // In file order; a recording's first event is its Recording mark.
@@ -23,4 +23,4 @@ ScriptResult ParseScript(std::string_view text, std::string_view name);
 // Reads and parses the script at `path` ("-": standard input).
 ScriptResult LoadScript(const std::string& path);
 
-}  // namespace vorlimba::sim
+}  // namespace vorlimba

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorlimba::sim {
+namespace vorlimba {
 
 // The largest whole number either of them accepts: 2^63 - 1.
 inline constexpr uint64_t kMaxWholeNumber = 9223372036854775807u;
@@ -27,4 +27,4 @@ inline constexpr size_t kQuoteLimit = 80;
 // short and marked with "..." after the closing quote.
 std::string Quote(std::string_view text);
 
-}  // namespace vorlimba::sim
+}  // namespace vorlimba

@@ -1,9 +1,9 @@
-#include "sim/text.h"
+#include "platform/script/text.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace vorlimba::sim {
+namespace vorlimba {
 
 std::optional<uint64_t> ParseWholeNumber(std::string_view text, uint64_t max) {
   if (text.empty() ||
@@ -41,4 +41,4 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-}  // namespace vorlimba::sim
+}  // namespace vorlimba

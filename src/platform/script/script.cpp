@@ -1,13 +1,13 @@
-#include "sim/script.h"
+#include "platform/script/script.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "sim/text.h"
+#include "platform/script/text.h"
 
-namespace vorlimba::sim {
+namespace vorlimba {
 
 namespace {
 
@@ -207,4 +207,4 @@ ScriptResult LoadScript(const std::string& path) {
   return ParseScript(text, name);
 }
 
-}  // namespace vorlimba::sim
+}  // namespace vorlimba
