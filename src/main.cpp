@@ -13,6 +13,8 @@
 #include "platform/core.h"
 #include "platform/frame_log.h"
 #include "platform/recorder.h"
+#include "platform/script/replay.h"
+#include "platform/script/script.h"
 #include "platform/sdl/sdl_backend.h"
 
 #ifndef VORLIMBA_VERSION
@@ -35,6 +37,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A recording to show is read whole before the window opens: a bad one is told at once, in
+  // the simulator's words.
+  std::vector<vorlimba::ScriptEvent> recording;
+  if (parsed.options.replay) {
+    vorlimba::ScriptResult script = vorlimba::LoadRecording(*parsed.options.replay);
+    if (!script.error.empty()) {
+      std::fprintf(stderr, "vorlimba: %s\n", script.error.c_str());
+      return 2;
+    }
+    recording = std::move(script.events);
+  }
   // The recording's file is made before the window opens, so a bad path is told at once.
   std::unique_ptr<vorlimba::RecordingFile> record_file;
   if (parsed.options.record) {
@@ -77,6 +90,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   vorlimba::Backend* backend = window.get();
+  std::unique_ptr<vorlimba::ReplayBackend> replay;
+  if (parsed.options.replay) {
+    replay = std::make_unique<vorlimba::ReplayBackend>(*backend, std::move(recording));
+    backend = replay.get();
+  }
   // For the tests that watch the window from outside: which iteration each frame shows.
   std::unique_ptr<vorlimba::FrameLog> frame_log;
   if (const char* path = std::getenv("VORLIMBA_FRAME_LOG"); path != nullptr && *path != '\0') {

@@ -207,4 +207,14 @@ ScriptResult LoadScript(const std::string& path) {
   return ParseScript(text, name);
 }
 
+ScriptResult LoadRecording(const std::string& path) {
+  ScriptResult result = LoadScript(path);
+  if (result.error.empty() && !IsRecording(result.events)) {
+    result.events.clear();
+    result.error = Printable(path == "-" ? "<stdin>" : path) +
+                   ": not a recording (a recording's first event line is '0 recording')";
+  }
+  return result;
+}
+
 }  // namespace vorlimba

@@ -23,4 +23,9 @@ ScriptResult ParseScript(std::string_view text, std::string_view name);
 // Reads and parses the script at `path` ("-": standard input).
 ScriptResult LoadScript(const std::string& path);
 
+// Reads and parses the recording at `path` ("-": standard input): a script whose first event
+// line is "0 recording". A script that is good but not a recording is refused like a bad one,
+// with one line: its timer ran on a clock, which only the simulator can repeat.
+ScriptResult LoadRecording(const std::string& path);
+
 }  // namespace vorlimba

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/script/events.h"
+#include "platform/script/player.h"
 
 namespace vorlimba {
 
@@ -37,12 +38,7 @@ class VirtualBackend : public Backend {
 
  private:
   uint32_t clock_;
-  std::vector<ScriptEvent> events_;
-  size_t next_event_ = 0;
-  // In a recording, the iteration of its last event: up to the pump that delivers it, the
-  // ticks are the recording's.
-  bool recording_;
-  uint64_t recording_ends_ = 0;
+  ScriptPlayer script_;
   bool loaded_ = false;  // the events of iteration 0 have been delivered
   uint64_t limit_;
   uint64_t presented_ = 0;  // frames presented so far, not counting the window's first show
