@@ -1,0 +1,594 @@
+#!/usr/bin/env python3
+"""A game recorded in the window and replayed exactly: in the simulator and in the window.
+
+    recording_test.py record-and-replay VORLIMBA VORLIMBA_SIM
+        plays a game in the window under --record with real key events (xdotool): the title,
+        Return held, the stage-1 card, play with Space held and the cannon moving until an
+        invader is hit and the timer has ticked in play, then the close button. The simulator
+        replays the recording: the window's screenshots equal its frames at the same iterations,
+        and the replay ends at the recording's close. Then `vorlimba --replay` shows the
+        recording in the window, the keys sent to it ignored: the same frames, and it ends by
+        itself where the game was closed.
+    recording_test.py replay-goes-live VORLIMBA VORLIMBA_SIM
+        a recording without a close: up to its last line the window shows the simulator's
+        frames whatever keys it is sent; past it the player's keys move the cannon and the timer
+        runs on the clock again. The close button ends a replay at once.
+    recording_test.py record-errors VORLIMBA VORLIMBA_SIM
+        a recording that cannot be made is one line and exit 2 before any window; one that a
+        file size limit stops part of the way is one warning, the game goes on, and the file
+        still replays.
+    recording_test.py bad-recordings VORLIMBA VORLIMBA_SIM
+        a table of files --replay refuses before any window opens: exit 2 and the simulator's
+        own error line for the same file, or one line saying it is not a recording.
+
+Which iteration a screenshot shows is read from the frame log the game writes when
+VORLIMBA_FRAME_LOG names a file: a screenshot taken while the log ends with "shown N", with no
+line written meanwhile, is the picture of iteration N. Needs Xvfb and xdotool. Every wait is
+bounded; pictures of what went wrong are left in the working directory.
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import re
+import resource
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
+from xsession import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
+from play_test import (SIZE, Picture, ServerHold, cannon_columns, gauge_shown,  # noqa: E402
+                       read_png, same_picture)
+
+GAUGE_BAR = (255, 128, 128)  # the light-red bar of the energy gauge, rows 8 and 9
+
+
+# --- Screenshots of known iterations -------------------------------------------------------
+
+class Grabber:
+    """Takes the window's picture straight from the X server (XGetImage), in a few
+    milliseconds, so that it fits between two frames."""
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                    ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                    ("blue_mask", ctypes.c_ulong)]
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XGetImage.restype = ctypes.POINTER(self.XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(self.XImage)]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.x = x
+        # A window that goes away while it is grabbed is an X error, which must not end the test.
+        self.on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+            lambda dpy, event: 0)
+        x.XSetErrorHandler(self.on_error)
+        self.dpy = x.XOpenDisplay(display.encode())
+        check(self.dpy, "cannot connect to %s to take screenshots" % display)
+
+    def grab(self, window):
+        image = self.x.XGetImage(self.dpy, window, 0, 0, SIZE, SIZE, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            im = image.contents
+            check(im.bits_per_pixel == 32 and im.red_mask == 0xFF0000 and
+                  im.blue_mask == 0xFF and im.byte_order == 0,
+                  "unexpected X image format (%d bits, masks %x/%x/%x)"
+                  % (im.bits_per_pixel, im.red_mask, im.green_mask, im.blue_mask))
+            data = ctypes.string_at(im.data, im.bytes_per_line * SIZE)
+            raw = bytearray(SIZE * SIZE * 3)
+            for y in range(SIZE):
+                row = data[y * im.bytes_per_line:y * im.bytes_per_line + SIZE * 4]
+                raw[y * SIZE * 3:(y + 1) * SIZE * 3:3] = row[2::4]
+                raw[y * SIZE * 3 + 1:(y + 1) * SIZE * 3:3] = row[1::4]
+                raw[y * SIZE * 3 + 2:(y + 1) * SIZE * 3:3] = row[0::4]
+            return Picture(bytes(raw), "screenshot")
+        finally:
+            self.x.XDestroyImage(image)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+class FrameLog:
+    """The game's log of the frames it shows."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def read(self):
+        try:
+            with open(self.path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def last_shown(self):
+        """The iteration of the last frame the window showed, or None."""
+        shown = [line for line in self.read().split(b"\n") if line.startswith(b"shown ")]
+        if not shown or shown[-1].split()[1] == b"load":
+            return None
+        return int(shown[-1].split()[1])
+
+
+class Game:
+    """The game in its window on `xvfb`, run with `args`, writing its frame log."""
+
+    def __init__(self, xvfb, grabber, game, private, name, args, preexec_fn=None):
+        self.env = base_env(private)
+        self.env["DISPLAY"] = xvfb.display
+        self.display = xvfb.display
+        self.grabber = grabber
+        self.name = name
+        self.log = FrameLog(os.path.join(private, name + ".frames"))
+        self.env["VORLIMBA_FRAME_LOG"] = self.log.path
+        self.output_path = os.path.join(private, name + ".out")
+        with open(self.output_path, "wb") as out:
+            self.proc = subprocess.Popen([game] + args, env=self.env, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=out, preexec_fn=preexec_fn)
+        self.window = self.find_window()
+        self.shots = {}  # iteration: the first screenshot of it
+        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
+
+    def output(self):
+        with open(self.output_path, errors="replace") as f:
+            return f.read()
+
+    def tool(self, *args):
+        try:
+            result = subprocess.run(args, env=self.env, capture_output=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("%s did not answer within 10 s" % args[0])
+        check(result.returncode == 0, "%s failed (%d): %s" % (
+            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
+        return result.stdout
+
+    def find_window(self):
+        deadline = time.monotonic() + 15
+        while True:
+            check(self.proc.poll() is None, "%s: the game ended with status %s:\n%s"
+                  % (self.name, self.proc.returncode, self.output()))
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlimba$"],
+                                   env=self.env, capture_output=True, text=True, timeout=10)
+            ids = found.stdout.split() if found.returncode == 0 else []
+            if ids:
+                check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
+                return int(ids[0])
+            check(time.monotonic() < deadline, "%s: no window within 15 s" % self.name)
+            time.sleep(0.05)
+
+    def key(self, action, key):
+        self.tool("xdotool", action, "--window", str(self.window), key)
+
+    def shot(self):
+        """(iteration, picture) of a screenshot between two reads of an unchanged frame log
+        that ends with a shown frame; None when a frame changed meanwhile."""
+        before = self.log.read()
+        if not before.endswith(b"\n"):
+            return None
+        last = before[before.rfind(b"\n", 0, len(before) - 1) + 1:-1].split()
+        if len(last) != 3 or last[0] != b"shown" or last[1] == b"load":
+            return None
+        picture = self.grabber.grab(self.window)
+        if picture is None or self.log.read() != before:
+            return None
+        iteration = int(last[1])
+        self.shots.setdefault(iteration, picture)
+        return iteration, picture
+
+    def watch(self, seconds, until=None):
+        """Takes screenshots for `seconds`, or until until(iteration, picture) is true; returns
+        the last screenshot of a known iteration."""
+        deadline = time.monotonic() + seconds
+        last = None
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            taken = self.shot()
+            if taken is not None:
+                last = taken
+                if until is not None and until(*taken):
+                    return taken
+            time.sleep(0.005)
+        if until is not None:
+            raise Failure("%s: waited %.1f s in vain (the last frame shown: %s)"
+                          % (self.name, seconds, self.log.last_shown()))
+        return last
+
+    def close_and_wait(self, within=5):
+        send_close_request(self.display, self.window)
+        return self.wait_end(within)
+
+    def wait_end(self, within):
+        pidfd = os.pidfd_open(self.proc.pid)
+        try:
+            ended, _, _ = select.select([pidfd], [], [], within)
+        finally:
+            os.close(pidfd)
+        check(ended, "%s: the game was still running %d s later" % (self.name, within))
+        return self.proc.wait(timeout=5)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+# --- The simulator ---------------------------------------------------------------------------
+
+def simulate(sim, script, workdir, iterations, at=()):
+    """Replays `script`: the trace as a list of frames, and the pictures of iterations `at`."""
+    trace = os.path.join(workdir, "replay.jsonl")
+    pictures = os.path.join(workdir, "sim-frames")
+    args = [sim, "--script", script, "--iterations", str(iterations), "--trace", trace]
+    if at:
+        args += ["--png", pictures, "--png-at", ",".join(str(i) for i in sorted(at))]
+    result = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "vorlimba-sim --script %s failed (%d): %s"
+          % (script, result.returncode, result.stderr))
+    with open(trace) as f:
+        frames = [json.loads(line) for line in f]
+    return frames, {i: read_png(os.path.join(pictures, "frame-%06d.png" % i)) for i in at}
+
+
+def compare_shots(name, shots, pictures):
+    for iteration in sorted(shots):
+        check(iteration in pictures, "%s: no simulator picture of iteration %d" % (name, iteration))
+        same_picture("%s-%06d" % (name, iteration), shots[iteration], pictures[iteration],
+                     "picture of iteration %d" % iteration)
+
+
+def scene(frame):
+    if frame["InGame"] == 0:
+        return "title"
+    return "card" if frame["StageRunning"] == 0 else "play"
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read().splitlines()
+
+
+def bar_length(picture):
+    return len([x for x in range(SIZE) if picture.at(x, 8) == GAUGE_BAR])
+
+
+# --- The cases ---------------------------------------------------------------------------------
+
+def record_and_replay(xvfb, grabber, private, game, sim):
+    recording = os.path.join(private, "game.keys")
+    g = Game(xvfb, grabber, game, private, "record", ["--record", recording])
+    try:
+        g.watch(10, until=lambda i, p: any(p.raw))  # the title, once drawn
+        g.watch(0.3)
+        title_shot = g.shots[max(g.shots)]
+        # Return held starts a game; a window without the focus yet may miss the first press.
+        for _ in range(5):
+            g.key("keydown", "Return")
+            try:
+                g.watch(1.0, until=lambda i, p: p.raw != title_shot.raw)
+                break
+            except Failure:
+                continue
+            finally:
+                g.key("keyup", "Return")
+        else:
+            raise Failure("record: holding Return never left the title screen")
+        g.watch(4, until=lambda i, p: gauge_shown(p))  # the card, then play
+        # Fire all along, and move the cannon a little on the way.
+        g.key("keydown", "space")
+        g.watch(1.5)
+        g.key("keydown", "Left")
+        g.watch(0.3)
+        g.key("keyup", "Left")
+        g.watch(1.2)
+        g.key("keydown", "Right")
+        g.watch(0.4)
+        g.key("keyup", "Right")
+        g.watch(0.8)
+        g.key("keyup", "space")
+        g.watch(0.3)
+        status = g.close_and_wait()
+        check(status == 0, "record: exit status %d after the close:\n%s" % (status, g.output()))
+        check(g.output() == "", "record: the game said:\n%s" % g.output())
+        last_shown = g.log.last_shown()
+    finally:
+        g.stop()
+
+    # The file: its header, the mark, whole lines, and the close at its end.
+    version = subprocess.run([game, "--version"], capture_output=True, text=True,
+                             timeout=10).stdout.split()[-1]
+    lines = read_lines(recording)
+    header = [line for line in lines if line.startswith("#")]
+    events = [line for line in lines if not line.startswith("#")]
+    check(header and lines[:len(header)] == header, "record: the file does not begin with its "
+          "# lines:\n%s" % "\n".join(lines[:5]))
+    check(any("vorlimba " + version in h for h in header) and
+          any(re.search(r"\b\d{4}-\d\d-\d\d\b", h) for h in header),
+          "record: the header names no version %s and date:\n%s" % (version, "\n".join(header)))
+    check(events[0] == "0 recording", "record: the first event line is %r" % events[0])
+    close_iteration = int(events[-1].split()[0])
+    check(events[-1] == "%d close" % close_iteration, "record: the last line is %r" % events[-1])
+    for what in ("Return down", "Return up", "Space down", "Space up", "Left down", "Left up",
+                 "Right down", "Right up", "tick"):
+        check(any(e.split(None, 1)[1] == what for e in events[1:]),
+              "record: no %r line in the recording" % what)
+
+    # The simulator replays it to the close, and its frames are the window's.
+    frames, _ = simulate(sim, recording, private, 10 ** 6)
+    check(len(frames) == close_iteration and frames[-1]["i"] == close_iteration - 1,
+          "record: the replay ended at iteration %d, not at the close's pump (iteration %d)"
+          % (frames[-1]["i"], close_iteration - 1))
+    check(last_shown == close_iteration - 1, "record: the window's last frame was iteration "
+          "%s, the close came at the pump of iteration %d" % (last_shown, close_iteration - 1))
+    # Play from the first frame with the formations in place.
+    play = [f for f in frames if scene(f) == "play" and f["InvadersLeft"] > 0]
+    check(play and play[-1]["InvadersLeft"] < play[0]["InvadersLeft"],
+          "record: no invader was hit in the recorded game")
+    check(play[-1]["SecondTicks"] > play[0]["SecondTicks"],
+          "record: the timer never ticked in play")
+    record_shots = g.shots
+    first_hit = next(f["i"] for f in play if f["InvadersLeft"] < play[0]["InvadersLeft"])
+    for what, iterations in (
+            ("title", [i for i in record_shots if scene(frames[i]) == "title"]),
+            ("stage-1 card", [i for i in record_shots if scene(frames[i]) == "card"]),
+            ("play after a hit", [i for i in record_shots if i > first_hit]),
+            ("play after a tick in play", [i for i in record_shots if scene(frames[i]) == "play"
+                                           and frames[i]["SecondTicks"] >
+                                           play[0]["SecondTicks"]])):
+        check(iterations, "record: no screenshot of the %s" % what)
+    _, pictures = simulate(sim, recording, private, 10 ** 6, record_shots)
+    compare_shots("record", record_shots, pictures)
+    print("recorded %d iterations (%d lines); the window's screenshots of %d of them, from the "
+          "title to play after %d hits, equal the simulator's frames"
+          % (close_iteration, len(events), len(record_shots),
+             play[0]["InvadersLeft"] - play[-1]["InvadersLeft"]))
+
+    # The window shows the recording again, and the keys it is sent change nothing.
+    r = Game(xvfb, grabber, game, private, "replay", ["--replay", recording])
+    try:
+        r.watch(1.0)
+        for key in ("Left", "space", "Return"):
+            r.key("keydown", key)
+            r.watch(0.4)
+            r.key("keyup", key)
+        r.watch(30, until=lambda i, p: r.proc.poll() is not None or i >= close_iteration - 1)
+        status = r.wait_end(5)
+        check(status == 0, "replay: exit status %d:\n%s" % (status, r.output()))
+        check(r.log.last_shown() == close_iteration - 1, "replay: the last frame shown was "
+              "iteration %s, not %d" % (r.log.last_shown(), close_iteration - 1))
+    finally:
+        r.stop()
+    _, pictures = simulate(sim, recording, private, 10 ** 6, r.shots)
+    compare_shots("replay", r.shots, pictures)
+    print("--replay: ended by itself after iteration %d; its screenshots of %d iterations "
+          "equal the simulator's frames" % (close_iteration - 1, len(r.shots)))
+
+
+# A recording made by hand: the game started, the card's two ticks, fire and a move to the
+# right; its last line at iteration 70, and no close.
+CUT_SHORT = """\
+0 recording
+1 Return down
+2 Return up
+21 tick
+41 tick
+45 Space down
+50 Right down
+56 Right up
+61 tick
+70 Space up
+"""
+CUT_SHORT_END = 70
+
+
+def replay_goes_live(xvfb, grabber, private, game, sim):
+    recording = os.path.join(private, "cut-short.keys")
+    with open(recording, "w") as f:
+        f.write(CUT_SHORT)
+    g = Game(xvfb, grabber, game, private, "live", ["--replay", recording])
+    try:
+        # While the recording lasts, the player's Left is ignored.
+        g.watch(10, until=lambda i, p: i >= 48)
+        g.key("keydown", "Left")
+        g.watch(10, until=lambda i, p: i >= 60)
+        g.key("keyup", "Left")
+        # Past its end, the cannon stands where the recording left it; then Left moves it.
+        _, still = g.watch(10, until=lambda i, p: i >= CUT_SHORT_END + 3)
+        before = cannon_columns(still)
+        g.key("keydown", "Left")
+        g.watch(0.4)
+        g.key("keyup", "Left")
+        _, moved = g.watch(10, until=lambda i, p: True)
+        after = cannon_columns(moved)
+        check(before and after and after[0] <= before[0] - 5,
+              "live: past the recording's end Left did not move the cannon (%s -> %s)"
+              % (before[:1], after[:1]))
+        # The timer runs on the clock again: the gauge loses one point a second (a hit would
+        # take 20 or more).
+        lengths = [bar_length(moved)]
+
+        def ticked(iteration, picture):
+            lengths.append(bar_length(picture))
+            return lengths[-2] - lengths[-1] == 1
+        g.watch(3.5, until=ticked)
+        shots = {i: p for i, p in g.shots.items() if i <= CUT_SHORT_END}
+        status = g.close_and_wait()
+        check(status == 0, "live: exit status %d after the close" % status)
+    finally:
+        g.stop()
+    _, pictures = simulate(sim, recording, private, CUT_SHORT_END + 1, shots)
+    compare_shots("live", shots, pictures)
+    print("a recording without a close: the screenshots of %d iterations up to its end equal "
+          "the simulator's frames; then Left moved the cannon from x %d to x %d and the timer "
+          "ticked" % (len(shots), before[0], after[0]))
+
+    # The close button ends a replay while it lasts.
+    c = Game(xvfb, grabber, game, private, "close", ["--replay", recording])
+    try:
+        c.watch(10, until=lambda i, p: i >= 10)
+        started = time.monotonic()
+        status = c.close_and_wait()
+        check(status == 0, "close during a replay: exit status %d" % status)
+        last = c.log.last_shown()
+        check(last is not None and last < CUT_SHORT_END,
+              "close during a replay: the game went on to iteration %s" % last)
+        print("the close button ended the replay at iteration %d after %.0f ms"
+              % (last, (time.monotonic() - started) * 1000))
+    finally:
+        c.stop()
+
+
+def record_errors(xvfb, grabber, private, game, sim):
+    # No window may open: without a display, one that was tried would fail with status 1.
+    env = base_env(private)
+    missing = os.path.join(private, "no-such-dir", "game.keys")
+    for path, reason in ((missing, "cannot create the recording '%s': No such file or directory"
+                          % missing),
+                         (private, "cannot create the recording '%s': Is a directory" % private),
+                         ("/dev/full",
+                          "cannot write the recording '/dev/full': No space left on device")):
+        result = subprocess.run([game, "--record", path], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=20)
+        check(result.returncode == 2 and result.stderr == "vorlimba: %s\n" % reason and
+              result.stdout == "", "--record %s: status %d, stderr %r" % (
+                  path, result.returncode, result.stderr))
+        print("--record %s: exit 2, %s" % (path, result.stderr.strip()))
+
+    # A file size limit makes the writes fail part of the way, as a full disk would.
+    recording = os.path.join(private, "limited.keys")
+    limit = 400
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    g = Game(xvfb, grabber, game, private, "limited", ["--record", recording], limited)
+    try:
+        # Key presses until the file is full: each press and release makes two lines.
+        deadline = time.monotonic() + 20
+        while "warning" not in g.output():
+            check(time.monotonic() < deadline, "limited: no warning within 20 s; the file has "
+                  "%d bytes" % os.path.getsize(recording))
+            g.key("keydown", "Left")
+            g.key("keyup", "Left")
+        # The game goes on: Return held still starts a game (the limit stopped the frame log
+        # too, so the pictures alone tell), and the close button still ends it.
+        title = g.grabber.grab(g.window)
+        g.key("keydown", "Return")
+        deadline = time.monotonic() + 5
+        while g.grabber.grab(g.window).raw == title.raw:
+            check(time.monotonic() < deadline, "limited: Return no longer starts a game")
+            time.sleep(0.02)
+        g.key("keyup", "Return")
+        status = g.close_and_wait()
+        output = g.output()
+    finally:
+        g.stop()
+    check(status == 0, "limited: exit status %d" % status)
+    check(re.fullmatch(r"vorlimba: warning: cannot write the recording '[^']*': File too large; "
+                       r"the recording stops here, the game goes on\n", output),
+          "limited: expected one warning line, got:\n%s" % output)
+    with open(recording, "rb") as f:
+        data = f.read()
+    check(data.endswith(b"\n") and len(data) <= limit,
+          "limited: the file does not end with a whole line: %r" % data[-40:])
+    frames, _ = simulate(sim, recording, private, 2000)
+    check(frames, "limited: the cut recording did not replay")
+    print("a recording stopped by a %d-byte file limit: one warning, the game went on, the "
+          "file (%d bytes) ends with a whole line and replays" % (limit, len(data)))
+
+
+def bad_recordings(xvfb, grabber, private, game, sim):
+    cases = [
+        # (name, file contents or None for no file, the message when the simulator takes it)
+        ("no such file", None, None),
+        ("a directory", "<dir>", None),
+        ("a key script, not a recording", "0 Return down\n1 Return up\n", "not a recording"),
+        ("an empty file", "", "not a recording"),
+        ("comments only", "# nothing here\n\n", "not a recording"),
+        ("the mark at iteration 1", "1 recording\n", None),
+        ("the mark after an event", "0 Return down\n0 recording\n", None),
+        ("the mark twice", "0 recording\n0 recording\n", None),
+        ("a tick outside a recording", "3 tick\n", None),
+        ("a tick at iteration 0", "0 recording\n0 tick\n", None),
+        ("two ticks at one iteration", "0 recording\n5 tick\n5 tick\n", None),
+        ("text after a tick", "0 recording\n5 tick now\n", None),
+        ("an unknown key", "0 recording\n4 Enter down\n", None),
+        ("an iteration that goes back", "0 recording\n7 Left down\n3 Left up\n", None),
+        ("a cut line", "0 recording\n7 Left down\n9 Le", None),
+        ("not UTF-8", "0 recording\n# caf\xe9\n", None),
+    ]
+    env = base_env(private)  # no display: a window that was tried would fail with status 1
+    for name, text, ours in cases:
+        path = os.path.join(private, "bad-%d.keys" % cases.index((name, text, ours)))
+        if text == "<dir>":
+            os.mkdir(path)
+        elif text is not None:
+            with open(path, "wb") as f:
+                f.write(text.encode("latin-1"))
+        result = subprocess.run([game, "--replay", path], env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=20)
+        lines = result.stderr.splitlines()
+        check(result.returncode == 2 and len(lines) == 1 and result.stdout == "" and
+              lines[0].startswith("vorlimba: "),
+              "%s: expected exit 2 and one line, got %d:\n%s"
+              % (name, result.returncode, result.stderr))
+        simulated = subprocess.run([sim, "--script", path, "--iterations", "1"],
+                                   capture_output=True, text=True, timeout=20)
+        if ours is None:
+            check(simulated.returncode == 2 and
+                  simulated.stderr == "vorlimba-sim: " + result.stderr[len("vorlimba: "):],
+                  "%s: not the simulator's error line:\n  %s  %s"
+                  % (name, result.stderr, simulated.stderr))
+        else:
+            check(simulated.returncode == 0 and ours in lines[0],
+                  "%s: expected '%s', got:\n%s" % (name, ours, result.stderr))
+        print("%s: exit 2, %s" % (name, lines[0]))
+
+
+def main(argv):
+    cases = {"record-and-replay": record_and_replay, "replay-goes-live": replay_goes_live,
+             "record-errors": record_errors, "bad-recordings": bad_recordings}
+    if len(argv) != 4 or argv[1] not in cases:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        with tempfile.TemporaryDirectory(prefix="vorlimba-recording-") as private:
+            if argv[1] == "bad-recordings":
+                cases[argv[1]](None, None, private, *argv[2:])
+                return 0
+            need_tools("Xvfb", "xdotool")
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]))
+            try:
+                with ServerHold(xvfb.display):
+                    grabber = Grabber(xvfb.display)
+                    try:
+                        cases[argv[1]](xvfb, grabber, private, *argv[2:])
+                    finally:
+                        grabber.close()
+            finally:
+                xvfb.stop()
+    except Failure as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
