@@ -31,12 +31,5 @@ TEST(GameOptions, RejectsScalesThatAreNotWholeFactors) {
   }
 }
 
-TEST(GameOptions, ErrorLinesQuoteBytesSafelyAndBriefly) {
-  EXPECT_EQ(QuoteForMessage("--x"), "'--x'");
-  EXPECT_EQ(QuoteForMessage(std::string("a\0b\x1b[m\xc3\xa9", 8)), "'a\\x00b\\x1B[m\\xC3\\xA9'");
-  const std::string quoted = QuoteForMessage(std::string(1000, 'y'));
-  EXPECT_EQ(quoted, "'" + std::string(80, 'y') + "'...");
-}
-
 }  // namespace
 }  // namespace vorlimba::app

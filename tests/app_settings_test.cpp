@@ -70,7 +70,7 @@ TEST(SettingsText, FilesThatMakeNoSenseGiveTheDefaultsAndSayWhere) {
       {"[window]\nscale 3\n", "line 2: expected name = value, not 'scale 3'"},
       {"[window\nscale = 3\n", "line 1: a section header ends with ]: '[window'"},
       {"\x89PNG\r\n\x1a\n", "line 1: expected name = value, not '\\x89PNG'"},
-      {"[window]\nscale = 3\x1b[2J\n", "not '3\\x1B[2J'"},  // quoted safely for a terminal
+      {"[window]\nscale = 3\x1b[2J\n", "not '3\\x1b[2J'"},  // quoted safely for a terminal
   };
   for (const Case& c : cases) {
     const ParsedSettings parsed = ParseSettings(c.text);
@@ -185,7 +185,7 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
       {folder, std::nullopt, false, "': it is not a regular file"},
       {fifo, std::nullopt, false, "': it is not a regular file"},  // and it does not hang
       {under_a_file, std::nullopt, false, "': cannot open it: Not a directory"},
-      {strange, std::nullopt, false, "new\\x0Aline.ini': line 1:"},
+      {strange, std::nullopt, false, "new\\x0aline.ini': line 1:"},
   };
   for (const Case& c : cases) {
     const LoadedSettings loaded = LoadSettings(c.path.string());

@@ -1,7 +1,9 @@
 #include "app/options.h"
 
-#include <charconv>
-#include <cstdio>
+#include <cstdint>
+#include <optional>
+
+#include "platform/script/text.h"
 
 namespace vorlimba::app {
 
@@ -12,27 +14,6 @@ namespace {
 constexpr int kMaxScale = 1000;
 
 }  // namespace
-
-std::string QuoteForMessage(std::string_view text, size_t max_chars) {
-  std::string out = "'";
-  size_t shown = 0;
-  for (const char c : text) {
-    if (shown == max_chars) {
-      out += "'...";
-      return out;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-    ++shown;
-  }
-  return out + "'";
-}
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
@@ -53,7 +34,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       continue;
     }
     if (name != "--scale" && name != "--record" && name != "--replay") {
-      return fail("unknown option " + QuoteForMessage(name) + " (vorlimba --help lists them)");
+      return fail("unknown option " + Quote(name) + " (vorlimba --help lists them)");
     }
     if (i + 1 >= args.size()) return fail(name + " needs a value");
     const std::string& value = args[++i];
@@ -62,15 +43,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (given_twice) return fail(name + " is given twice");
 
     if (name == "--scale") {
-      int factor = 0;
-      const char* end = value.data() + value.size();
-      const auto [stop, ec] = std::from_chars(value.data(), end, factor);
-      const bool digits_only =
-          !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits_only || ec != std::errc{} || stop != end || factor < 1 || factor > kMaxScale) {
-        return fail("--scale needs a whole number of at least 1, not " + QuoteForMessage(value));
+      const std::optional<uint64_t> factor = ParseWholeNumber(value, kMaxScale);
+      if (!factor || *factor < 1) {
+        return fail("--scale needs a whole number of at least 1, not " + Quote(value));
       }
-      o.scale = factor;
+      o.scale = static_cast<int>(*factor);
     } else if (name == "--record") {
       o.record = value;
     } else {

@@ -28,8 +28,4 @@ ParseResult ParseOptions(const std::vector<std::string>& args);
 // The help text printed by --help.
 std::string Usage();
 
-// `text` quoted for an error line: between single quotes, every byte outside printable ASCII
-// written as \xNN, cut to its first `max_chars` characters (with "..." after them).
-std::string QuoteForMessage(std::string_view text, size_t max_chars = 80);
-
 }  // namespace vorlimba::app

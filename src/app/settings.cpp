@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/script/text.h"
 
 namespace vorlimba::app {
 
@@ -33,11 +34,11 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text) {
-  return QuoteForMessage(text);
+  return Quote(text);
 }
 
 std::string QuotedPath(std::string_view path) {
-  return QuoteForMessage(path, kPathChars);
+  return Quote(path, kPathChars);
 }
 
 std::string ErrnoText(int error) {

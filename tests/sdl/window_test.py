@@ -208,7 +208,7 @@ def command_line(game):
         (["--scale", "-3"], 2, None, "not '-3'"),
         (["--scale", "2", "--scale", "3"], 2, None, "--scale is given twice"),
         (["--record", "a", "--replay", "b"], 2, None, "cannot be given together"),
-        (["\x1b[31m"], 2, None, "unknown option '\\x1B[31m'"),
+        (["\x1b[31m"], 2, None, "unknown option '\\x1b[31m'"),
     ]
     with tempfile.TemporaryDirectory(prefix="vorlimba-cli-") as private:
         # No display: a window that was tried would fail with status 1.

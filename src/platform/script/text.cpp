@@ -34,9 +34,9 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-std::string Quote(std::string_view text) {
-  const bool cut = text.size() > kQuoteLimit;
-  std::string out = "'" + Printable(text.substr(0, kQuoteLimit)) + "'";
+std::string Quote(std::string_view text, size_t limit) {
+  const bool cut = text.size() > limit;
+  std::string out = "'" + Printable(text.substr(0, limit)) + "'";
   if (cut) out += "...";
   return out;
 }

@@ -23,8 +23,8 @@ std::string Printable(std::string_view text);
 // How many bytes of what it names an error line quotes at most.
 inline constexpr size_t kQuoteLimit = 80;
 
-// `text` in single quotes for an error line, made printable; past kQuoteLimit bytes it is cut
-// short and marked with "..." after the closing quote.
-std::string Quote(std::string_view text);
+// `text` in single quotes for an error line, made printable; past `limit` bytes it is cut short
+// and marked with "..." after the closing quote.
+std::string Quote(std::string_view text, size_t limit = kQuoteLimit);
 
 }  // namespace vorlimba
