@@ -31,6 +31,14 @@ class Backend {
   virtual void Show(const Core& core) = 0;
   // Hands the key changes pending since the last call to `keys`.
   virtual Delivery DeliverEvents(Keyboard& keys) = 0;
+  // The pump's wait before it presents, so that frames come at most once per 16 ms; only the
+  // title ever waits, since it alone runs unpaced. Each title pass draws the same picture and
+  // sets the game back to its start, so a backend that knows no event has come may sleep on
+  // until one comes or the timer is due: the passes it skips would have changed nothing.
+  virtual void PaceWait(const Core& core, uint32_t ms) {
+    (void)core;
+    Sleep(ms);
+  }
   // Shows a finished frame; the core composes its picture on demand.
   virtual void Present(const Core& core) = 0;
   // Shows a frame as soon as its steps are done, before the pacing sleep, so a key reaches the

@@ -42,7 +42,8 @@ void Core::ShowMainForm() {
 }
 
 void Core::Pump() {
-  if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) backend_.Sleep(wait);
+  if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0)
+    backend_.PaceWait(*this, wait);
   // What the pump at the end of iteration i delivers is seen from iteration i + 1 on.
   if (recorder_ != nullptr) recorder_->BeginPump(iteration_ + 1);
   const Delivery delivered = backend_.DeliverEvents(keys_);

@@ -28,6 +28,7 @@ class Core {
   const Gauge& gauge() const { return gauge_; }
   Keyboard& keys() { return keys_; }
   SecondTimer& timer() { return timer_; }
+  const SecondTimer& timer() const { return timer_; }
   Pcg32& random() { return random_; }
 
   // The loop iteration under way: its frame is the one being drawn and shown. Iterations are
