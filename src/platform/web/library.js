@@ -1,0 +1,154 @@
+// The page's side of the web backend: waking the game on time, putting frames on the canvas,
+// noticing gamepads, and the watcher a test page may install.
+mergeInto(LibraryManager.library, {
+  $VorlimbaPage: {
+    canvas: null,
+    context: null,
+    image: null,
+    // The game sleeps until `deadline` (performance.now() milliseconds); `wake` resumes it.
+    // An idle sleep ends at the first event instead, though not before `earliest`.
+    deadline: 0,
+    earliest: 0,
+    idle: false,
+    wake: null,
+    // Each arming of a timer has its own number, so that a timer left over from before is
+    // ignored when it fires.
+    armed: 0,
+    // A hidden tab's timers are held to about one a second, a worker's are not: behind another
+    // tab the game runs on a worker's timer, as a minimised window runs on. In sight it uses
+    // the page's own timers, which cost less.
+    worker: null,
+    gamepadsSeen: false,
+
+    start: function() {
+      var page = VorlimbaPage;
+      page.canvas = document.getElementById('game');
+      // A canvas drawn out of step with the page's own painting costs the browser about half
+      // as much per frame.
+      page.context = page.canvas.getContext('2d', {alpha: false, desynchronized: true});
+      page.image = page.context.createImageData(180, 180);
+      window.addEventListener('gamepadconnected', function() { page.gamepadsSeen = true; });
+      try {
+        var source = 'onmessage = function(e) {' +
+            ' setTimeout(function() { postMessage(e.data.armed); }, e.data.delay); };';
+        page.worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
+        page.worker.onmessage = function(e) { page.check(e.data); };
+        // Where workers are not allowed, the page's own timers keep the time.
+        page.worker.onerror = function(e) {
+          e.preventDefault();
+          page.worker = null;
+          if (page.wake) page.arm();
+        };
+      } catch (e) {
+        page.worker = null;
+      }
+      document.addEventListener('visibilitychange', function() {
+        if (page.wake) page.arm();  // the sleep goes on with the other kind of timer
+      });
+    },
+    // How late a timer fires after its whole milliseconds, as last seen.
+    slack: 0.3,
+    armedAt: 0,
+    armedDelay: 0,
+
+    arm: function() {
+      var page = VorlimbaPage;
+      var armed = ++page.armed;
+      // Timers take whole milliseconds and fire a fraction of one late. The game must wake
+      // early in the millisecond it asked for, so that its next frame is timed from that very
+      // millisecond and frames stay 50 ms apart: a timer that would fire late in it is set to
+      // fire just before it instead, and the rest is waited out.
+      var now = performance.now();
+      var exact = page.deadline - now - page.slack;
+      var delay = Math.ceil(exact);
+      if (delay - exact > 0.5) delay -= 1;
+      delay = Math.max(0, delay);
+      page.armedAt = now;
+      page.armedDelay = delay;
+      if (document.hidden && page.worker) {
+        page.worker.postMessage({delay: delay, armed: armed});
+      } else {
+        setTimeout(function() { page.check(armed); }, delay);
+      }
+    },
+    check: function(armed) {
+      var page = VorlimbaPage;
+      if (!page.wake || armed != page.armed) return;
+      var now = performance.now();
+      var late = now - page.armedAt - page.armedDelay;
+      if (late >= 0 && late < 2) page.slack += (late - page.slack) / 8;
+      if (now < page.deadline) {
+        // Woken a little early: a fraction of a millisecond is waited out here.
+        if (page.deadline - now > 1) {
+          page.arm();
+          return;
+        }
+        while (performance.now() < page.deadline) {}
+      }
+      var wake = page.wake;
+      page.wake = null;
+      page.idle = false;
+      wake();
+    },
+  },
+
+  vorlimba_start_page__deps: ['$VorlimbaPage'],
+  vorlimba_start_page: function() {
+    VorlimbaPage.start();
+  },
+
+  vorlimba_sleep_until__deps: ['$VorlimbaPage'],
+  vorlimba_sleep_until: function(deadline) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      VorlimbaPage.deadline = deadline;
+      VorlimbaPage.idle = false;
+      VorlimbaPage.wake = wakeUp;
+      VorlimbaPage.arm();
+    });
+  },
+
+  vorlimba_idle_until__deps: ['$VorlimbaPage'],
+  vorlimba_idle_until: function(earliest, deadline) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      VorlimbaPage.deadline = deadline;
+      VorlimbaPage.earliest = earliest;
+      VorlimbaPage.idle = true;
+      VorlimbaPage.wake = wakeUp;
+      VorlimbaPage.arm();
+    });
+  },
+
+  vorlimba_input_arrived__deps: ['$VorlimbaPage'],
+  vorlimba_input_arrived: function() {
+    var page = VorlimbaPage;
+    if (!page.wake || !page.idle) return;
+    page.idle = false;
+    page.deadline = Math.min(page.deadline, page.earliest);
+    page.arm();
+  },
+
+  vorlimba_put_frame__deps: ['$VorlimbaPage'],
+  vorlimba_put_frame: function(rgba, x, y, w, h, iteration) {
+    var page = VorlimbaPage;
+    page.image.data.set(HEAPU8.subarray(rgba, rgba + 180 * 180 * 4));
+    page.context.putImageData(page.image, 0, 0, x, y, w, h);
+    var watcher = window.vorlimbaTest;
+    if (watcher && watcher.presented) watcher.presented(performance.now(), iteration);
+  },
+
+  vorlimba_gamepads_seen__deps: ['$VorlimbaPage'],
+  vorlimba_gamepads_seen: function() {
+    return VorlimbaPage.gamepadsSeen ? 1 : 0;
+  },
+
+  vorlimba_watched: function() {
+    return (typeof window.vorlimbaTest == 'object' && window.vorlimbaTest !== null) ? 1 : 0;
+  },
+
+  vorlimba_watch_pump: function(iteration, ticked, changes, count) {
+    var list = [];
+    for (var i = 0; i < count; ++i) list.push(HEAPU16[(changes >> 1) + i]);
+    var watcher = window.vorlimbaTest;
+    if (watcher.pump) watcher.pump(iteration, ticked != 0, list);
+  },
+});

@@ -1,0 +1,12 @@
+// Vorlimba on a web page: runs the game on the page's canvas for as long as the tab is open.
+#include "game/loop.h"
+#include "platform/core.h"
+#include "platform/web/web_backend.h"
+
+int main() {
+  // They live as long as the page: Main never returns, and closing the tab ends everything.
+  static vorlimba::WebBackend backend;
+  static vorlimba::Core core(backend);
+  vorlimba::InstallCore(core);
+  vorlimba::Main();
+}

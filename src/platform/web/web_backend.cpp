@@ -1,0 +1,263 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/core.h"
+#include "platform/image.h"
+#include "platform/playfield.h"
+
+// The page's side, in library.js.
+extern "C" {
+// Finds the canvas and starts the page's timer.
+void vorlimba_start_page();
+// Returns once performance.now() has reached `deadline` (in milliseconds); the browser runs the
+// page meanwhile.
+void vorlimba_sleep_until(double deadline);
+// The same, but an event from the page ends the sleep early, though not before `earliest`.
+void vorlimba_idle_until(double earliest, double deadline);
+// Tells an idle sleep that an event came.
+void vorlimba_input_arrived();
+// Puts the w x h rectangle at (x, y) of a 180 x 180 RGBA picture on the canvas: the frame of
+// loop iteration `iteration`.
+void vorlimba_put_frame(const uint8_t* rgba, int x, int y, int w, int h, uint32_t iteration);
+// Whether the page has heard of a gamepad (the browser announces one at its first press).
+int vorlimba_gamepads_seen();
+// Whether a test page watches the pumps, and telling it about one.
+int vorlimba_watched();
+void vorlimba_watch_pump(uint32_t iteration, int ticked, const uint16_t* changes, int count);
+}
+
+namespace vorlimba {
+
+namespace {
+
+constexpr size_t kFramePixels = static_cast<size_t>(kPlayfieldSize) * kPlayfieldSize;
+
+// What each on-screen element stands for when touched: the buttons under the playfield, and
+// the playfield itself, which starts a game.
+struct TouchTarget {
+  const char* selector;
+  Key key;
+};
+constexpr std::array<TouchTarget, 4> kTouchTargets = {{
+    {"#left", Key::Left},
+    {"#fire", Key::Space},
+    {"#right", Key::Right},
+    {"#game", Key::Return},
+}};
+
+bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const DrawCall& p, const DrawCall& q) {
+                      return p.source == q.source && p.dx == q.dx && p.dy == q.dy && p.w == q.w &&
+                             p.h == q.h && p.sx == q.sx && p.sy == q.sy;
+                    });
+}
+
+bool SameLine(const Line& a, const Line& b) {
+  if (a.visible != b.visible) return false;
+  return !a.visible || (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 &&
+                        a.width == b.width && a.colour == b.colour);
+}
+
+bool SameGauge(const Gauge& a, const Gauge& b) {
+  return SameLine(a.moto, b.moto) && SameLine(a.sen, b.sen);
+}
+
+WebBackend& Self(void* user_data) {
+  return *static_cast<WebBackend*>(user_data);
+}
+
+EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* event, void* user_data) {
+  if (!Self(user_data).input().KeyEvent(event->code, event_type == EMSCRIPTEN_EVENT_KEYDOWN)) {
+    return EM_FALSE;  // not one of the game's keys: the browser does with it what it does
+  }
+  vorlimba_input_arrived();
+  // The game's keys never reach the browser: Space and the arrows would scroll the page.
+  return EM_TRUE;
+}
+
+EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
+  if (event_type == EMSCRIPTEN_EVENT_BLUR) {
+    Self(user_data).input().Blur();
+  } else {
+    Self(user_data).input().Focus();
+  }
+  vorlimba_input_arrived();
+  return EM_FALSE;
+}
+
+// One touch target's callbacks know both the backend and the key the target stands for.
+struct TouchBinding {
+  WebBackend* backend;
+  Key key;
+};
+std::array<TouchBinding, kTouchTargets.size()> touch_bindings;
+
+EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_data) {
+  const TouchBinding& binding = *static_cast<const TouchBinding*>(user_data);
+  PageInput& input = binding.backend->input();
+  const int count = std::clamp(event->numTouches, 0, 32);
+  for (int i = 0; i < count; ++i) {
+    const EmscriptenTouchPoint& touch = event->touches[i];
+    if (!touch.isChanged) continue;
+    if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      input.TouchStart(touch.identifier, binding.key);
+    } else {
+      input.TouchEnd(touch.identifier);
+    }
+  }
+  vorlimba_input_arrived();
+  // Nor do touches reach the browser: no scrolling, no zoom, no mouse clicks made up from them.
+  return EM_TRUE;
+}
+
+}  // namespace
+
+WebBackend::WebBackend() {
+  shown_.assign(kFramePixels, 0);
+  rgba_.assign(kFramePixels * 4, 0);
+  for (size_t i = 0; i < kFramePixels; ++i)
+    rgba_[i * 4 + 3] = 255;
+  vorlimba_start_page();
+  watched_ = vorlimba_watched() != 0;
+
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
+  for (size_t i = 0; i < kTouchTargets.size(); ++i) {
+    touch_bindings[i] = {this, kTouchTargets[i].key};
+    const char* target = kTouchTargets[i].selector;
+    void* binding = &touch_bindings[i];
+    emscripten_set_touchstart_callback(target, binding, EM_FALSE, OnTouch);
+    emscripten_set_touchend_callback(target, binding, EM_FALSE, OnTouch);
+    emscripten_set_touchcancel_callback(target, binding, EM_FALSE, OnTouch);
+  }
+}
+
+uint32_t WebBackend::Clock() {
+  // performance.now(), whole milliseconds since the page was opened, wrapping at 2^32.
+  return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+}
+
+void WebBackend::Sleep(uint32_t ms) {
+  // Sleeps until the clock reads `ms` more than it did at the call, on the clock's own
+  // millisecond grid, as the window does: a frame's pacing sleep ends when the frame is 50 ms
+  // old by the clock, and the pump's time after it is not added to the next frame.
+  vorlimba_sleep_until(std::floor(emscripten_get_now()) + ms);
+}
+
+void WebBackend::PaceWait(const Core& core, uint32_t ms) {
+  const double earliest = std::floor(emscripten_get_now()) + ms;
+  // The title waits here sixty times a second for a picture that never changes. Once a pass
+  // has run that saw no new key, the next ones are its repeats until an event comes: the page
+  // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
+  // A gamepad announces no presses, so with one about the title keeps looking.
+  const bool repeats = still_pumps_ >= 2 && input_.delivered().empty() && !input_.pending();
+  const auto to_tick = static_cast<int32_t>(core.timer().due() - Clock());
+  if (!repeats || gamepads_seen_ || to_tick <= static_cast<int32_t>(ms)) {
+    vorlimba_sleep_until(earliest);
+    return;
+  }
+  vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + to_tick);
+}
+
+void WebBackend::Show(const Core& core) {
+  timer_due_ = core.timer().due();
+  ShowFrame(core);
+}
+
+void WebBackend::ReadGamepads() {
+  if (!gamepads_seen_) gamepads_seen_ = vorlimba_gamepads_seen() != 0;
+  if (!gamepads_seen_ || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+  std::vector<PadState> pads;
+  const int count = emscripten_get_num_gamepads();
+  for (int slot = 0; slot < count; ++slot) {
+    EmscriptenGamepadEvent pad;
+    if (emscripten_get_gamepad_status(slot, &pad) != EMSCRIPTEN_RESULT_SUCCESS) continue;
+    if (!pad.connected) continue;
+    std::array<bool, 64> buttons{};
+    const auto buttons_n = static_cast<size_t>(std::clamp(pad.numButtons, 0, 64));
+    for (size_t i = 0; i < buttons_n; ++i)
+      buttons[i] = pad.digitalButton[i] != 0;
+    const auto axes_n = static_cast<size_t>(std::clamp(pad.numAxes, 0, 64));
+    pads.push_back({slot, ReadPad(std::span<const double>(pad.axis, axes_n),
+                                  std::span<const bool>(buttons.data(), buttons_n))});
+  }
+  input_.Gamepads(pads);
+}
+
+Delivery WebBackend::DeliverEvents(Keyboard& keys) {
+  ReadGamepads();
+  input_.Deliver(keys);
+  return Delivery{};  // a page is closed with its tab, and the game ends with it
+}
+
+bool WebBackend::ShowFrame(const Core& core) {
+  const Playfield& playfield = core.playfield();
+  const bool from_draws = playfield.texts().empty();
+  if (from_draws && shown_from_draws_ && SameDraws(playfield.draws(), shown_draws_) &&
+      SameGauge(core.gauge(), shown_gauge_)) {
+    return false;
+  }
+  shown_from_draws_ = from_draws;
+  shown_draws_ = playfield.draws();
+  shown_gauge_ = core.gauge();
+
+  // Only the rows and columns that changed go to the canvas: the browser then redraws only
+  // that part of the page.
+  const Image& frame = core.ComposedFrame();
+  int left = kPlayfieldSize, right = -1, top = kPlayfieldSize, bottom = -1;
+  for (int y = 0; y < kPlayfieldSize; ++y) {
+    for (int x = 0; x < kPlayfieldSize; ++x) {
+      const size_t i = static_cast<size_t>(y) * kPlayfieldSize + static_cast<size_t>(x);
+      const Rgb pixel = frame.pixels[i];
+      if (pixel == shown_[i]) continue;
+      shown_[i] = pixel;
+      rgba_[i * 4 + 0] = static_cast<uint8_t>(pixel >> 16);
+      rgba_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+      rgba_[i * 4 + 2] = static_cast<uint8_t>(pixel);
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return false;  // drawn differently, the same picture all the same
+  vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1, pumps_);
+  return true;
+}
+
+void WebBackend::PresentEarly(const Core& core) {
+  changed_early_ = ShowFrame(core);
+}
+
+void WebBackend::Present(const Core& core) {
+  const bool changed = ShowFrame(core) || changed_early_;
+  changed_early_ = false;
+  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+  if (watched_) {
+    const bool ticked = core.timer().due() != timer_due_;
+    timer_due_ = core.timer().due();
+    std::vector<uint16_t> changes;
+    for (const KeyChange& change : input_.delivered())
+      changes.push_back(
+          static_cast<uint16_t>(static_cast<uint16_t>(change.key) | (change.down ? 0x100 : 0)));
+    vorlimba_watch_pump(pumps_, ticked ? 1 : 0, changes.data(), static_cast<int>(changes.size()));
+  }
+  ++pumps_;
+}
+
+void WebBackend::End() {
+  emscripten_force_exit(0);
+  std::abort();
+}
+
+}  // namespace vorlimba

@@ -1,0 +1,61 @@
+// The game on a web page: the browser's clock, its key, touch, focus and gamepad events, and a
+// 180 x 180 canvas that shows the playfield.
+//
+// The platform core does everything that is the same for every backend (the playfield, the key
+// records, the timer, the present throttle, the random sequence); this backend only keeps time,
+// sleeps (handing the page back to the browser meanwhile), collects the page's events and puts
+// finished frames on the canvas.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/playfield.h"
+#include "platform/web/input.h"
+
+namespace vorlimba {
+
+class WebBackend : public Backend {
+ public:
+  // Starts listening to the page's keys, touches and focus.
+  WebBackend();
+  WebBackend(const WebBackend&) = delete;
+  WebBackend& operator=(const WebBackend&) = delete;
+
+  uint32_t Clock() override;
+  void Sleep(uint32_t ms) override;
+  void PaceWait(const Core& core, uint32_t ms) override;
+  void Show(const Core& core) override;
+  Delivery DeliverEvents(Keyboard& keys) override;
+  void Present(const Core& core) override;
+  void PresentEarly(const Core& core) override;
+  [[noreturn]] void End() override;
+
+  PageInput& input() { return input_; }
+
+ private:
+  // Puts the frame on the canvas unless the canvas already shows it; returns whether it did.
+  bool ShowFrame(const Core& core);
+  void ReadGamepads();
+
+  PageInput input_;
+  std::vector<uint32_t> shown_;  // the frame on the canvas, 0xRRGGBB
+  std::vector<uint8_t> rgba_;    // the same, as the canvas takes it
+  // What the frame on the canvas was drawn from. A frame of sprites alone is the same picture
+  // when it has the same sprite copies and gauge, so the title costs no composing at all.
+  std::vector<DrawCall> shown_draws_;
+  Gauge shown_gauge_;
+  bool shown_from_draws_ = false;
+  bool gamepads_seen_ = false;  // the page has heard of a gamepad, so it reads them
+  // How many pumps in a row have shown the picture already on the canvas.
+  uint32_t still_pumps_ = 0;
+  bool changed_early_ = false;  // the frame shown early differed from the one before
+  // A test page watches every pump: its number, whether the timer ticked, the keys it
+  // delivered. Players' pages have no such watcher.
+  bool watched_ = false;
+  uint32_t pumps_ = 0;
+  uint32_t timer_due_ = 0;
+};
+
+}  // namespace vorlimba
