@@ -4,7 +4,7 @@
 # into src/, so an include of a header from a layer above does not build.
 #
 #   programs (vorlimba, vorlimba-sim)       may include everything
-#   backends (sdl, virtual)                 their own folder, the platform core, the pictures
+#   backends (sdl, virtual, web)            their own folder, the platform core, the pictures
 #                                           (and the virtual backend the key script)
 #   key script (platform/script)            its own folder, the platform core, the pictures
 #   game                                    game/, and platform/platform.h alone
@@ -32,3 +32,4 @@ vorlimba_layer_view(game game platform/platform.h)
 vorlimba_layer_view(virtual platform/virtual)
 vorlimba_layer_view(sdl platform/sdl)
 vorlimba_layer_view(script platform/script)
+vorlimba_layer_view(web platform/web)

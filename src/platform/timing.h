@@ -23,6 +23,9 @@ class SecondTimer {
     return true;
   }
 
+  // When the next tick is due: a backend that sleeps through the idle title wakes for it.
+  uint32_t due() const { return due_; }
+
  private:
   bool Reached(uint32_t now) const { return static_cast<int32_t>(now - due_) >= 0; }
   uint32_t due_ = kIntervalMs;

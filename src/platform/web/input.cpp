@@ -9,16 +9,15 @@ namespace {
 
 struct CodeKey {
   std::string_view code;
-  Key key;
+  PhysicalKey key;
 };
 
-// Return has two physical keys; each is a holder of its own.
 constexpr std::array<CodeKey, 5> kCodes = {{
-    {"Enter", Key::Return},
-    {"NumpadEnter", Key::Return},
-    {"ArrowLeft", Key::Left},
-    {"ArrowRight", Key::Right},
-    {"Space", Key::Space},
+    {"Enter", PhysicalKey::Return},
+    {"NumpadEnter", PhysicalKey::KeypadEnter},
+    {"ArrowLeft", PhysicalKey::Left},
+    {"ArrowRight", PhysicalKey::Right},
+    {"Space", PhysicalKey::Space},
 }};
 
 // The standard layout's buttons and axes.
@@ -35,7 +34,7 @@ bool Pressed(std::span<const bool> buttons, size_t index) {
 
 }  // namespace
 
-std::optional<Key> KeyForCode(std::string_view code) {
+std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code) {
   for (const CodeKey& entry : kCodes) {
     if (entry.code == code) return entry.key;
   }
@@ -53,13 +52,12 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
 }
 
 bool PageInput::KeyEvent(std::string_view code, bool down) {
-  const auto entry = std::find_if(kCodes.begin(), kCodes.end(), [code](const CodeKey& candidate) {
-    return candidate.code == code;
-  });
-  if (entry == kCodes.end()) return false;
-  const Source source{Source::Kind::Keyboard, entry - kCodes.begin()};
+  const std::optional<PhysicalKey> key = PhysicalKeyForCode(code);
+  if (!key) return false;
+  // Each physical key is a holder of its own: Return has two.
+  const Source source{Source::Kind::Keyboard, static_cast<int64_t>(*key)};
   if (down) {
-    Down(source, entry->key);
+    Down(source, GameKey(*key));
   } else {
     Up(source);
   }

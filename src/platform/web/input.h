@@ -18,9 +18,9 @@
 
 namespace vorlimba {
 
-// The game key a physical key stands for, by the key's position on the keyboard (the DOM's
-// `code`: "Enter", "NumpadEnter", "ArrowLeft", "ArrowRight", "Space"), whatever its label.
-std::optional<Key> KeyForCode(std::string_view code);
+// The physical key the DOM's `code` names ("Enter", "NumpadEnter", "ArrowLeft", "ArrowRight",
+// "Space"): keys are known by their position on the keyboard, whatever their labels.
+std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code);
 
 // What one gamepad holds of the game's keys.
 struct PadKeys {
@@ -77,8 +77,7 @@ class PageInput {
   const std::vector<KeyChange>& delivered() const { return delivered_; }
 
  private:
-  // Who holds a key: a physical key (by its game key and which of Return's two keys), a touch
-  // point, or one key of one gamepad.
+  // Who holds a key: a physical key, a touch point, or one key of one gamepad.
   struct Source {
     enum class Kind : uint8_t { Keyboard, Touch, Pad };
     Kind kind;

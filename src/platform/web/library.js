@@ -14,6 +14,10 @@ mergeInto(LibraryManager.library, {
     // Each arming of a timer has its own number, so that a timer left over from before is
     // ignored when it fires.
     armed: 0,
+    // How late a timer fires after its whole milliseconds, as last seen.
+    slack: 0.3,
+    armedAt: 0,
+    armedDelay: 0,
     // A hidden tab's timers are held to about one a second, a worker's are not: behind another
     // tab the game runs on a worker's timer, as a minimised window runs on. In sight it uses
     // the page's own timers, which cost less.
@@ -46,10 +50,6 @@ mergeInto(LibraryManager.library, {
         if (page.wake) page.arm();  // the sleep goes on with the other kind of timer
       });
     },
-    // How late a timer fires after its whole milliseconds, as last seen.
-    slack: 0.3,
-    armedAt: 0,
-    armedDelay: 0,
 
     arm: function() {
       var page = VorlimbaPage;
@@ -71,6 +71,7 @@ mergeInto(LibraryManager.library, {
         setTimeout(function() { page.check(armed); }, delay);
       }
     },
+
     check: function(armed) {
       var page = VorlimbaPage;
       if (!page.wake || armed != page.armed) return;
@@ -145,7 +146,7 @@ mergeInto(LibraryManager.library, {
     return (typeof window.vorlimbaTest == 'object' && window.vorlimbaTest !== null) ? 1 : 0;
   },
 
-  vorlimba_watch_pump: function(iteration, ticked, changes, count) {
+  vorlimba_watch: function(iteration, ticked, changes, count) {
     var list = [];
     for (var i = 0; i < count; ++i) list.push(HEAPU16[(changes >> 1) + i]);
     var watcher = window.vorlimbaTest;

@@ -5,8 +5,10 @@
 
 int main() {
   // They live as long as the page: Main never returns, and closing the tab ends everything.
+  // The platform calls the game only through its timer handler; the game reaches the platform
+  // only through the operations of platform.h.
   static vorlimba::WebBackend backend;
-  static vorlimba::Core core(backend);
+  static vorlimba::Core core(backend, vorlimba::Timer1_Timer);
   vorlimba::InstallCore(core);
   vorlimba::Main();
 }

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pictures/image.h"
 #include "platform/core.h"
-#include "platform/image.h"
 #include "platform/playfield.h"
 
 // The page's side, in library.js.
@@ -28,9 +28,11 @@ void vorlimba_input_arrived();
 void vorlimba_put_frame(const uint8_t* rgba, int x, int y, int w, int h, uint32_t iteration);
 // Whether the page has heard of a gamepad (the browser announces one at its first press).
 int vorlimba_gamepads_seen();
-// Whether a test page watches the pumps, and telling it about one.
+// Whether a test page watches the pumps, and telling it what one delivered: the key changes
+// for iteration `iteration` (0: those delivered when the window was loaded), and whether the
+// timer ticked. Each change is the game key's code, plus 0x100 for a key going down.
 int vorlimba_watched();
-void vorlimba_watch_pump(uint32_t iteration, int ticked, const uint16_t* changes, int count);
+void vorlimba_watch(uint32_t iteration, int ticked, const uint16_t* changes, int count);
 }
 
 namespace vorlimba {
@@ -197,7 +199,20 @@ void WebBackend::ReadGamepads() {
 Delivery WebBackend::DeliverEvents(Keyboard& keys) {
   ReadGamepads();
   input_.Deliver(keys);
+  if (!loaded_) {
+    loaded_ = true;
+    if (watched_) Watch(0, false);
+  }
   return Delivery{};  // a page is closed with its tab, and the game ends with it
+}
+
+void WebBackend::Watch(uint32_t iteration, bool ticked) {
+  std::vector<uint16_t> changes;
+  for (const KeyChange& change : input_.delivered()) {
+    const auto code = static_cast<uint16_t>(change.key);
+    changes.push_back(change.down ? static_cast<uint16_t>(code | 0x100) : code);
+  }
+  vorlimba_watch(iteration, ticked ? 1 : 0, changes.data(), static_cast<int>(changes.size()));
 }
 
 bool WebBackend::ShowFrame(const Core& core) {
@@ -246,11 +261,7 @@ void WebBackend::Present(const Core& core) {
   if (watched_) {
     const bool ticked = core.timer().due() != timer_due_;
     timer_due_ = core.timer().due();
-    std::vector<uint16_t> changes;
-    for (const KeyChange& change : input_.delivered())
-      changes.push_back(
-          static_cast<uint16_t>(static_cast<uint16_t>(change.key) | (change.down ? 0x100 : 0)));
-    vorlimba_watch_pump(pumps_, ticked ? 1 : 0, changes.data(), static_cast<int>(changes.size()));
+    Watch(pumps_ + 1, ticked);
   }
   ++pumps_;
 }

@@ -38,6 +38,8 @@ class WebBackend : public Backend {
   // Puts the frame on the canvas unless the canvas already shows it; returns whether it did.
   bool ShowFrame(const Core& core);
   void ReadGamepads();
+  // Tells a watching test page what the last delivery brought for `iteration`.
+  void Watch(uint32_t iteration, bool ticked);
 
   PageInput input_;
   std::vector<uint32_t> shown_;  // the frame on the canvas, 0xRRGGBB
@@ -54,6 +56,7 @@ class WebBackend : public Backend {
   // A test page watches every pump: its number, whether the timer ticked, the keys it
   // delivered. Players' pages have no such watcher.
   bool watched_ = false;
+  bool loaded_ = false;  // the events waiting at the window's load have been delivered
   uint32_t pumps_ = 0;
   uint32_t timer_due_ = 0;
 };
