@@ -1,0 +1,695 @@
+#!/usr/bin/env python3
+"""The browser page, played in a real headless Chromium as a player would: real key, touch and
+mouse events sent through the DevTools protocol, the page's canvas read back, and every frame
+compared with what the simulator draws for the same keys and timer ticks.
+
+    page_test.py TEST SITE_DIR VORLIMBA_SIM
+
+TEST is one of:
+    page     the page around the game: title, icon, nothing loaded from elsewhere, the
+             playfield at the largest whole factor that fits (re-fitted on a resize), sharp
+             pixels on black, the keys' focus on load and after a click, the hint line
+    scenes   the title and the stage-1 card equal the simulator's frames 0 and 3 for the same
+             keys, pixel for pixel
+    play     a held Return starts the game, Right moves the cannon, Space fires; every frame
+             the page showed, title, card and play across timer ticks, equals the simulator's
+             frame of the same iteration when it replays what the page delivered
+    focus    losing the focus releases a held key, a hidden tab keeps running, the game's
+             keys never scroll the page while other keys still do
+    touch    the touch buttons show only on a touch screen; a touch on the playfield starts
+             the game, a touch on the right button moves the cannon, on fire fires
+    gamepad  Start starts the game, the D-pad and the left stick move the cannon, the south
+             button fires, and a pad that goes away lets go (a stand-in navigator.getGamepads)
+
+Serves SITE_DIR on a free port of 127.0.0.1 for the run. Every wait is bounded; the browser and
+the server end with the test. Frames that differ are left as PNG files in the working directory.
+"""
+import base64
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
+import cdp  # noqa: E402
+import serve  # noqa: E402
+
+SIZE = 180
+CANNON_GREEN = (0, 255, 0)
+CANNON_ROWS = range(170, 176)  # PlayerY is 170 and the cannon's sprite 6 rows high
+SHOT_WHITE = (255, 251, 240)
+GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot, outside the bar
+KEY_NAMES = {0x0D: "Return", 0x20: "Space", 0x25: "Left", 0x27: "Right"}
+# Bounds that tell a hang from a slow machine, not speed targets.
+LOAD_WITHIN_S = 15
+CARD_WITHIN_S = 3
+KEY_ANSWERED_WITHIN_S = 0.5  # a key reaches the next frame; the idle title's sleep is 1 s
+PLAY_WITHIN_S = 5  # the card stands one to two seconds by the timer
+FRAMES_WITHIN_S = 5
+
+
+class Failure(Exception):
+    pass
+
+
+def check(ok, what):
+    if not ok:
+        raise Failure(what)
+
+
+# --- Pictures ------------------------------------------------------------------------------
+
+class Picture:
+    """180 x 180 RGB pixels, row by row."""
+
+    def __init__(self, raw, what):
+        check(len(raw) == SIZE * SIZE * 3, "%s: %d bytes, not %d x %d RGB"
+              % (what, len(raw), SIZE, SIZE))
+        self.raw = raw
+        self.what = what
+
+    def at(self, x, y):
+        i = (y * SIZE + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def __eq__(self, other):
+        return self.raw == other.raw
+
+    def differences(self, other):
+        """How many pixels differ, and the first of them as (x, y, ours, theirs)."""
+        count, first = 0, None
+        for p in range(SIZE * SIZE):
+            if self.raw[p * 3:p * 3 + 3] != other.raw[p * 3:p * 3 + 3]:
+                count += 1
+                if first is None:
+                    first = (p % SIZE, p // SIZE, self.at(p % SIZE, p // SIZE),
+                             other.at(p % SIZE, p // SIZE))
+        return count, first
+
+    def save(self, path):
+        """Writes the picture as an 8-bit RGB PNG, to look at."""
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+        rows = b"".join(b"\0" + self.raw[y * SIZE * 3:(y + 1) * SIZE * 3] for y in range(SIZE))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n"
+                    + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+    def cannon_columns(self):
+        """The columns that hold cannon green in the cannon's rows."""
+        return sorted({x for y in CANNON_ROWS for x in range(SIZE)
+                       if self.at(x, y) == CANNON_GREEN})
+
+    def gauge_shown(self):
+        """The gauge of a running stage: the dark-red dot and a bar well past it."""
+        (dx, dy), dot = GAUGE_DOT
+        return self.at(dx, dy) == dot
+
+    def shots(self):
+        """The top-left corners of the player's 1 x 4 shots (white columns four rows high)."""
+        found = []
+        for x in range(SIZE):
+            for y in range(0, CANNON_ROWS[0] - 3):
+                if (all(self.at(x, y + k) == SHOT_WHITE for k in range(4))
+                        and (y == 0 or self.at(x, y - 1) != SHOT_WHITE)):
+                    found.append((x, y))
+        return found
+
+
+def read_png(path):
+    """Decodes the simulator's pictures: 8-bit RGB or RGBA PNG, not interlaced."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG file" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    check(header is not None, "%s has no IHDR chunk" % path)
+    width, height, depth, colour, _, _, interlace = header
+    check((width, height, depth, interlace) == (SIZE, SIZE, 8, 0) and colour in (2, 6),
+          "%s: not a %d x %d 8-bit RGB(A) picture" % (path, SIZE, SIZE))
+    bpp = 3 if colour == 2 else 4
+    stride = width * bpp
+    raw = zlib.decompress(idat)
+    out, prev = bytearray(), bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind != 0:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                if kind == 1:
+                    line[i] = (line[i] + a) & 0xFF
+                elif kind == 2:
+                    line[i] = (line[i] + b) & 0xFF
+                elif kind == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 0xFF
+                elif kind == 4:
+                    p = a + b - c
+                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        out += line if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
+        prev = line
+    return Picture(bytes(out), path)
+
+
+def simulate(sim, script, iterations, workdir, name):
+    """The simulator's pictures for `script`, every iteration up to `iterations`, by number."""
+    script_path = os.path.join(workdir, name + ".keys")
+    with open(script_path, "w") as f:
+        f.write(script)
+    pictures = os.path.join(workdir, name)
+    result = subprocess.run([sim, "--script", script_path, "--iterations", str(iterations),
+                             "--png", pictures, "--png-every", "1"],
+                            capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "the simulator failed (exit %d): %s"
+          % (result.returncode, result.stderr.strip()))
+    return lambda i: read_png(os.path.join(pictures, "frame-%06d.png" % i))
+
+
+def same_picture(name, shown, want):
+    """Checks two pictures are equal; on a difference, both are left in the working dir."""
+    if shown == want:
+        return
+    count, (x, y, ours, theirs) = shown.differences(want)
+    shown.save("web-%s-page.png" % name)
+    want.save("web-%s-simulator.png" % name)
+    raise Failure("%s: %d pixels differ from the simulator's, the first at (%d, %d): page %s, "
+                  "simulator %s (see web-%s-page.png and web-%s-simulator.png)"
+                  % (name, count, x, y, ours, theirs, name, name))
+
+
+# --- The page in the browser ---------------------------------------------------------------
+
+# Installed before the page's own scripts: the game tells it of every pump, and it keeps each
+# pump's deliveries and the canvas as that pump left it. A player's page has no watcher.
+WATCHER = r"""
+window.vorlimbaTest = {
+  log: [],       // [iteration the events are for, timer ticked, key changes]
+  frames: [],    // [iteration, index of its picture]
+  pictures: [],  // the canvas at each pump, one entry per run of equal pictures
+  pump(iteration, ticked, changes) {
+    this.log.push([iteration, ticked, changes]);
+    if (iteration == 0) return;  // the window's load, not a pump
+    const data = document.getElementById('game').getContext('2d')
+        .getImageData(0, 0, 180, 180).data;
+    const last = this.pictures[this.pictures.length - 1];
+    let same = last !== undefined;
+    for (let i = 0; same && i < data.length; ++i) same = data[i] === last[i];
+    if (!same && this.pictures.length < 2000) this.pictures.push(data);
+    this.frames.push([iteration - 1, this.pictures.length - 1]);
+  },
+  iteration() {
+    return this.log.length ? this.log[this.log.length - 1][0] - 1 : -1;
+  },
+  rgb(index) {
+    const d = this.pictures[index];
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  },
+};
+"""
+
+
+class Site:
+    """SITE_DIR served on a free port of 127.0.0.1 while the `with` block runs."""
+
+    def __init__(self, site_dir):
+        check(os.path.isfile(os.path.join(site_dir, "index.html")),
+              "no page in %s: build it with scripts/web --build-only" % site_dir)
+        self.server = serve.make_server(site_dir, 0)
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+
+    def __enter__(self):
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=5)
+
+
+class Game:
+    """The page in a tab, with the watcher installed."""
+
+    def __init__(self, browser, url, width=800, height=600, touch=False, extra_script=""):
+        self.page = browser.new_page(width=width, height=height, touch=touch,
+                                     init_script=WATCHER + extra_script)
+        self.page.navigate(url, timeout=LOAD_WITHIN_S)
+        self.wait_iteration(2, LOAD_WITHIN_S, "the game's first frames")
+
+    def evaluate(self, expression):
+        return self.page.evaluate(expression)
+
+    def iteration(self):
+        return self.evaluate("vorlimbaTest.iteration()")
+
+    def wait_iteration(self, n, seconds, what):
+        """Waits until iteration n has been presented."""
+        deadline = time.monotonic() + seconds
+        while self.iteration() < n:
+            check(time.monotonic() < deadline, "%s: iteration %d not reached within %s s "
+                  "(at %d)" % (what, n, seconds, self.iteration()))
+            time.sleep(0.01)
+
+    def frames_later(self, count, what):
+        self.wait_iteration(self.iteration() + count, FRAMES_WITHIN_S, what)
+
+    def canvas(self):
+        return Picture(self.page.canvas_pixels(), "the page's canvas")
+
+    def wait_canvas(self, seconds, what, test):
+        deadline = time.monotonic() + seconds
+        while True:
+            picture = self.canvas()
+            if test(picture):
+                return picture
+            if time.monotonic() > deadline:
+                picture.save("web-timeout.png")
+                raise Failure("%s: not seen within %s s (the canvas is in web-timeout.png)"
+                              % (what, seconds))
+            time.sleep(0.02)
+
+    def key(self, code, down):
+        self.page.key(code, down)
+
+    def log(self):
+        return self.evaluate("vorlimbaTest.log")
+
+    def frames(self):
+        """Every pump's picture as {iteration: Picture}."""
+        frames = self.evaluate("vorlimbaTest.frames")
+        pictures = {}
+        shown = {}
+        for iteration, index in frames:
+            if index not in pictures:
+                raw = base64.b64decode(self.evaluate("vorlimbaTest.rgb(%d)" % index))
+                pictures[index] = Picture(raw, "the page's frame %d" % iteration)
+            shown[iteration] = pictures[index]
+        return shown
+
+    def start_playing(self, start):
+        """Starts a game with `start` (a callable that holds the start key and lets go) and
+        waits for play: the energy gauge and the cannon."""
+        start()
+        self.wait_canvas(PLAY_WITHIN_S, "play: the energy gauge and the cannon",
+                         lambda p: p.gauge_shown() and p.cannon_columns())
+
+    def cannon_x(self):
+        columns = self.canvas().cannon_columns()
+        check(columns, "no cannon in the cannon's rows")
+        return columns[0]
+
+
+def recording(log):
+    """The page's deliveries as a recording the simulator replays: the key changes each pump
+    delivered, and its timer ticks, for the iteration that sees them."""
+    lines = ["0 recording"]
+    for iteration, ticked, changes in log:
+        for change in changes:
+            lines.append("%d %s %s" % (iteration, KEY_NAMES[change & 0xFF],
+                                       "down" if change & 0x100 else "up"))
+        if ticked:
+            lines.append("%d tick" % iteration)
+    return lines
+
+
+def hold_key(game, code, frames=3):
+    game.key(code, True)
+    game.frames_later(frames, "holding " + code)
+    game.key(code, False)
+
+
+# --- The tests -----------------------------------------------------------------------------
+
+def test_page(browser, site, sim, workdir):
+    game = Game(browser, site.url)
+    check(game.evaluate("document.title") == "Vorlimba", "the page's title is %r"
+          % game.evaluate("document.title"))
+    # The favicon is the game's icon, and it loads.
+    icon = game.evaluate("""(async () => {
+        const link = document.querySelector('link[rel="icon"][sizes="32x32"]');
+        if (!link) return null;
+        const img = new Image(); img.src = link.href; await img.decode();
+        return [new URL(link.href).pathname, img.naturalWidth, img.naturalHeight]; })()""")
+    check(icon == ["/icon-32.png", 32, 32], "the page's 32 x 32 icon: %r" % icon)
+    with open(os.path.join(HERE, "..", "..", "assets", "icons", "vorlimba-32.png"), "rb") as f:
+        want = f.read()
+    got = game.evaluate("""(async () => { const r = await fetch('icon-32.png');
+        const b = new Uint8Array(await r.arrayBuffer()); let s = '';
+        for (const x of b) s += String.fromCharCode(x); return btoa(s); })()""")
+    check(base64.b64decode(got) == want, "icon-32.png is not the game's 32 x 32 icon")
+    # Everything the page loaded came from its own folder.
+    origin = site.url.rstrip("/")
+    loaded = game.evaluate("performance.getEntries().map(e => e.name)")
+    foreign = [name for name in loaded if name.startswith("http") and not name.startswith(origin)]
+    check(not foreign and any(n.endswith("vorlimba.wasm") for n in loaded),
+          "the page loaded %r" % loaded)
+
+    # The playfield at the largest whole factor of device pixels that fits beside the hint
+    # line, sharp, on black; re-fitted when the window changes.
+    style = game.evaluate("""(() => { const s = getComputedStyle(document.getElementById('game'));
+        return [s.imageRendering, getComputedStyle(document.body).backgroundColor,
+                getComputedStyle(document.documentElement).backgroundColor]; })()""")
+    check(style[0] == "pixelated", "the canvas is drawn with image-rendering %s" % style[0])
+    check("rgb(0, 0, 0)" in style[1:], "the page's background is %s / %s" % tuple(style[1:]))
+    for width, height, scale, factor in [(800, 600, 1, 3), (1920, 1080, 1, 5), (400, 300, 1, 1),
+                                         (1000, 1000, 1, 5), (800, 600, 2, 6), (180, 180, 1, 1),
+                                         (640, 480, 1.5, 3)]:
+        game.page.send("Emulation.setDeviceMetricsOverride",
+                       {"width": width, "height": height, "deviceScaleFactor": scale,
+                        "mobile": False})
+        want_css = SIZE * factor / scale
+        deadline = time.monotonic() + 5
+        while True:
+            box = game.evaluate("""(() => { const r = document.getElementById('game')
+                .getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()""")
+            if abs(box[2] - want_css) < 0.01 and abs(box[3] - want_css) < 0.01:
+                break
+            check(time.monotonic() < deadline, "%d x %d at %s device pixels a pixel: the canvas "
+                  "is %.2f x %.2f, not %.2f (factor %d)"
+                  % (width, height, scale, box[2], box[3], want_css, factor))
+            time.sleep(0.02)
+        # Centred in what the window shows of the page (less a scroll bar, if any).
+        shown_width = game.evaluate("document.documentElement.clientWidth")
+        if box[2] <= shown_width:
+            centre = box[0] + box[2] / 2
+            check(abs(centre - shown_width / 2) <= 1, "%d x %d: the canvas is not centred (%r)"
+                  % (width, height, box))
+    hint = game.evaluate("""(() => { const h = document.getElementById('hint');
+        return [h.textContent, h.getBoundingClientRect().height,
+                getComputedStyle(document.getElementById('pad')).display]; })()""")
+    check(all(word in hint[0] for word in ("Return", "Space")) and 0 < hint[1] <= 24,
+          "the hint line: %r" % hint)
+    check(hint[2] == "none", "touch buttons are shown without a touch screen")
+
+    # The keys go to the game from the load, and again after a click.
+    state = game.evaluate("[document.hasFocus(), document.activeElement.id]")
+    check(state == [True, "game"], "after the load the focus is on %r" % state)
+    game.evaluate("document.activeElement.blur()")
+    check(game.evaluate("document.activeElement.id") != "game", "the canvas kept the focus")
+    for kind in ("mousePressed", "mouseReleased"):
+        game.page.send("Input.dispatchMouseEvent", {"type": kind, "x": 5, "y": 5,
+                                                    "button": "left", "clickCount": 1})
+    check(game.evaluate("document.activeElement.id") == "game",
+          "a click does not give the game the focus")
+
+
+def test_scenes(browser, site, sim, workdir):
+    frame = simulate(sim, "0 Return down\n", 4, workdir, "scenes")
+    title, card = frame(0), frame(3)
+    check(title != card, "the simulator's title and card are the same picture")
+    game = Game(browser, site.url)
+    # Long enough on the title for it to sleep until a key comes.
+    game.frames_later(4, "the title")
+    same_picture("title", game.canvas(), title)
+    pressed = time.monotonic()
+    game.key("Enter", True)
+    shown = game.wait_canvas(CARD_WITHIN_S, "the stage-1 card", lambda p: p != title)
+    took = time.monotonic() - pressed
+    same_picture("card", shown, card)
+    game.key("Enter", False)
+    # The sleeping title wakes for the key, not at the timer's next tick.
+    check(took < KEY_ANSWERED_WITHIN_S, "the card came %.2f s after Return" % took)
+
+
+def test_play(browser, site, sim, workdir):
+    game = Game(browser, site.url)
+    title = game.canvas()
+    # A held Return starts the game: the next frame shows the card.
+    game.key("Enter", True)
+    game.wait_canvas(CARD_WITHIN_S, "the card after Return", lambda p: p != title)
+    game.frames_later(2, "the card")
+    game.key("Enter", False)
+    game.wait_canvas(PLAY_WITHIN_S, "play with the energy gauge", Picture.gauge_shown)
+
+    # Right and Space held for a while, then Right let go and Space a little later.
+    game.key("ArrowRight", True)
+    game.key("Space", True)
+    right_from = game.iteration()
+    game.frames_later(8, "holding Right and Space")
+    game.key("ArrowRight", False)
+    right_until = game.iteration()
+    game.frames_later(4, "holding Space")
+    game.key("Space", False)
+    # On past the next timer tick, so that frames after a tick are compared too.
+    ticks_before = sum(1 for _, ticked, _ in game.log() if ticked)
+    deadline = time.monotonic() + 3
+    while sum(1 for _, ticked, _ in game.log() if ticked) == ticks_before:
+        check(time.monotonic() < deadline, "no timer tick within 3 s of play")
+        time.sleep(0.05)
+    game.frames_later(3, "play after the tick")
+
+    log = game.log()
+    shown = game.frames()
+    last = max(shown)
+    lines = recording(log)
+    # One line past the last frame compared keeps the simulator on the recording's ticks up to
+    # it; a key let go that is not held changes nothing.
+    lines.append("%d Left up" % (last + 2))
+    frame = simulate(sim, "\n".join(lines) + "\n", last + 1, workdir, "play")
+
+    # What the page's key events became, and what the game did with them.
+    downs = {(iteration, KEY_NAMES[c & 0xFF]) for iteration, _, changes in log for c in changes
+             if c & 0x100}
+    for key in ("Return", "Right", "Space"):
+        check(any(k == key for _, k in downs), "the page never delivered %s going down" % key)
+    started = min(i for i, k in downs if k == "Return")
+    cannon = {i: p.cannon_columns() for i, p in shown.items() if i >= right_from}
+    moved = [i for i in range(right_from + 1, right_until)
+             if cannon.get(i) and cannon.get(i - 1) and cannon[i][0] == cannon[i - 1][0] + 5]
+    check(len(moved) >= 4, "holding Right moved the cannon by 5 in frames %r of %d..%d"
+          % (moved, right_from, right_until))
+    check(any(p.shots() for i, p in shown.items() if i > right_from),
+          "holding Space fired no shot")
+
+    # Frame for frame, the simulator's picture of each iteration.
+    compared = 0
+    for iteration in sorted(shown):
+        same_picture("iteration-%d" % iteration, shown[iteration], frame(iteration))
+        compared += 1
+    ticks_in_play = [i for i, ticked, _ in log if ticked and i > right_from]
+    check(ticks_in_play, "no timer tick among the compared play frames")
+    print("compared %d frames, iterations 0..%d; the game started at %d, Right held %d..%d, "
+          "ticks in play at %r" % (compared, last, started, right_from, right_until,
+                                   ticks_in_play))
+
+
+def test_focus(browser, site, sim, workdir):
+    game = Game(browser, site.url)
+    game.start_playing(lambda: hold_key(game, "Enter"))
+    game.key("ArrowRight", True)
+    x0 = game.cannon_x()
+    game.frames_later(2, "holding Right")
+    check(game.cannon_x() > x0, "Right held does not move the cannon")
+
+    # Another tab comes to the front: this one is hidden and loses the focus, and no key-up
+    # ever reaches it.
+    other = browser.new_page()
+    browser.send("Target.activateTarget", {"targetId": other.target})
+    deadline = time.monotonic() + 5
+    while game.evaluate("[document.hasFocus(), document.visibilityState]") != [False, "hidden"]:
+        check(time.monotonic() < deadline, "the game's tab neither lost the focus nor hid")
+        time.sleep(0.02)
+    # The cannon stopped where it was (held on, Right would have taken it 5 pixels a frame to
+    # the right edge)...
+    held_x = game.cannon_x()
+    check(held_x < 150, "the cannon is at %d, too near the edge to tell" % held_x)
+    game.frames_later(3, "the hidden tab")
+    check(game.cannon_x() == held_x, "the cannon still moves: losing the focus did not release "
+                                     "Right")
+    # ...and the hidden tab runs on, as a minimised window does (a throttled one would manage
+    # about one frame a second).
+    before = game.iteration()
+    time.sleep(1.0)
+    ran = game.iteration() - before
+    check(ran >= 10, "a hidden tab ran %d frames in a second" % ran)
+    browser.send("Target.activateTarget", {"targetId": game.page.target})
+    deadline = time.monotonic() + 5
+    while not game.evaluate("document.hasFocus()"):
+        check(time.monotonic() < deadline, "the game's tab did not get the focus back")
+        time.sleep(0.02)
+    game.frames_later(3, "the tab in front again")
+    check(game.cannon_x() == held_x, "the cannon moves again without a key")
+    game.key("ArrowRight", False)
+
+    # A window too small for the page scrolls, but never by the game's keys.
+    small = Game(browser, site.url, width=150, height=120)
+    scroll = "[scrollX, scrollY]"
+    check(small.evaluate("[document.documentElement.scrollWidth > innerWidth,"
+                         " document.documentElement.scrollHeight > innerHeight]") == [True, True],
+          "the small window does not scroll at all")
+    for code in ("Space", "ArrowRight", "ArrowLeft", "Enter", "NumpadEnter"):
+        small.key(code, True)
+        small.key(code, False)
+        small.frames_later(2, code)
+        check(small.evaluate(scroll) == [0, 0], "%s scrolled the page to %r"
+              % (code, small.evaluate(scroll)))
+    # Other keys are the browser's: here the arrow down scrolls.
+    small.key("ArrowDown", True)
+    small.key("ArrowDown", False)
+    deadline = time.monotonic() + 3
+    while small.evaluate("scrollY") == 0:
+        check(time.monotonic() < deadline, "the arrow down does not scroll the page either: the "
+                                           "test cannot tell")
+        time.sleep(0.02)
+
+
+def button_centre(game, name):
+    box = game.evaluate("""(() => { const r = document.getElementById('%s')
+        .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2,
+        r.width, r.height]; })()""" % name)
+    check(box[2] > 0 and box[3] > 0, "the %s button is not shown" % name)
+    return box[0], box[1]
+
+
+def test_touch(browser, site, sim, workdir):
+    game = Game(browser, site.url, width=400, height=700, touch=True)
+    check(game.evaluate("getComputedStyle(document.getElementById('pad')).display") != "none",
+          "no touch buttons on a touch screen")
+    # The playfield, the buttons and the hint all fit the window.
+    bottom = game.evaluate("document.getElementById('hint').getBoundingClientRect().bottom")
+    check(bottom <= 700, "the page is %s pixels high in a 700 pixel window" % bottom)
+    field = game.evaluate("""(() => { const r = document.getElementById('game')
+        .getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()""")
+
+    # A touch on the playfield is Return: it starts the game.
+    def tap_field():
+        game.page.touch("touchStart", [(field[0], field[1], 1)])
+        game.frames_later(3, "touching the playfield")
+        game.page.touch("touchEnd", [])
+    game.start_playing(tap_field)
+
+    # A thumb held on the right button moves the cannon; lifted, the cannon stops.
+    x0 = game.cannon_x()
+    right = button_centre(game, "right")
+    game.page.touch("touchStart", [(right[0], right[1], 2)])
+    game.frames_later(4, "touching the right button")
+    game.page.touch("touchEnd", [])
+    game.frames_later(2, "after the touch")
+    x1 = game.cannon_x()
+    check(x1 >= x0 + 10, "a touch on the right button moved the cannon from %d to %d" % (x0, x1))
+    game.frames_later(3, "no touch")
+    check(game.cannon_x() == x1, "the cannon moves on after the touch ended")
+
+    # The fire button fires, while another finger holds the left button.
+    left = button_centre(game, "left")
+    fire = button_centre(game, "fire")
+    game.page.touch("touchStart", [(left[0], left[1], 3)])
+    game.page.touch("touchStart", [(left[0], left[1], 3), (fire[0], fire[1], 4)])
+    game.wait_canvas(FRAMES_WITHIN_S, "a shot from the fire button", lambda p: p.shots())
+    game.page.touch("touchEnd", [])
+    check(game.cannon_x() < x1, "the left button held with the fire button did not move the "
+                                "cannon")
+
+
+# A stand-in for the browser's gamepads: one pad in the standard layout that the test sets.
+PAD = r"""
+window.testPad = {connected: false, axes: [0, 0, 0, 0], pressed: []};
+navigator.getGamepads = function() {
+  const p = window.testPad;
+  if (!p.connected) return [null];
+  const buttons = [];
+  for (let i = 0; i < 17; ++i) {
+    const down = p.pressed.includes(i);
+    buttons.push({pressed: down, touched: down, value: down ? 1 : 0});
+  }
+  return [{id: 'Test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+           axes: p.axes.slice(), buttons: buttons}];
+};
+"""
+
+
+def test_gamepad(browser, site, sim, workdir):
+    game = Game(browser, site.url, extra_script=PAD)
+
+    def pad(connected=True, axes=(0, 0, 0, 0), pressed=()):
+        game.evaluate("window.testPad = %s" % json.dumps(
+            {"connected": connected, "axes": list(axes), "pressed": list(pressed)}))
+
+    # The browser announces a pad at its first press.
+    pad()
+    game.evaluate("window.dispatchEvent(new Event('gamepadconnected'))")
+
+    def press_start():
+        pad(pressed=[9])
+        game.frames_later(3, "holding Start")
+        pad()
+    game.start_playing(press_start)
+
+    x0 = game.cannon_x()
+    pad(pressed=[15])  # the D-pad's right
+    game.frames_later(4, "holding the D-pad right")
+    pad()
+    game.frames_later(2, "after the D-pad")
+    x1 = game.cannon_x()
+    check(x1 >= x0 + 10, "the D-pad's right moved the cannon from %d to %d" % (x0, x1))
+
+    pad(axes=(-0.9, 0, 0, 0), pressed=[0])  # the stick far left, and the south button
+    game.wait_canvas(FRAMES_WITHIN_S, "a shot from the south button", lambda p: p.shots())
+    game.frames_later(2, "the stick left")
+    x2 = game.cannon_x()
+    check(x2 < x1, "the left stick pushed left did not move the cannon (%d, %d)" % (x1, x2))
+
+    # The pad goes away with the stick still pushed: the cannon stops.
+    pad(connected=False)
+    game.frames_later(2, "the pad gone")
+    x3 = game.cannon_x()
+    game.frames_later(3, "no pad")
+    check(game.cannon_x() == x3, "the cannon moves on after its pad went away")
+
+
+TESTS = {
+    "page": test_page,
+    "scenes": test_scenes,
+    "play": test_play,
+    "focus": test_focus,
+    "touch": test_touch,
+    "gamepad": test_gamepad,
+}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in TESTS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    name, site_dir, sim = sys.argv[1:]
+    try:
+        with tempfile.TemporaryDirectory(prefix="vorlimba-web-test-") as workdir, \
+                Site(site_dir) as site, cdp.Browser() as browser:
+            try:
+                TESTS[name](browser, site, sim, workdir)
+            except (Failure, cdp.CdpError):
+                log = browser.log()
+                if log:
+                    print("--- the browser's log (its end) ---\n" + log[-3000:], file=sys.stderr)
+                raise
+    except (Failure, cdp.CdpError) as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("ok: %s" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
