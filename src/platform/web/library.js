@@ -61,7 +61,7 @@ mergeInto(LibraryManager.library, {
       var now = performance.now();
       var exact = page.deadline - now - page.slack;
       var delay = Math.ceil(exact);
-      if (delay - exact > 0.5) delay -= 1;
+      if (delay - exact > 0.75) delay -= 1;
       delay = Math.max(0, delay);
       page.armedAt = now;
       page.armedDelay = delay;
