@@ -6,6 +6,8 @@ opened and nothing has to be downloaded. Every browser gets a fresh temporary HO
 profile, and leaves no process behind: `close` ends the whole process group.
 """
 import base64
+import ctypes
+import ctypes.util
 import json
 import os
 import queue
@@ -19,6 +21,13 @@ import time
 
 class CdpError(Exception):
     pass
+
+
+PR_SET_PDEATHSIG = 1
+try:
+    LIBC = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+except OSError:
+    LIBC = None
 
 
 # What a physical key sends: its DOM `key`, its Windows key code, the text it types.
@@ -89,6 +98,10 @@ class Browser:
         def child_pipes():
             os.dup2(to_browser_r, 3)
             os.dup2(from_browser_w, 4)
+            # Should this process be killed before it can close the browser, the browser
+            # goes with it (its helpers follow when it ends).
+            if LIBC is not None:
+                LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
         flags = list(BROWSER_FLAGS)
         if os.geteuid() == 0:

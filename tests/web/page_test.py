@@ -27,6 +27,7 @@ the server end with the test. Frames that differ are left as PNG files in the wo
 import base64
 import json
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -669,7 +670,14 @@ TESTS = {
 }
 
 
+def stop(signum, frame):
+    # Ended from outside (a test timeout, Ctrl+C): close the browser and the server first.
+    raise SystemExit(128 + signum)
+
+
 def main():
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     if len(sys.argv) != 4 or sys.argv[1] not in TESTS:
         print(__doc__, file=sys.stderr)
         return 2

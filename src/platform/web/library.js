@@ -31,7 +31,10 @@ mergeInto(LibraryManager.library, {
       // as much per frame.
       page.context = page.canvas.getContext('2d', {alpha: false, desynchronized: true});
       page.image = page.context.createImageData(180, 180);
-      window.addEventListener('gamepadconnected', function() { page.gamepadsSeen = true; });
+      window.addEventListener('gamepadconnected', function() {
+        page.gamepadsSeen = true;
+        page.eventCame();
+      });
       try {
         var source = 'onmessage = function(e) {' +
             ' setTimeout(function() { postMessage(e.data.armed); }, e.data.delay); };';
@@ -70,6 +73,15 @@ mergeInto(LibraryManager.library, {
       } else {
         setTimeout(function() { page.check(armed); }, delay);
       }
+    },
+
+    // An event ends an idle sleep, at once or as soon as the frame may be shown.
+    eventCame: function() {
+      var page = VorlimbaPage;
+      if (!page.wake || !page.idle) return;
+      page.idle = false;
+      page.deadline = Math.min(page.deadline, page.earliest);
+      page.arm();
     },
 
     check: function(armed) {
@@ -121,11 +133,7 @@ mergeInto(LibraryManager.library, {
 
   vorlimba_input_arrived__deps: ['$VorlimbaPage'],
   vorlimba_input_arrived: function() {
-    var page = VorlimbaPage;
-    if (!page.wake || !page.idle) return;
-    page.idle = false;
-    page.deadline = Math.min(page.deadline, page.earliest);
-    page.arm();
+    VorlimbaPage.eventCame();
   },
 
   vorlimba_put_frame__deps: ['$VorlimbaPage'],
@@ -135,6 +143,10 @@ mergeInto(LibraryManager.library, {
     page.context.putImageData(page.image, 0, 0, x, y, w, h);
     var watcher = window.vorlimbaTest;
     if (watcher && watcher.presented) watcher.presented(performance.now(), iteration);
+  },
+
+  vorlimba_page_has_focus: function() {
+    return document.hasFocus() ? 1 : 0;
   },
 
   vorlimba_gamepads_seen__deps: ['$VorlimbaPage'],

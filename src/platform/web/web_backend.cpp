@@ -26,6 +26,8 @@ void vorlimba_input_arrived();
 // Puts the w x h rectangle at (x, y) of a 180 x 180 RGBA picture on the canvas: the frame of
 // loop iteration `iteration`.
 void vorlimba_put_frame(const uint8_t* rgba, int x, int y, int w, int h, uint32_t iteration);
+// Whether the page has the keyboard focus (a tab opened in the background has not).
+int vorlimba_page_has_focus();
 // Whether the page has heard of a gamepad (the browser announces one at its first press).
 int vorlimba_gamepads_seen();
 // Whether a test page watches the pumps, and telling it what one delivered: the key changes
@@ -134,6 +136,7 @@ WebBackend::WebBackend() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
+  if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
     touch_bindings[i] = {this, kTouchTargets[i].key};
     const char* target = kTouchTargets[i].selector;
