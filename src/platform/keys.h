@@ -12,26 +12,33 @@
 
 namespace vorlimba {
 
-// The keys on a keyboard or a gamepad that stand for the game's keys. Return has two on the
-// keyboard: the main key and the keypad's Enter. The gamepads' keys are held apart from the
-// keyboard's, so letting go of the pad's Left leaves the keyboard's Left held; the window
-// merges all its pads into one set of pad keys.
+// The keys on a keyboard, a gamepad or a touch screen that stand for the game's keys. Return
+// has two on the keyboard: the main key and the keypad's Enter. The gamepads' keys are held
+// apart from the keyboard's, so letting go of the pad's Left leaves the keyboard's Left held;
+// the window and the page merge all their pads into one set of pad keys. The browser page's
+// touch screen has buttons of its own, held while any finger is on them.
 enum class PhysicalKey : uint8_t {
   Return,
   KeypadEnter,
   Left,
   Right,
   Space,
-  PadLeft,   // the D-pad or the left stick to the left
-  PadRight,  // the D-pad or the left stick to the right
-  PadFire,   // the south face button (A)
-  PadStart,  // Start
+  PadLeft,    // the D-pad or the left stick to the left
+  PadRight,   // the D-pad or the left stick to the right
+  PadFire,    // the south face button (A)
+  PadStart,   // Start
+  TouchLeft,  // the touch screen's three buttons under the playfield
+  TouchFire,
+  TouchRight,
+  TouchField,  // a touch on the playfield itself, which starts a game
 };
 
 inline constexpr PhysicalKey kPhysicalKeys[] = {
-    PhysicalKey::Return,   PhysicalKey::KeypadEnter, PhysicalKey::Left,
-    PhysicalKey::Right,    PhysicalKey::Space,       PhysicalKey::PadLeft,
-    PhysicalKey::PadRight, PhysicalKey::PadFire,     PhysicalKey::PadStart};
+    PhysicalKey::Return,    PhysicalKey::KeypadEnter, PhysicalKey::Left,
+    PhysicalKey::Right,     PhysicalKey::Space,       PhysicalKey::PadLeft,
+    PhysicalKey::PadRight,  PhysicalKey::PadFire,     PhysicalKey::PadStart,
+    PhysicalKey::TouchLeft, PhysicalKey::TouchFire,   PhysicalKey::TouchRight,
+    PhysicalKey::TouchField};
 
 // The game key a physical key stands for.
 constexpr Key GameKey(PhysicalKey key) {
@@ -39,15 +46,19 @@ constexpr Key GameKey(PhysicalKey key) {
     case PhysicalKey::Return:
     case PhysicalKey::KeypadEnter:
     case PhysicalKey::PadStart:
+    case PhysicalKey::TouchField:
       return Key::Return;
     case PhysicalKey::Left:
     case PhysicalKey::PadLeft:
+    case PhysicalKey::TouchLeft:
       return Key::Left;
     case PhysicalKey::Right:
     case PhysicalKey::PadRight:
+    case PhysicalKey::TouchRight:
       return Key::Right;
     case PhysicalKey::Space:
     case PhysicalKey::PadFire:
+    case PhysicalKey::TouchFire:
       return Key::Space;
   }
   return Key::Return;

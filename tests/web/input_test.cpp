@@ -1,5 +1,5 @@
 // The page's input: which physical keys count, and how keys, touches and gamepads that hold the
-// same game key at once come together in the key records.
+// same game key at once come together in the core's key records.
 #include "platform/web/input.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,40 @@
 namespace vorlimba {
 namespace {
 
-constexpr std::array<Key, 4> kAllKeys = {Key::Return, Key::Space, Key::Left, Key::Right};
+// One change of a game key, as the key records report it (and a recording writes it).
+struct Change {
+  Key key;
+  bool down;
 
-// The held state of every game key, read without touching the pressed records.
-std::vector<Key> HeldKeys(const Keyboard& keys) {
-  std::vector<Key> held;
-  for (Key key : kAllKeys) {
-    if (keys.Held(key)) held.push_back(key);
+  bool operator==(const Change&) const = default;
+};
+
+// The core's key records, with every change they go through written down.
+class Keys : public KeyObserver {
+ public:
+  Keys() { keyboard.set_observer(this); }
+  void KeyChanged(Key key, bool down) override { changes.push_back({key, down}); }
+
+  // The changes since the last call.
+  std::vector<Change> Take() {
+    std::vector<Change> taken;
+    taken.swap(changes);
+    return taken;
   }
-  return held;
-}
+  std::vector<Key> Held() const {
+    std::vector<Key> held;
+    for (Key key : {Key::Return, Key::Space, Key::Left, Key::Right}) {
+      if (keyboard.Held(key)) held.push_back(key);
+    }
+    return held;
+  }
 
-PadState Pad(int32_t slot, bool left, bool right, bool fire, bool start) {
-  return {slot, PadKeys{left, right, fire, start}};
+  Keyboard keyboard;
+  std::vector<Change> changes;
+};
+
+PadKeys Pad(bool left, bool right, bool fire, bool start) {
+  return PadKeys{left, right, fire, start};
 }
 
 TEST(WebInput, KnowsTheGamesKeysByTheirPlaceOnTheKeyboard) {
@@ -40,7 +61,7 @@ TEST(WebInput, KnowsTheGamesKeysByTheirPlaceOnTheKeyboard) {
       {"ArrowLeft", PhysicalKey::Left},
       {"ArrowRight", PhysicalKey::Right},
       {"Space", PhysicalKey::Space},
-      // Codes name positions; these are other keys, or not codes at all.
+      // Codes name places; these are other keys, or no codes at all.
       {"enter", std::nullopt},
       {"KeyA", std::nullopt},
       {"ArrowUp", std::nullopt},
@@ -52,155 +73,162 @@ TEST(WebInput, KnowsTheGamesKeysByTheirPlaceOnTheKeyboard) {
   for (const Case& c : cases) {
     EXPECT_EQ(PhysicalKeyForCode(c.code), c.key) << "code '" << c.code << "'";
     PageInput input;
-    // Only the game's keys are kept from the browser.
+    // Only the game's keys are kept from the browser, and only they wait for the game.
     EXPECT_EQ(input.KeyEvent(c.code, true), c.key.has_value()) << "code '" << c.code << "'";
+    EXPECT_EQ(input.pending(), c.key.has_value()) << "code '" << c.code << "'";
   }
 }
 
 TEST(WebInput, ChangesWaitForTheNextDeliveryInTheirOrder) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("ArrowRight", true);
   input.KeyEvent("Space", true);
-  EXPECT_TRUE(input.pending());
-  EXPECT_TRUE(HeldKeys(keys).empty()) << "nothing reaches the game between two pumps";
+  EXPECT_TRUE(keys.Held().empty()) << "nothing reaches the game between two pumps";
 
-  input.Deliver(keys);
+  EXPECT_TRUE(input.Deliver(keys.keyboard));
   EXPECT_FALSE(input.pending());
-  EXPECT_EQ(HeldKeys(keys), (std::vector<Key>{Key::Space, Key::Right}));
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Right, true}, {Key::Space, true}}));
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
 
-  input.Deliver(keys);
-  EXPECT_TRUE(input.delivered().empty()) << "each delivery reports only its own changes";
+  EXPECT_FALSE(input.Deliver(keys.keyboard)) << "a delivery with nothing waiting brings nothing";
+  EXPECT_TRUE(keys.Take().empty());
 }
 
 TEST(WebInput, KeyTappedBetweenTwoPumpsIsSeenOnceAndNotHeld) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("Space", true);
   input.KeyEvent("Space", false);
-  input.Deliver(keys);
-  EXPECT_FALSE(keys.Held(Key::Space));
-  EXPECT_TRUE(keys.QueryDown(Key::Space));
-  EXPECT_FALSE(keys.QueryDown(Key::Space));
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Space, true}, {Key::Space, false}}));
+  input.Deliver(keys.keyboard);
+  EXPECT_FALSE(keys.keyboard.Held(Key::Space));
+  EXPECT_TRUE(keys.keyboard.QueryDown(Key::Space));
+  EXPECT_FALSE(keys.keyboard.QueryDown(Key::Space));
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Space, true}, {Key::Space, false}}));
 }
 
 TEST(WebInput, AutoRepeatPressesTheKeyAgain) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("ArrowLeft", true);
-  input.Deliver(keys);
-  EXPECT_TRUE(keys.QueryDown(Key::Left));
-  // A query clears the record; the repeat sets it again and the key stays held throughout.
-  EXPECT_TRUE(keys.QueryHeld(Key::Left));
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.QueryDown(Key::Left));
   input.KeyEvent("ArrowLeft", true);
-  input.Deliver(keys);
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Left, true}}));
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.QueryDown(Key::Left)) << "the repeat is a new press";
   input.KeyEvent("ArrowLeft", false);
-  input.Deliver(keys);
-  EXPECT_FALSE(keys.Held(Key::Left)) << "one key up ends the key, however often it repeated";
+  input.Deliver(keys.keyboard);
+  EXPECT_FALSE(keys.keyboard.Held(Key::Left)) << "one key up ends it, however often it repeated";
+  EXPECT_EQ(keys.Take(),
+            (std::vector<Change>{{Key::Left, true}, {Key::Left, true}, {Key::Left, false}}));
 }
 
 TEST(WebInput, GameKeyStaysHeldUntilTheLastOfItsHoldersLetsGo) {
+  // Each step makes or ends one holder: a key by its code, a finger by its number.
   struct Step {
-    enum Kind { KeyDown, KeyUp, TouchStart, TouchEnd } kind;
-    std::string_view code;  // for keys
-    int64_t touch;          // for touches
-    Key key;                // what a touch stands for
+    std::string_view code;  // empty for a touch
+    int64_t finger;
+    PhysicalKey button;
   };
   struct Case {
     const char* name;
     Key key;
-    std::vector<Step> holds;     // each makes one more holder
+    std::vector<Step> holds;
     std::vector<Step> releases;  // all but the last leave the key held
   };
   const Case cases[] = {
       {"both Return keys",
        Key::Return,
-       {{Step::KeyDown, "Enter", 0, Key::Return}, {Step::KeyDown, "NumpadEnter", 0, Key::Return}},
-       {{Step::KeyUp, "Enter", 0, Key::Return}, {Step::KeyUp, "NumpadEnter", 0, Key::Return}}},
+       {{"Enter", 0, {}}, {"NumpadEnter", 0, {}}},
+       {{"Enter", 0, {}}, {"NumpadEnter", 0, {}}}},
       {"Space and the fire button",
        Key::Space,
-       {{Step::KeyDown, "Space", 0, Key::Space}, {Step::TouchStart, "", 7, Key::Space}},
-       {{Step::KeyUp, "Space", 0, Key::Space}, {Step::TouchEnd, "", 7, Key::Space}}},
+       {{"Space", 0, {}}, {"", 7, PhysicalKey::TouchFire}},
+       {{"Space", 0, {}}, {"", 7, PhysicalKey::TouchFire}}},
       {"two fingers on the right button",
        Key::Right,
-       {{Step::TouchStart, "", 1, Key::Right}, {Step::TouchStart, "", 2, Key::Right}},
-       {{Step::TouchEnd, "", 2, Key::Right}, {Step::TouchEnd, "", 1, Key::Right}}},
-      {"a tap on the playfield and Return",
+       {{"", 1, PhysicalKey::TouchRight}, {"", 2, PhysicalKey::TouchRight}},
+       {{"", 2, PhysicalKey::TouchRight}, {"", 1, PhysicalKey::TouchRight}}},
+      {"a finger on the playfield and Return",
        Key::Return,
-       {{Step::TouchStart, "", 3, Key::Return}, {Step::KeyDown, "Enter", 0, Key::Return}},
-       {{Step::TouchEnd, "", 3, Key::Return}, {Step::KeyUp, "Enter", 0, Key::Return}}},
-  };
-  auto apply = [](PageInput& input, const Step& step) {
-    switch (step.kind) {
-      case Step::KeyDown:
-        input.KeyEvent(step.code, true);
-        break;
-      case Step::KeyUp:
-        input.KeyEvent(step.code, false);
-        break;
-      case Step::TouchStart:
-        input.TouchStart(step.touch, step.key);
-        break;
-      case Step::TouchEnd:
-        input.TouchEnd(step.touch);
-        break;
-    }
+       {{"", 3, PhysicalKey::TouchField}, {"Enter", 0, {}}},
+       {{"", 3, PhysicalKey::TouchField}, {"Enter", 0, {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageInput input;
-    Keyboard keys;
-    for (const Step& step : c.holds)
-      apply(input, step);
-    input.Deliver(keys);
-    EXPECT_EQ(HeldKeys(keys), std::vector<Key>{c.key});
+    Keys keys;
+    for (const Step& step : c.holds) {
+      if (step.code.empty()) {
+        input.TouchStart(step.finger, step.button);
+      } else {
+        input.KeyEvent(step.code, true);
+      }
+    }
+    input.Deliver(keys.keyboard);
+    EXPECT_EQ(keys.Held(), std::vector<Key>{c.key});
+    keys.Take();
     for (size_t i = 0; i < c.releases.size(); ++i) {
-      apply(input, c.releases[i]);
-      input.Deliver(keys);
+      const Step& step = c.releases[i];
+      if (step.code.empty()) {
+        input.TouchEnd(step.finger);
+      } else {
+        input.KeyEvent(step.code, false);
+      }
+      input.Deliver(keys.keyboard);
       const bool last = i + 1 == c.releases.size();
-      EXPECT_EQ(keys.Held(c.key), !last) << "after release " << i;
-      // The game sees one key going up, when the last holder lets go.
-      const std::vector<KeyChange> went_up = {{c.key, false}};
-      EXPECT_EQ(input.delivered(), last ? went_up : std::vector<KeyChange>{});
+      EXPECT_EQ(keys.keyboard.Held(c.key), !last) << "after release " << i;
+      // The game sees the key go up once, when the last holder lets go.
+      const std::vector<Change> went_up = {{c.key, false}};
+      EXPECT_EQ(keys.Take(), last ? went_up : std::vector<Change>{}) << "after release " << i;
     }
   }
 }
 
-TEST(WebInput, TouchEndOfATouchNeverSeenChangesNothing) {
+TEST(WebInput, UpsOfKeysAndFingersNeverSeenChangeNothing) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("ArrowRight", true);
   input.TouchEnd(42);
-  input.KeyEvent("Enter", false);  // went down before the page had the focus
-  input.Deliver(keys);
-  EXPECT_EQ(HeldKeys(keys), std::vector<Key>{Key::Right});
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Right, true}}));
+  input.KeyEvent("Enter", false);  // it went down before the page had the focus
+  input.Deliver(keys.keyboard);
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}}));
+}
+
+TEST(WebInput, AFingerWhoseEndWasLostIsDoneWithWhenItsNumberComesAgain) {
+  PageInput input;
+  Keys keys;
+  input.TouchStart(1, PhysicalKey::TouchLeft);
+  input.TouchStart(1, PhysicalKey::TouchRight);
+  input.Deliver(keys.keyboard);
+  EXPECT_EQ(keys.Held(), std::vector<Key>{Key::Right});
+  input.TouchEnd(1);
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.Held().empty());
 }
 
 TEST(WebInput, LosingTheFocusLetsGoOfEverything) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("ArrowLeft", true);
   input.KeyEvent("Enter", true);
-  input.TouchStart(5, Key::Space);
-  input.Deliver(keys);
-  ASSERT_EQ(HeldKeys(keys).size(), 3u);
+  input.TouchStart(5, PhysicalKey::TouchFire);
+  input.Deliver(keys.keyboard);
+  ASSERT_EQ(keys.Held().size(), 3u);
+  keys.Take();
 
   input.Blur();
-  input.Deliver(keys);
-  EXPECT_TRUE(HeldKeys(keys).empty());
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{
-                                   {Key::Return, false}, {Key::Space, false}, {Key::Left, false}}));
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.Held().empty());
+  EXPECT_EQ(keys.Take().size(), 3u) << "each held key goes up";
 
-  // Their ups, when they come, are no news; a key pressed afresh counts again.
+  // Their ups, when they come, are no news; a key pressed afresh counts again, and so does a
+  // finger.
   input.KeyEvent("ArrowLeft", false);
   input.TouchEnd(5);
   input.KeyEvent("ArrowRight", true);
-  input.Deliver(keys);
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Right, true}}));
+  input.TouchStart(6, PhysicalKey::TouchFire);
+  input.Deliver(keys.keyboard);
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
 }
 
 TEST(WebInput, ReadsAGamepadInTheStandardLayout) {
@@ -213,18 +241,18 @@ TEST(WebInput, ReadsAGamepadInTheStandardLayout) {
   };
   const Case cases[] = {
       {"nothing", {0, 0, 0, 0}, 17, {}, {}},
-      {"D-pad left", {0, 0}, 17, {14}, {true, false, false, false}},
-      {"D-pad right", {0, 0}, 17, {15}, {false, true, false, false}},
-      {"south button fires", {}, 17, {0}, {false, false, true, false}},
-      {"Start starts", {}, 17, {9}, {false, false, false, true}},
+      {"D-pad left", {0, 0}, 17, {14}, Pad(true, false, false, false)},
+      {"D-pad right", {0, 0}, 17, {15}, Pad(false, true, false, false)},
+      {"south button fires", {}, 17, {0}, Pad(false, false, true, false)},
+      {"Start starts", {}, 17, {9}, Pad(false, false, false, true)},
       {"other buttons do nothing", {0, 0}, 17, {1, 2, 3, 8, 12, 13, 16}, {}},
-      {"stick past half-way left", {-0.7, 0}, 17, {}, {true, false, false, false}},
-      {"stick past half-way right", {0.51, 0}, 17, {}, {false, true, false, false}},
+      {"stick past half-way left", {-0.7, 0}, 17, {}, Pad(true, false, false, false)},
+      {"stick past half-way right", {0.51, 0}, 17, {}, Pad(false, true, false, false)},
       {"stick at half-way is not enough", {0.5, 0}, 17, {}, {}},
       {"stick short of half-way", {-0.45, 0.9}, 17, {}, {}},
       {"the stick's vertical axis does not steer", {0, 1.0}, 17, {}, {}},
-      {"D-pad and fire together", {0}, 17, {15, 0}, {false, true, true, false}},
-      {"a pad with two buttons and no axes", {}, 2, {0, 1}, {false, false, true, false}},
+      {"D-pad and fire together", {0}, 17, {15, 0}, Pad(false, true, true, false)},
+      {"a pad with two buttons and no axes", {}, 2, {0, 1}, Pad(false, false, true, false)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,65 +265,63 @@ TEST(WebInput, ReadsAGamepadInTheStandardLayout) {
 
 TEST(WebInput, GamepadButtonsPressOnceAndLetGoWhenThePadGoes) {
   PageInput input;
-  Keyboard keys;
-  const std::vector<PadState> right_and_fire = {Pad(0, false, true, true, false)};
+  Keys keys;
+  const std::vector<PadKeys> right_and_fire = {Pad(false, true, true, false)};
   input.Gamepads(right_and_fire);
-  input.Deliver(keys);
-  EXPECT_EQ(HeldKeys(keys), (std::vector<Key>{Key::Space, Key::Right}));
-  EXPECT_TRUE(keys.QueryDown(Key::Space));
+  input.Deliver(keys.keyboard);
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
 
   // Held on, a button is not pressed again at every pump.
   input.Gamepads(right_and_fire);
-  input.Deliver(keys);
-  EXPECT_TRUE(input.delivered().empty());
-  EXPECT_TRUE(keys.QueryHeld(Key::Space));
+  EXPECT_FALSE(input.Deliver(keys.keyboard));
 
   // The pad is unplugged, or its batteries die: what it held comes up.
   input.Gamepads({});
-  input.Deliver(keys);
-  EXPECT_TRUE(HeldKeys(keys).empty());
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Right, false}, {Key::Space, false}}));
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.Held().empty());
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, false}, {Key::Space, false}}));
 }
 
 TEST(WebInput, TwoGamepadsAndTheKeyboardShareAKey) {
   PageInput input;
-  Keyboard keys;
+  Keys keys;
   input.KeyEvent("ArrowRight", true);
   input.Gamepads(
-      std::vector<PadState>{Pad(0, false, true, false, false), Pad(2, false, true, false, false)});
-  input.Deliver(keys);
-  EXPECT_TRUE(keys.Held(Key::Right));
+      std::vector<PadKeys>{Pad(false, true, false, false), Pad(false, true, false, false)});
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.Held(Key::Right));
 
   input.KeyEvent("ArrowRight", false);
-  input.Gamepads(std::vector<PadState>{Pad(2, false, true, false, false)});
-  input.Deliver(keys);
-  EXPECT_TRUE(keys.Held(Key::Right)) << "the pad in slot 2 still holds it";
+  input.Gamepads(std::vector<PadKeys>{Pad(false, true, false, false)});
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.Held(Key::Right)) << "the pad left still holds it";
 
-  input.Gamepads(std::vector<PadState>{Pad(2, false, false, false, false)});
-  input.Deliver(keys);
-  EXPECT_FALSE(keys.Held(Key::Right));
+  input.Gamepads(std::vector<PadKeys>{Pad(false, false, false, false)});
+  input.Deliver(keys.keyboard);
+  EXPECT_FALSE(keys.keyboard.Held(Key::Right));
 }
 
 TEST(WebInput, GamepadsCountOnlyWhileThePageHasTheFocus) {
   PageInput input;
-  Keyboard keys;
-  const std::vector<PadState> start = {Pad(0, false, false, false, true)};
+  Keys keys;
+  const std::vector<PadKeys> start = {Pad(false, false, false, true)};
   input.Gamepads(start);
-  input.Deliver(keys);
-  ASSERT_TRUE(keys.QueryHeld(Key::Return));  // the game has seen the press
+  input.Deliver(keys.keyboard);
+  ASSERT_TRUE(keys.keyboard.QueryHeld(Key::Return));  // the game has seen the press
+  keys.Take();
 
   input.Blur();
   input.Gamepads(start);
-  input.Deliver(keys);
-  EXPECT_FALSE(keys.Held(Key::Return));
-  EXPECT_FALSE(keys.QueryDown(Key::Return)) << "the button still held is not a new press";
+  input.Deliver(keys.keyboard);
+  EXPECT_FALSE(keys.keyboard.Held(Key::Return));
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Return, false}}))
+      << "the button still held is not pressed again";
 
   // With the focus back, the button still held is a press once more.
   input.Focus();
   input.Gamepads(start);
-  input.Deliver(keys);
-  EXPECT_TRUE(keys.Held(Key::Return));
-  EXPECT_EQ(input.delivered(), (std::vector<KeyChange>{{Key::Return, true}}));
+  input.Deliver(keys.keyboard);
+  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Return, true}}));
 }
 
 }  // namespace

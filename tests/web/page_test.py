@@ -47,7 +47,6 @@ CANNON_GREEN = (0, 255, 0)
 CANNON_ROWS = range(170, 176)  # PlayerY is 170 and the cannon's sprite 6 rows high
 SHOT_WHITE = (255, 251, 240)
 GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot, outside the bar
-KEY_NAMES = {0x0D: "Return", 0x20: "Space", 0x25: "Left", 0x27: "Right"}
 # Bounds that tell a hang from a slow machine, not speed targets.
 LOAD_WITHIN_S = 15
 CARD_WITHIN_S = 3
@@ -199,26 +198,28 @@ def same_picture(name, shown, want):
 
 # --- The page in the browser ---------------------------------------------------------------
 
-# Installed before the page's own scripts: the game tells it of every pump, and it keeps each
-# pump's deliveries and the canvas as that pump left it. A player's page has no watcher.
+# Installed before the page's own scripts: the game tells it what every pump delivered, as a
+# recording's lines, and which iteration's frame each pump showed; it keeps the canvas as each
+# pump left it. A player's page has no watcher.
 WATCHER = r"""
 window.vorlimbaTest = {
-  log: [],       // [iteration the events are for, timer ticked, key changes]
-  frames: [],    // [iteration, index of its picture]
-  pictures: [],  // the canvas at each pump, one entry per run of equal pictures
-  pump(iteration, ticked, changes) {
-    this.log.push([iteration, ticked, changes]);
-    if (iteration == 0) return;  // the window's load, not a pump
+  recording: ['0 recording'],  // what the pumps delivered, as the lines of a recording
+  frames: [],                  // [iteration, index of its picture]
+  pictures: [],                // the canvas at each pump, one entry per run of equal pictures
+  lines(text) {
+    for (const line of text.split('\n')) if (line) this.recording.push(line);
+  },
+  frame(iteration) {
     const data = document.getElementById('game').getContext('2d')
         .getImageData(0, 0, 180, 180).data;
     const last = this.pictures[this.pictures.length - 1];
     let same = last !== undefined;
     for (let i = 0; same && i < data.length; ++i) same = data[i] === last[i];
     if (!same && this.pictures.length < 2000) this.pictures.push(data);
-    this.frames.push([iteration - 1, this.pictures.length - 1]);
+    this.frames.push([iteration, this.pictures.length - 1]);
   },
   iteration() {
-    return this.log.length ? this.log[this.log.length - 1][0] - 1 : -1;
+    return this.frames.length ? this.frames[this.frames.length - 1][0] : -1;
   },
   rgb(index) {
     const d = this.pictures[index];
@@ -294,8 +295,12 @@ class Game:
     def key(self, code, down):
         self.page.key(code, down)
 
-    def log(self):
-        return self.evaluate("vorlimbaTest.log")
+    def recording(self):
+        """What the page's pumps delivered: the lines of a recording, split into fields."""
+        return [line.split() for line in self.evaluate("vorlimbaTest.recording")]
+
+    def ticks(self):
+        return [int(fields[0]) for fields in self.recording() if fields[1:] == ["tick"]]
 
     def frames(self):
         """Every pump's picture as {iteration: Picture}."""
@@ -320,19 +325,6 @@ class Game:
         columns = self.canvas().cannon_columns()
         check(columns, "no cannon in the cannon's rows")
         return columns[0]
-
-
-def recording(log):
-    """The page's deliveries as a recording the simulator replays: the key changes each pump
-    delivered, and its timer ticks, for the iteration that sees them."""
-    lines = ["0 recording"]
-    for iteration, ticked, changes in log:
-        for change in changes:
-            lines.append("%d %s %s" % (iteration, KEY_NAMES[change & 0xFF],
-                                       "down" if change & 0x100 else "up"))
-        if ticked:
-            lines.append("%d tick" % iteration)
-    return lines
 
 
 def hold_key(game, code, frames=3):
@@ -454,25 +446,24 @@ def test_play(browser, site, sim, workdir):
     game.frames_later(4, "holding Space")
     game.key("Space", False)
     # On past the next timer tick, so that frames after a tick are compared too.
-    ticks_before = sum(1 for _, ticked, _ in game.log() if ticked)
+    ticks_before = len(game.ticks())
     deadline = time.monotonic() + 3
-    while sum(1 for _, ticked, _ in game.log() if ticked) == ticks_before:
+    while len(game.ticks()) == ticks_before:
         check(time.monotonic() < deadline, "no timer tick within 3 s of play")
         time.sleep(0.05)
     game.frames_later(3, "play after the tick")
 
-    log = game.log()
+    recording = game.recording()
     shown = game.frames()
     last = max(shown)
-    lines = recording(log)
+    lines = [" ".join(fields) for fields in recording]
     # One line past the last frame compared keeps the simulator on the recording's ticks up to
     # it; a key let go that is not held changes nothing.
     lines.append("%d Left up" % (last + 2))
     frame = simulate(sim, "\n".join(lines) + "\n", last + 1, workdir, "play")
 
     # What the page's key events became, and what the game did with them.
-    downs = {(iteration, KEY_NAMES[c & 0xFF]) for iteration, _, changes in log for c in changes
-             if c & 0x100}
+    downs = {(int(f[0]), f[1]) for f in recording if f[2:] == ["down"]}
     for key in ("Return", "Right", "Space"):
         check(any(k == key for _, k in downs), "the page never delivered %s going down" % key)
     started = min(i for i, k in downs if k == "Return")
@@ -489,11 +480,11 @@ def test_play(browser, site, sim, workdir):
     for iteration in sorted(shown):
         same_picture("iteration-%d" % iteration, shown[iteration], frame(iteration))
         compared += 1
-    ticks_in_play = [i for i, ticked, _ in log if ticked and i > right_from]
+    ticks_in_play = [i - 1 for i in game.ticks() if i - 1 > right_from]
     check(ticks_in_play, "no timer tick among the compared play frames")
-    print("compared %d frames, iterations 0..%d; the game started at %d, Right held %d..%d, "
-          "ticks in play at %r" % (compared, last, started, right_from, right_until,
-                                   ticks_in_play))
+    print("compared %d frames, iterations 0..%d; Return seen from %d, Right held %d..%d, the "
+          "timer ticked in play at the pumps of %r"
+          % (compared, last, started, right_from, right_until, ticks_in_play))
 
 
 def test_focus(browser, site, sim, workdir):

@@ -158,10 +158,13 @@ mergeInto(LibraryManager.library, {
     return (typeof window.vorlimbaTest == 'object' && window.vorlimbaTest !== null) ? 1 : 0;
   },
 
-  vorlimba_watch: function(iteration, ticked, changes, count) {
-    var list = [];
-    for (var i = 0; i < count; ++i) list.push(HEAPU16[(changes >> 1) + i]);
+  vorlimba_watch_lines: function(text, size) {
     var watcher = window.vorlimbaTest;
-    if (watcher.pump) watcher.pump(iteration, ticked != 0, list);
+    if (watcher.lines) watcher.lines(UTF8ToString(text, size));
+  },
+
+  vorlimba_watch_frame: function(iteration) {
+    var watcher = window.vorlimbaTest;
+    if (watcher.frame) watcher.frame(iteration);
   },
 });

@@ -1,6 +1,7 @@
 // Vorlimba on a web page: runs the game on the page's canvas for as long as the tab is open.
 #include "game/loop.h"
 #include "platform/core.h"
+#include "platform/recorder.h"
 #include "platform/web/web_backend.h"
 
 int main() {
@@ -9,6 +10,10 @@ int main() {
   // only through the operations of platform.h.
   static vorlimba::WebBackend backend;
   static vorlimba::Core core(backend, vorlimba::Timer1_Timer);
+  // A test page hears what every pump delivers, as a recording the simulator can replay.
+  static vorlimba::WatcherSink watcher;
+  static vorlimba::Recorder recorder(watcher);
+  if (backend.watched()) core.set_recorder(&recorder);
   vorlimba::InstallCore(core);
   vorlimba::Main();
 }

@@ -30,11 +30,11 @@ void vorlimba_put_frame(const uint8_t* rgba, int x, int y, int w, int h, uint32_
 int vorlimba_page_has_focus();
 // Whether the page has heard of a gamepad (the browser announces one at its first press).
 int vorlimba_gamepads_seen();
-// Whether a test page watches the pumps, and telling it what one delivered: the key changes
-// for iteration `iteration` (0: those delivered when the window was loaded), and whether the
-// timer ticked. Each change is the game key's code, plus 0x100 for a key going down.
+// Whether a test page watches the game, and telling it what the pumps delivered, as a
+// recording's lines, and which iteration's frame a pump has shown.
 int vorlimba_watched();
-void vorlimba_watch(uint32_t iteration, int ticked, const uint16_t* changes, int count);
+void vorlimba_watch_lines(const char* text, size_t size);
+void vorlimba_watch_frame(uint32_t iteration);
 }
 
 namespace vorlimba {
@@ -47,13 +47,13 @@ constexpr size_t kFramePixels = static_cast<size_t>(kPlayfieldSize) * kPlayfield
 // the playfield itself, which starts a game.
 struct TouchTarget {
   const char* selector;
-  Key key;
+  PhysicalKey button;
 };
 constexpr std::array<TouchTarget, 4> kTouchTargets = {{
-    {"#left", Key::Left},
-    {"#fire", Key::Space},
-    {"#right", Key::Right},
-    {"#game", Key::Return},
+    {"#left", PhysicalKey::TouchLeft},
+    {"#fire", PhysicalKey::TouchFire},
+    {"#right", PhysicalKey::TouchRight},
+    {"#game", PhysicalKey::TouchField},
 }};
 
 bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
@@ -97,10 +97,10 @@ EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
   return EM_FALSE;
 }
 
-// One touch target's callbacks know both the backend and the key the target stands for.
+// One touch target's callbacks know both the backend and the button the target is.
 struct TouchBinding {
   WebBackend* backend;
-  Key key;
+  PhysicalKey button;
 };
 std::array<TouchBinding, kTouchTargets.size()> touch_bindings;
 
@@ -112,7 +112,7 @@ EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_da
     const EmscriptenTouchPoint& touch = event->touches[i];
     if (!touch.isChanged) continue;
     if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-      input.TouchStart(touch.identifier, binding.key);
+      input.TouchStart(touch.identifier, binding.button);
     } else {
       input.TouchEnd(touch.identifier);
     }
@@ -138,7 +138,7 @@ WebBackend::WebBackend() {
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
   if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
-    touch_bindings[i] = {this, kTouchTargets[i].key};
+    touch_bindings[i] = {this, kTouchTargets[i].button};
     const char* target = kTouchTargets[i].selector;
     void* binding = &touch_bindings[i];
     emscripten_set_touchstart_callback(target, binding, EM_FALSE, OnTouch);
@@ -165,7 +165,7 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
   // has run that saw no new key, the next ones are its repeats until an event comes: the page
   // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
   // A gamepad announces no presses, so with one about the title keeps looking.
-  const bool repeats = still_pumps_ >= 2 && input_.delivered().empty() && !input_.pending();
+  const bool repeats = still_pumps_ >= 2 && !delivered_ && !input_.pending();
   const auto to_tick = static_cast<int32_t>(core.timer().due() - Clock());
   if (!repeats || gamepads_seen_ || to_tick <= static_cast<int32_t>(ms)) {
     vorlimba_sleep_until(earliest);
@@ -175,14 +175,13 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
 }
 
 void WebBackend::Show(const Core& core) {
-  timer_due_ = core.timer().due();
   ShowFrame(core);
 }
 
 void WebBackend::ReadGamepads() {
   if (!gamepads_seen_) gamepads_seen_ = vorlimba_gamepads_seen() != 0;
   if (!gamepads_seen_ || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
-  std::vector<PadState> pads;
+  std::vector<PadKeys> pads;
   const int count = emscripten_get_num_gamepads();
   for (int slot = 0; slot < count; ++slot) {
     EmscriptenGamepadEvent pad;
@@ -193,29 +192,16 @@ void WebBackend::ReadGamepads() {
     for (size_t i = 0; i < buttons_n; ++i)
       buttons[i] = pad.digitalButton[i] != 0;
     const auto axes_n = static_cast<size_t>(std::clamp(pad.numAxes, 0, 64));
-    pads.push_back({slot, ReadPad(std::span<const double>(pad.axis, axes_n),
-                                  std::span<const bool>(buttons.data(), buttons_n))});
+    pads.push_back(ReadPad(std::span<const double>(pad.axis, axes_n),
+                           std::span<const bool>(buttons.data(), buttons_n)));
   }
   input_.Gamepads(pads);
 }
 
 Delivery WebBackend::DeliverEvents(Keyboard& keys) {
   ReadGamepads();
-  input_.Deliver(keys);
-  if (!loaded_) {
-    loaded_ = true;
-    if (watched_) Watch(0, false);
-  }
+  delivered_ = input_.Deliver(keys);
   return Delivery{};  // a page is closed with its tab, and the game ends with it
-}
-
-void WebBackend::Watch(uint32_t iteration, bool ticked) {
-  std::vector<uint16_t> changes;
-  for (const KeyChange& change : input_.delivered()) {
-    const auto code = static_cast<uint16_t>(change.key);
-    changes.push_back(change.down ? static_cast<uint16_t>(code | 0x100) : code);
-  }
-  vorlimba_watch(iteration, ticked ? 1 : 0, changes.data(), static_cast<int>(changes.size()));
 }
 
 bool WebBackend::ShowFrame(const Core& core) {
@@ -249,7 +235,8 @@ bool WebBackend::ShowFrame(const Core& core) {
     }
   }
   if (right < 0) return false;  // drawn differently, the same picture all the same
-  vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1, pumps_);
+  vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1,
+                     static_cast<uint32_t>(core.iteration()));
   return true;
 }
 
@@ -261,12 +248,12 @@ void WebBackend::Present(const Core& core) {
   const bool changed = ShowFrame(core) || changed_early_;
   changed_early_ = false;
   still_pumps_ = changed ? 0 : still_pumps_ + 1;
-  if (watched_) {
-    const bool ticked = core.timer().due() != timer_due_;
-    timer_due_ = core.timer().due();
-    Watch(pumps_ + 1, ticked);
-  }
-  ++pumps_;
+  if (watched_) vorlimba_watch_frame(static_cast<uint32_t>(core.iteration()));
+}
+
+bool WatcherSink::Write(std::string_view text, std::string&) {
+  vorlimba_watch_lines(text.data(), text.size());
+  return true;
 }
 
 void WebBackend::End() {

@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/playfield.h"
+#include "platform/recorder.h"
 #include "platform/web/input.h"
 
 namespace vorlimba {
@@ -33,13 +36,13 @@ class WebBackend : public Backend {
   [[noreturn]] void End() override;
 
   PageInput& input() { return input_; }
+  // Whether a test page watches the game. Players' pages have no watcher.
+  bool watched() const { return watched_; }
 
  private:
   // Puts the frame on the canvas unless the canvas already shows it; returns whether it did.
   bool ShowFrame(const Core& core);
   void ReadGamepads();
-  // Tells a watching test page what the last delivery brought for `iteration`.
-  void Watch(uint32_t iteration, bool ticked);
 
   PageInput input_;
   std::vector<uint32_t> shown_;  // the frame on the canvas, 0xRRGGBB
@@ -53,12 +56,14 @@ class WebBackend : public Backend {
   // How many pumps in a row have shown the picture already on the canvas.
   uint32_t still_pumps_ = 0;
   bool changed_early_ = false;  // the frame shown early differed from the one before
-  // A test page watches every pump: its number, whether the timer ticked, the keys it
-  // delivered. Players' pages have no such watcher.
   bool watched_ = false;
-  bool loaded_ = false;  // the events waiting at the window's load have been delivered
-  uint32_t pumps_ = 0;
-  uint32_t timer_due_ = 0;
+  bool delivered_ = false;  // the last delivery brought changes
+};
+
+// Where a watching test page hears what every pump delivered: the lines of a recording.
+class WatcherSink final : public RecordingSink {
+ public:
+  bool Write(std::string_view text, std::string& error) override;
 };
 
 }  // namespace vorlimba
