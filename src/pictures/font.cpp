@@ -111,7 +111,7 @@ int FontLineHeight() {
   return font_data::kLineHeight;
 }
 
-void DrawText(Image& image, int x, int y, std::string_view text, Rgb colour) {
+void DrawText(const PixelView& image, int x, int y, std::string_view text, Rgb colour) {
   int pen = x;
   ForEachGlyph(text, [&](const int32_t* glyph) {
     const int left = pen + glyph[kLeft];

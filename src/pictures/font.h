@@ -15,6 +15,9 @@ float FontTextWidth(std::string_view text);
 int FontLineHeight();
 // Sets the pixels of the glyphs of `text` to `colour`, the text's top-left corner at (x, y);
 // every other pixel is left as it is. Pixels outside `image` are skipped.
-void DrawText(Image& image, int x, int y, std::string_view text, Rgb colour);
+void DrawText(const PixelView& image, int x, int y, std::string_view text, Rgb colour);
+inline void DrawText(Image& image, int x, int y, std::string_view text, Rgb colour) {
+  DrawText(image.View(), x, y, text, colour);
+}
 
 }  // namespace vorlimba

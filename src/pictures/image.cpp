@@ -5,7 +5,8 @@
 
 namespace vorlimba {
 
-void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int sx, int sy) {
+void BlitOrInto(const PixelView& dst, int dx, int dy, int w, int h, const Image& src, int sx,
+                int sy) {
   // The part of the rectangle, in its own columns and rows, that lies inside both pictures.
   const int x0 = std::max({0, -dx, -sx});
   const int y0 = std::max({0, -dy, -sy});
@@ -16,7 +17,7 @@ void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int 
   const auto columns = static_cast<size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
     const Rgb* from = src.pixels.data() + src.Offset(sx + x0, sy + y);
-    Rgb* to = dst.pixels.data() + dst.Offset(dx + x0, dy + y);
+    Rgb* to = dst.Row(dy + y) + (dx + x0);
     for (size_t x = 0; x < columns; ++x)
       to[x] |= from[x];
   }

@@ -9,6 +9,19 @@
 
 namespace vorlimba {
 
+// Pixels kept by somebody else (a picture, a window's texture): `width` x `height` of them,
+// each row `stride` pixels after the one above it. Drawing writes straight into them.
+struct PixelView {
+  Rgb* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  size_t stride = 0;
+
+  Rgb* Row(int y) const { return pixels + static_cast<size_t>(y) * stride; }
+  Rgb& At(int x, int y) const { return Row(y)[x]; }
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -25,10 +38,15 @@ struct Image {
   Rgb At(int x, int y) const { return pixels[Offset(x, y)]; }
   Rgb& At(int x, int y) { return pixels[Offset(x, y)]; }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  PixelView View() { return {pixels.data(), width, height, static_cast<size_t>(width)}; }
 };
 
 // ORs the w x h rectangle of `src` at (sx, sy) into `dst` at (dx, dy). Parts of the rectangle
 // outside either picture are skipped, so a copy never reads or writes out of bounds.
-void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int sx, int sy);
+void BlitOrInto(const PixelView& dst, int dx, int dy, int w, int h, const Image& src, int sx,
+                int sy);
+inline void BlitOrInto(Image& dst, int dx, int dy, int w, int h, const Image& src, int sx, int sy) {
+  BlitOrInto(dst.View(), dx, dy, w, h, src, sx, sy);
+}
 
 }  // namespace vorlimba

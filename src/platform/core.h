@@ -47,6 +47,8 @@ class Core {
 
   // The picture the window shows for the current frame: the playfield with the gauge over it.
   const Image& ComposedFrame() const;
+  // The same picture, composed straight into a window's own 180 x 180 pixels.
+  void ComposeFrameInto(const PixelView& out) const { ComposeFrame(playfield_, gauge_, out); }
 
   // Shows the window: loads it, makes it visible, delivers the events already waiting.
   void ShowMainForm();

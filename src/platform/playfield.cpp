@@ -10,30 +10,30 @@ namespace vorlimba {
 
 Playfield::Playfield() : image_(kPlayfieldSize, kPlayfieldSize) {
   // A frame's worth of calls: the busiest frames make about a hundred.
-  draws_.reserve(256);
-  ops_.reserve(256);
-  texts_.reserve(16);
+  calls_.draws.reserve(256);
+  calls_.ops.reserve(256);
+  calls_.texts.reserve(16);
   image_current_ = true;
 }
 
 void Playfield::Clear() {
-  draws_.clear();
-  texts_.clear();
-  ops_.clear();
+  calls_.draws.clear();
+  calls_.texts.clear();
+  calls_.ops.clear();
   text_x_ = 0;
   text_y_ = 0;
   image_current_ = false;
 }
 
 void Playfield::BlitOr(int dx, int dy, int w, int h, Picture source, int sx, int sy) {
-  ops_.push_back({false, static_cast<uint32_t>(draws_.size())});
-  draws_.push_back({source, dx, dy, w, h, sx, sy});
+  calls_.ops.push_back({false, static_cast<uint32_t>(calls_.draws.size())});
+  calls_.draws.push_back({source, dx, dy, w, h, sx, sy});
   image_current_ = false;
 }
 
 void Playfield::PrintLine(std::string_view text) {
-  ops_.push_back({true, static_cast<uint32_t>(texts_.size())});
-  texts_.push_back({text_x_, text_y_, text_colour_, std::string(text)});
+  calls_.ops.push_back({true, static_cast<uint32_t>(calls_.texts.size())});
+  calls_.texts.push_back({text_x_, text_y_, text_colour_, std::string(text)});
   text_x_ = 0;
   text_y_ += static_cast<float>(FontLineHeight());
   image_current_ = false;
@@ -41,23 +41,28 @@ void Playfield::PrintLine(std::string_view text) {
 
 const Image& Playfield::image() const {
   if (image_current_) return image_;
-  std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
-  for (const Op& op : ops_) {
-    if (op.is_text) {
-      const TextCall& t = texts_[op.index];
-      // Text lands on whole pixels: a fractional position is rounded down.
-      DrawText(image_, static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y)), t.text,
-               t.colour);
-    } else {
-      const DrawCall& d = draws_[op.index];
-      BlitOrInto(image_, d.dx, d.dy, d.w, d.h, PictureImage(d.source), d.sx, d.sy);
-    }
-  }
+  DrawInto(image_.View());
   image_current_ = true;
   return image_;
 }
 
-void Line::DrawInto(Image& image) const {
+void Playfield::DrawInto(const PixelView& out) const {
+  for (int y = 0; y < out.height; ++y)
+    std::fill_n(out.Row(y), out.width, Rgb{0});
+  for (const FrameCalls::Op& op : calls_.ops) {
+    if (op.is_text) {
+      const TextCall& t = calls_.texts[op.index];
+      // Text lands on whole pixels: a fractional position is rounded down.
+      DrawText(out, static_cast<int>(std::floor(t.x)), static_cast<int>(std::floor(t.y)), t.text,
+               t.colour);
+    } else {
+      const DrawCall& d = calls_.draws[op.index];
+      BlitOrInto(out, d.dx, d.dy, d.w, d.h, PictureImage(d.source), d.sx, d.sy);
+    }
+  }
+}
+
+void Line::DrawInto(const PixelView& image) const {
   if (!visible) return;
   const float r = width / 2;
   const int left = static_cast<int>(std::floor(std::min(x1, x2) - r));
@@ -82,6 +87,12 @@ void Line::DrawInto(Image& image) const {
 
 void ComposeFrame(const Playfield& playfield, const Gauge& gauge, Image& out) {
   out = playfield.image();
+  gauge.moto.DrawInto(out);
+  gauge.sen.DrawInto(out);
+}
+
+void ComposeFrame(const Playfield& playfield, const Gauge& gauge, const PixelView& out) {
+  playfield.DrawInto(out);
   gauge.moto.DrawInto(out);
   gauge.sen.DrawInto(out);
 }

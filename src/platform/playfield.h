@@ -22,6 +22,8 @@ constexpr int kPlayfieldSize = 180;
 struct DrawCall {
   Picture source;
   int dx, dy, w, h, sx, sy;
+
+  bool operator==(const DrawCall&) const = default;
 };
 
 // One PrintLine call: where it printed, in which colour, and what.
@@ -29,6 +31,25 @@ struct TextCall {
   float x, y;
   Rgb colour;
   std::string text;
+
+  bool operator==(const TextCall&) const = default;
+};
+
+// Everything drawn on the playfield since its last clear, in order: the picture is made from
+// this alone, so two frames with equal calls have equal pictures.
+struct FrameCalls {
+  struct Op {
+    bool is_text;
+    uint32_t index;  // into draws or texts
+
+    bool operator==(const Op&) const = default;
+  };
+
+  std::vector<DrawCall> draws;
+  std::vector<TextCall> texts;
+  std::vector<Op> ops;  // the draws and texts interleaved as they were made
+
+  bool operator==(const FrameCalls&) const = default;
 };
 
 class Playfield {
@@ -44,21 +65,17 @@ class Playfield {
   void SetTextColor(Rgb colour) { text_colour_ = colour; }
   void PrintLine(std::string_view text);
 
-  const std::vector<DrawCall>& draws() const { return draws_; }
-  const std::vector<TextCall>& texts() const { return texts_; }
+  const FrameCalls& calls() const { return calls_; }
+  const std::vector<DrawCall>& draws() const { return calls_.draws; }
+  const std::vector<TextCall>& texts() const { return calls_.texts; }
 
   // The playfield's pixels: everything drawn since the last clear, on black.
   const Image& image() const;
+  // Draws the same pixels straight into `out` (180 x 180), whatever was there before.
+  void DrawInto(const PixelView& out) const;
 
  private:
-  struct Op {
-    bool is_text;
-    uint32_t index;  // into draws_ or texts_
-  };
-
-  std::vector<DrawCall> draws_;
-  std::vector<TextCall> texts_;
-  std::vector<Op> ops_;
+  FrameCalls calls_;
   float text_x_ = 0;
   float text_y_ = 0;
   Rgb text_colour_ = kWhite;
@@ -74,7 +91,9 @@ struct Line {
   Rgb colour;
   bool visible;
 
-  void DrawInto(Image& image) const;
+  void DrawInto(const PixelView& image) const;
+  void DrawInto(Image& image) const { DrawInto(image.View()); }
+  bool operator==(const Line&) const = default;
 };
 
 // The energy gauge: `moto`, the dark-red dot at its left end, and `sen`, the bar over it.
@@ -84,9 +103,38 @@ struct Gauge {
 
   Line& operator[](GaugeLine which) { return which == GaugeLine::moto ? moto : sen; }
   const Line& operator[](GaugeLine which) const { return which == GaugeLine::moto ? moto : sen; }
+  bool operator==(const Gauge&) const = default;
 };
 
 // What the window shows: the playfield with the visible gauge lines over it (the bar on top).
 void ComposeFrame(const Playfield& playfield, const Gauge& gauge, Image& out);
+// The same picture, composed straight into `out` (180 x 180): a window's own pixels.
+void ComposeFrame(const Playfield& playfield, const Gauge& gauge, const PixelView& out);
+
+// What a window remembers of the frame it shows: the frame's calls and its gauge. A frame
+// drawn with the same calls and the same gauge has the same picture, so a window that keeps
+// its picture on screen need not compose, compare or upload it again. The title draws one
+// picture sixty times a second, and the event pump presents again what the early present of
+// a game frame has just shown; both then cost a comparison of a few calls.
+class ShownFrame {
+ public:
+  // True when the frame of `playfield` and `gauge` is drawn exactly as the one last recorded.
+  bool Same(const Playfield& playfield, const Gauge& gauge) const {
+    return known_ && gauge == gauge_ && playfield.calls() == calls_;
+  }
+  // The frame of `playfield` and `gauge` is now the one on screen.
+  void Record(const Playfield& playfield, const Gauge& gauge) {
+    calls_ = playfield.calls();
+    gauge_ = gauge;
+    known_ = true;
+  }
+  // The picture on screen was lost: whatever comes next must be drawn.
+  void Forget() { known_ = false; }
+
+ private:
+  bool known_ = false;
+  FrameCalls calls_;
+  Gauge gauge_;
+};
 
 }  // namespace vorlimba

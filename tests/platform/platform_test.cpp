@@ -369,5 +369,96 @@ TEST_F(PlayfieldTest, ImageShowsTheAtlasExactlyAsStored) {
     ASSERT_EQ(p, 0u);
 }
 
+// The picture of a frame composed straight into somebody else's pixels (a window's texture,
+// whose rows may lie further apart than the playfield is wide) is the simulator's picture.
+TEST_F(PlayfieldTest, ComposedIntoOtherPixelsIsTheSamePicture) {
+  BlitOr(0, 0, 180, 180, Picture::PicTitle, 0, 0);
+  BlitOr(-3, 170, 9, 6, Picture::PicAllChar, 0, 0);  // cut off at the left edge
+  SetTextX(12.5f);
+  SetTextColor(MakeRgb(0, 255, 255));
+  PrintLine("Wg");
+  core_.gauge().sen = {8, 8, 120, 9, 2, MakeRgb(255, 128, 128), true};
+  core_.gauge().moto.visible = true;
+  const Image& want = core_.ComposedFrame();
+
+  constexpr size_t kStride = 192;
+  constexpr Rgb kPadding = 0xABCDEF;
+  std::vector<Rgb> texture(kStride * kPlayfieldSize, kPadding);
+  core_.ComposeFrameInto({texture.data(), kPlayfieldSize, kPlayfieldSize, kStride});
+  for (int y = 0; y < kPlayfieldSize; ++y) {
+    const Rgb* row = texture.data() + static_cast<size_t>(y) * kStride;
+    for (int x = 0; x < kPlayfieldSize; ++x)
+      ASSERT_EQ(row[x], want.At(x, y)) << "at " << x << ", " << y;
+    for (size_t x = kPlayfieldSize; x < kStride; ++x)
+      ASSERT_EQ(row[x], kPadding) << "past the end of row " << y;
+  }
+}
+
+// The record of the frame on screen: the same calls and gauge again are the same frame (the
+// title, drawn anew sixty times a second); any change of what was drawn, in which order, or of
+// the gauge is a new frame.
+TEST_F(PlayfieldTest, ShownFrameTellsEveryChangeOfTheCallsOrTheGauge) {
+  const auto draw = [](Core& core) {
+    Playfield& field = core.playfield();
+    field.Clear();
+    field.BlitOr(90, 170, 9, 6, Picture::PicAllChar, 0, 0);
+    field.SetTextX(40);
+    field.SetTextColor(kWhite);
+    field.PrintLine("STAGE");
+    field.BlitOr(10, 20, 9, 6, Picture::PicAllChar, 10, 0);
+    core.gauge() = Gauge{};
+    core.gauge().sen = {8, 8, 100, 9, 2, MakeRgb(255, 128, 128), true};
+  };
+  struct Change {
+    const char* what;
+    void (*apply)(Core& core);
+  };
+  const Change changes[] = {
+      {"an empty draw more",
+       [](Core& c) { c.playfield().BlitOr(0, 0, 0, 0, Picture::PicAllChar, 0, 0); }},
+      {"a draw more",
+       [](Core& c) { c.playfield().BlitOr(11, 20, 9, 6, Picture::PicAllChar, 10, 0); }},
+      {"a line more", [](Core& c) { c.playfield().PrintLine(""); }},
+      {"the bar shorter", [](Core& c) { c.gauge().sen.x2 = 99; }},
+      {"the dot shown", [](Core& c) { c.gauge().moto.visible = true; }},
+      {"the bar hidden", [](Core& c) { c.gauge().sen.visible = false; }},
+  };
+  ShownFrame shown;
+  draw(core_);
+  EXPECT_FALSE(shown.Same(core_.playfield(), core_.gauge())) << "nothing was shown yet";
+  shown.Record(core_.playfield(), core_.gauge());
+  draw(core_);
+  EXPECT_TRUE(shown.Same(core_.playfield(), core_.gauge()));
+  for (const Change& change : changes) {
+    draw(core_);
+    change.apply(core_);
+    EXPECT_FALSE(shown.Same(core_.playfield(), core_.gauge())) << change.what;
+  }
+
+  // The same calls with the text before the draw it followed, or in another colour.
+  Playfield& field = core_.playfield();
+  draw(core_);
+  field.Clear();
+  field.BlitOr(90, 170, 9, 6, Picture::PicAllChar, 0, 0);
+  field.BlitOr(10, 20, 9, 6, Picture::PicAllChar, 10, 0);
+  field.SetTextX(40);
+  field.PrintLine("STAGE");
+  EXPECT_FALSE(shown.Same(field, core_.gauge())) << "the text drawn last";
+  draw(core_);
+  field.Clear();
+  field.BlitOr(90, 170, 9, 6, Picture::PicAllChar, 0, 0);
+  field.SetTextX(40);
+  field.SetTextColor(MakeRgb(255, 0, 0));
+  field.PrintLine("STAGE");
+  field.BlitOr(10, 20, 9, 6, Picture::PicAllChar, 10, 0);
+  EXPECT_FALSE(shown.Same(field, core_.gauge())) << "the text in red";
+
+  // A lost picture (a renderer reset) is drawn again, even unchanged.
+  draw(core_);
+  ASSERT_TRUE(shown.Same(core_.playfield(), core_.gauge()));
+  shown.Forget();
+  EXPECT_FALSE(shown.Same(core_.playfield(), core_.gauge()));
+}
+
 }  // namespace
 }  // namespace vorlimba

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "pictures/image.h"
 #include "pictures/pictures.h"
@@ -18,8 +19,6 @@
 namespace vorlimba {
 
 namespace {
-
-constexpr int kFramePitch = kPlayfieldSize * static_cast<int>(sizeof(uint32_t));
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -184,7 +183,6 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  frame_.assign(static_cast<size_t>(kPlayfieldSize) * kPlayfieldSize, 0);
   return true;
 }
 
@@ -217,8 +215,7 @@ void SdlBackend::Sleep(uint32_t ms) {
 }
 
 void SdlBackend::Show(const Core& core) {
-  const Image& frame = core.ComposedFrame();
-  frame_.assign(frame.pixels.begin(), frame.pixels.end());
+  Upload(core);
   SDL_ShowWindow(window_);
   Redraw();
 }
@@ -275,12 +272,13 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
       }
       case SDL_RENDER_DEVICE_RESET:
-        // The renderer lost its textures; make the frame's texture again.
+        // The renderer lost its textures, and the frame with them: make the texture again;
+        // the present that follows this delivery draws the frame into it.
         SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      kPlayfieldSize, kPlayfieldSize);
         if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        redraw = true;
+        shown_.Forget();
         break;
       default:
         if (gamepads_) gamepads_->Handle(event, keys);
@@ -360,25 +358,39 @@ void SdlBackend::SetFullScreen(bool on) {
 }
 
 void SdlBackend::Present(const Core& core) {
-  const Image& frame = core.ComposedFrame();
-  // The title shows the same picture sixty times a second: a frame the window already
-  // shows costs no upload and no present (an exposed window is redrawn all the same).
-  if (std::equal(frame.pixels.begin(), frame.pixels.end(), frame_.begin())) return;
-  std::copy(frame.pixels.begin(), frame.pixels.end(), frame_.begin());
-  Redraw();
+  // The title shows the same picture sixty times a second, and the event pump presents again
+  // the game frame its early present has just shown: a frame drawn exactly as the one on
+  // screen is neither composed nor presented again (an exposed window is redrawn all the same).
+  if (shown_.Same(core.playfield(), core.gauge())) return;
+  if (Upload(core)) Redraw();
+}
+
+bool SdlBackend::Upload(const Core& core) {
+  // The frame is composed straight into the texture's pixels, which the software renderer
+  // copies to the window: no picture of our own in between.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (texture_ == nullptr || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+    return false;
+  }
+  core.ComposeFrameInto(PixelView{static_cast<Rgb*>(pixels), kPlayfieldSize, kPlayfieldSize,
+                                  static_cast<size_t>(pitch) / sizeof(Rgb)});
+  SDL_UnlockTexture(texture_);
+  shown_.Record(core.playfield(), core.gauge());
+  return true;
 }
 
 void SdlBackend::Redraw() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (texture_ != nullptr) {
-    SDL_UpdateTexture(texture_, nullptr, frame_.data(), kFramePitch);
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    const SDL_Rect target = PlayfieldViewport(out_w, out_h);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  const SDL_Rect target = PlayfieldViewport(out_w, out_h);
+  // Black shows only around a playfield that does not fill the window.
+  if (texture_ == nullptr || target.w < out_w || target.h < out_h) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
   }
+  if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }
 

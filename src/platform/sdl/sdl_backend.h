@@ -16,11 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/playfield.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/window_size.h"
 
@@ -95,7 +95,9 @@ class SdlBackend : public Backend {
   SdlBackend() = default;
   bool Open(const WindowSetup& setup, OpenError& error);
   void Close();
-  // Shows the last frame again: after a present, an expose or a change of the drawable.
+  // Composes the core's frame into the texture; false when there is no texture to draw in.
+  bool Upload(const Core& core);
+  // Shows the texture's frame: after an upload, an expose or a change of the drawable.
   void Redraw();
 
   // The usable part of the window's screen, the window manager's frame around the window, and
@@ -116,8 +118,8 @@ class SdlBackend : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;
-  std::vector<uint32_t> frame_;  // the frame on screen, 0xRRGGBB
-  int factor_ = 1;               // the window's factor, also while full screen
+  ShownFrame shown_;  // the frame the texture holds
+  int factor_ = 1;    // the window's factor, also while full screen
   std::function<void(const WindowChoice&)> on_change_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };
