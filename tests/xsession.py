@@ -168,3 +168,107 @@ def send_close_request(display, window):
         xlib.XFlush(dpy)
     finally:
         xlib.XCloseDisplay(dpy)
+
+
+class XClient:
+    """A connection of our own to the X server, for what must be quick: the pixels of a window
+    read straight from the server (XGetImage: well under a millisecond for the playfield, so
+    every frame is seen) and keys pressed through the XTEST extension, as a keyboard presses
+    them (they go to the window with the keyboard focus). An X error (a window that has gone)
+    does not end the caller: the call that caused it returns None instead."""
+
+    ZPIXMAP = 2
+    ALL_PLANES = (1 << 64) - 1
+
+    class XImage(ctypes.Structure):
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                    ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                    ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                    ("create_image", ctypes.c_void_p),
+                    ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+    def __init__(self, display):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XStringToKeysym.restype = ctypes.c_ulong
+        xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+        xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        xlib.XGetImage.restype = ctypes.POINTER(XClient.XImage)
+        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        xtst.XTestQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 4
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                           ctypes.c_ulong]
+        self.xlib, self.xtst = xlib, xtst
+        self.errors = 0
+
+        # Kept referenced for as long as the library may call it.
+        @ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        def on_error(_dpy, _event):
+            self.errors += 1
+            return 0
+        self._on_error = on_error
+        xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        xlib.XSetErrorHandler(ctypes.cast(on_error, ctypes.c_void_p))
+
+        self.dpy = xlib.XOpenDisplay(display.encode())
+        check(self.dpy, "cannot connect to the X server on %s" % display)
+        ints = [ctypes.c_int() for _ in range(4)]
+        check(xtst.XTestQueryExtension(self.dpy, *[ctypes.byref(i) for i in ints]),
+              "the X server on %s has no XTEST extension" % display)
+        self.held = set()
+
+    def close(self):
+        for key in list(self.held):
+            self.key(key, False)
+        self.xlib.XCloseDisplay(self.dpy)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def key(self, name, down):
+        """Presses (down) or releases the key of the keysym `name` ("Right", "Return")."""
+        code = self.xlib.XKeysymToKeycode(self.dpy, self.xlib.XStringToKeysym(name.encode()))
+        check(code != 0, "no key code for %s" % name)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
+        self.xlib.XFlush(self.dpy)
+        (self.held.add if down else self.held.discard)(name)
+
+    def pixels(self, window, x, y, w, h):
+        """The w x h pixels of `window` at (x, y) as RGB bytes, row by row; None when the
+        window cannot be read (it has gone)."""
+        before = self.errors
+        image = self.xlib.XGetImage(self.dpy, window, x, y, w, h, self.ALL_PLANES, self.ZPIXMAP)
+        if not image or self.errors != before:
+            return None
+        try:
+            img = image.contents
+            check(img.bits_per_pixel == 32 and img.byte_order == 0 and
+                  img.red_mask == 0xFF0000 and img.blue_mask == 0xFF,
+                  "the window's pixels are not 32-bit little-endian xRGB")
+            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+        rgb = bytearray(w * h * 3)
+        for row in range(h):
+            line = raw[row * img.bytes_per_line:row * img.bytes_per_line + w * 4]
+            out = row * w * 3
+            # Little-endian xRGB: blue, green, red, unused.
+            rgb[out:out + w * 3:3] = line[2::4]
+            rgb[out + 1:out + w * 3:3] = line[1::4]
+            rgb[out + 2:out + w * 3:3] = line[0::4]
+        return bytes(rgb)

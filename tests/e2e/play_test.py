@@ -11,15 +11,23 @@ events sent through that server, and screenshots of the window.
     play_test.py close VORLIMBA
         the close button ends the game at once with exit status 0: on the title screen, on the
         stage card and in play.
+    play_test.py game-over VORLIMBA VORLIMBA_SIM
+        a game lost (the cannon is steered under the invaders' shots until the gauge runs out):
+        from the moment the game-over card shows until the title returns, the window shows
+        nothing but that card, pixel for pixel as vorlimba-sim draws it.
+    play_test.py key-within-a-frame VORLIMBA
+        a key reaches the screen within a frame: Left or Right pressed at random moments in play
+        moves the cannon's pixels within one frame (50 ms), not after the next frame's sleep.
 
-Needs Xvfb, xdotool, xprop and ImageMagick's import. Every wait is bounded. Screenshots of
-what went wrong are left as PNG files in the working directory.
+Needs Xvfb, xdotool, xprop, ImageMagick's import and the XTEST extension (libXtst). Every wait
+is bounded. Screenshots of what went wrong are left as PNG files in the working directory.
 """
 
 import ctypes
 import ctypes.util
 import json
 import os
+import random
 import select
 import struct
 import subprocess
@@ -30,14 +38,16 @@ import zlib
 
 # The private X server and the close button's message come from the window's own tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
-                      send_close_request)
+from xsession import (Failure, XClient, Xvfb, base_env, check, need_tools,  # noqa: E402
+                      run_modes, send_close_request)
 
 SIZE = 180
 BLACK = (0, 0, 0)
 CANNON_GREEN = (0, 255, 0)
 CANNON_ROWS = range(170, 176)  # the cannon's row: PlayerY is 170 and its sprite 6 rows high
 SHOT_WHITE = (255, 251, 240)
+PLAYER_MAX_X = 171  # the cannon's left edge stays within 0..171
+STEP = 5  # pixels the cannon moves in a frame its key is held
 GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
 GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
 FRAME_S = 0.05
@@ -317,6 +327,102 @@ def same_picture(name, shot, want, what):
                       % (name, what, count, x, y, got, expected, name, name))
 
 
+def simulated_game_over(sim, workdir):
+    """The game-over card as the simulator draws it: a game started and left alone, its
+    cannon standing until the gauge runs out (about two minutes of virtual time)."""
+    script = os.path.join(workdir, "lost.keys")
+    with open(script, "w") as f:
+        f.write("1 Return down\n2 Return up\n")
+    trace = os.path.join(workdir, "lost.jsonl")
+    result = subprocess.run([sim, "--script", script, "--iterations", "4000", "--trace", trace],
+                            capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
+          % (result.returncode, result.stderr))
+    over = None
+    with open(trace) as f:
+        for i, line in enumerate(f):
+            if '"GameOverOn":-1' in line:
+                over = i
+                break
+    check(over is not None, "the simulator's lost game never reached the game-over card")
+    result = subprocess.run([sim, "--script", script, "--iterations", str(over + 1), "--png",
+                             workdir, "--png-at", str(over)],
+                            capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
+          % (result.returncode, result.stderr))
+    return read_png(os.path.join(workdir, "frame-%06d.png" % over))
+
+
+def cannon_left(raw, rows_from=CANNON_ROWS[0]):
+    """The cannon's left edge in RGB rows starting at `rows_from` (at least its six rows), or
+    None where no 9-pixel-wide cannon stands (an explosion over it)."""
+    green = bytes(CANNON_GREEN)
+    found = set()
+    for y in CANNON_ROWS:
+        row = raw[(y - rows_from) * SIZE * 3:(y - rows_from + 1) * SIZE * 3]
+        found.update(x for x in range(SIZE) if row[x * 3:x * 3 + 3] == green)
+    columns = sorted(found)
+    if len(columns) == 9 and columns == list(range(columns[0], columns[0] + 9)):
+        return columns[0]
+    return None
+
+
+class ShotSeeker:
+    """Steers the cannon under the invaders' shots, to lose a game quickly: standing still, the
+    gauge takes nearly two minutes to run out; taking every shot it can, about half a minute.
+    It looks at the window's pixels only and holds Left or Right through `keys`."""
+
+    def __init__(self, keys):
+        self.keys = keys
+        self.x = None
+
+    def steer(self, picture):
+        x = cannon_left(picture.raw[CANNON_ROWS[0] * SIZE * 3:], CANNON_ROWS[0])
+        if x is not None:
+            self.x = x
+        if self.x is None:
+            return
+        target = None
+        for sx, sy in self.falling_shots(picture):
+            frames = (CANNON_ROWS[0] - sy - 4) // STEP
+            goal = min(max(sx - 4, 0), PLAYER_MAX_X)
+            # Reachable before it lands, and with nothing (a shield) between it and the cannon.
+            if abs(goal - self.x) > STEP * frames + 4 or self.blocked(picture, sx, sy + 4):
+                continue
+            if target is None or sy > target[1]:
+                target = (goal, sy)
+        want = set()
+        if target is not None and target[0] < self.x - 2:
+            want = {"Left"}
+        elif target is not None and target[0] > self.x + 2:
+            want = {"Right"}
+        for key in ("Left", "Right"):
+            if (key in want) != (key in self.keys.held):
+                self.keys.key(key, key in want)
+
+    @staticmethod
+    def falling_shots(picture):
+        """(x, top row) of every 1-pixel-wide white shot above the cannon's row."""
+        white = bytes(SHOT_WHITE)
+        raw, pos, shots = picture.raw, 0, []
+        end = (CANNON_ROWS[0] - 4) * SIZE * 3
+        while True:
+            pos = raw.find(white, pos, end)
+            if pos < 0:
+                return shots
+            if pos % 3 == 0:
+                p = pos // 3
+                x, y = p % SIZE, p // SIZE
+                if y == 0 or picture.at(x, y - 1) != SHOT_WHITE:
+                    shots.append((x, y))
+            pos += 1
+
+    @staticmethod
+    def blocked(picture, x, below):
+        return any(picture.at(x, y) not in (BLACK, SHOT_WHITE)
+                   for y in range(below, CANNON_ROWS[0]))
+
+
 # --- The cases ------------------------------------------------------------------------------
 
 def window_and_scenes(xvfb, private, game, sim):
@@ -443,6 +549,113 @@ def close(xvfb, private, game):
             s.stop()
 
 
+def game_over(xvfb, private, game, sim):
+    title, card = simulated_scenes(sim, private)
+    over = simulated_game_over(sim, private)
+    s = Session(xvfb, game, private, "game-over")
+    try:
+        with XClient(xvfb.display) as x:
+            def grab():
+                raw = x.pixels(s.window, 0, 0, SIZE, SIZE)
+                if raw is None:
+                    s.alive()
+                    raise Failure("game-over: the window could not be read")
+                return Picture(raw, "the window")
+
+            s.start_game(title)
+            s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
+            # Play until the game-over card shows. A game-over pass must not be shown before
+            # its sleep: the card is drawn after it, over a frame that shows the stage card.
+            seeker, started = ShotSeeker(x), time.monotonic()
+            while True:
+                picture = grab()
+                if picture.raw == over.raw:
+                    break
+                for other, what in ((card, "stage-1 card"), (title, "title screen")):
+                    if picture.raw == other.raw:
+                        picture.save("game-over-seen.png")
+                        raise Failure("game-over: the window showed the %s before the game-over "
+                                      "card; see game-over-seen.png" % what)
+                check(time.monotonic() - started < 100,
+                      "game-over: the gauge did not run out within 100 s of play")
+                seeker.steer(picture)
+                time.sleep(0.002)
+            lost = time.monotonic()
+            for key in list(x.held):
+                x.key(key, False)
+            # The card stands for one to two seconds by the timer, then the title returns.
+            seen = 0
+            while True:
+                picture = grab()
+                if picture.raw == title.raw:
+                    break
+                same_picture("game-over", picture, over, "game-over card (%d screenshots into "
+                             "it, %.0f ms)" % (seen, 1000 * (time.monotonic() - lost)))
+                seen += 1
+                check(time.monotonic() - lost < 4,
+                      "game-over: the title did not return within 4 s of the game-over card")
+                time.sleep(0.002)
+            shown = time.monotonic() - lost
+            check(shown > 0.5, "game-over: the game-over card stood only %.0f ms" % (shown * 1000))
+            print("game over after %.1f s of play; the game-over card, equal to the simulator's, "
+                  "was all the window showed for %.2f s (%d screenshots), then the title"
+                  % (lost - started, shown, seen))
+    finally:
+        s.stop()
+
+
+def key_within_a_frame(xvfb, private, game):
+    s = Session(xvfb, game, private, "key")
+    try:
+        with XClient(xvfb.display) as x:
+            def cannon_rows():
+                raw = x.pixels(s.window, 0, CANNON_ROWS[0], SIZE, len(CANNON_ROWS))
+                if raw is None:
+                    s.alive()
+                    raise Failure("key: the window could not be read")
+                return raw
+
+            title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+            s.start_game(title)
+            s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
+            rng = random.Random(15)
+            delays = []
+            for _ in range(15):
+                # A random moment of the frame, with the cannon standing.
+                time.sleep(0.1 + rng.random() * FRAME_S)
+                before = cannon_left(cannon_rows())
+                check(before is not None, "key: no cannon in rows 170..175")
+                key, sign = ("Right", 1) if before < 90 else ("Left", -1)
+                pressed = time.monotonic()
+                x.key(key, True)
+                try:
+                    while True:
+                        now = cannon_left(cannon_rows())
+                        seen = time.monotonic()
+                        if now is not None and now != before:
+                            break
+                        check(seen - pressed < 1, "key: %s held for 1 s did not move the cannon"
+                              % key)
+                finally:
+                    x.key(key, False)
+                check(now - before == sign * STEP, "key: %s moved the cannon from x %d to x %d "
+                      "in one frame" % (key, before, now))
+                delays.append(1000 * (seen - pressed))
+                time.sleep(2 * FRAME_S)  # the key's release reaches the game
+            delays.sort()
+            median = delays[len(delays) // 2]
+            summary = ", ".join("%.0f" % d for d in delays)
+            # A frame shown only after its pacing sleep puts every move 50 to 100 ms after its
+            # key; shown at once, half of them come within 25 ms. The median leaves room for a
+            # busy machine's late samples.
+            check(median <= FRAME_S * 1000,
+                  "key: the cannon moved a median %.0f ms after its key, more than a frame "
+                  "(%s ms)" % (median, summary))
+            print("the cannon moved %s ms after its key (median %.0f ms)" % (summary, median))
+    finally:
+        s.stop()
+
+
 def in_xvfb(name, case):
     """`case` run on a private X server of its own, held open for the whole test."""
     def run(*args):
@@ -459,7 +672,8 @@ def in_xvfb(name, case):
 
 def main(argv):
     cases = {"window-and-scenes": (window_and_scenes, 2), "cannon": (cannon, 1),
-             "close": (close, 1)}
+             "close": (close, 1), "game-over": (game_over, 2),
+             "key-within-a-frame": (key_within_a_frame, 1)}
     return run_modes(__doc__, {name: (in_xvfb(name, case), arity)
                                for name, (case, arity) in cases.items()}, argv)
 
