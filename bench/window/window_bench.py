@@ -2,7 +2,8 @@
 """Pacing and cost of the real game in its window, on a private X server (Xvfb).
 
     window_bench.py --game BUILD/src/vorlimba [--frame-bench BUILD/bench/frame/vorlimba_frame_bench]
-                    [--frames 240] [--seconds 10] [--cases 1,5,full] [--json FILE]
+                    [--wake-reference BUILD/bench/latency/vorlimba_wake_reference]
+                    [--frames 240] [--seconds 60] [--cases 1,5,full] [--json FILE]
 
 A benchmark, not a test: it measures and reports against targets, it does not pass or fail
 (exit status 1 only when it could not measure). The game runs once for each case of --cases,
@@ -17,22 +18,28 @@ Each run is measured from outside:
 - start-up: time from starting the process to its window being mapped (seen on an X
   connection of our own, SubstructureNotify on the root window) and to the title picture
   being on screen (the first non-black screenshot);
-- processor time per second of wall time, from /proc/PID/stat utime + stime (every thread of
-  the process), over --seconds on the title screen and then over --seconds of stage-1 play;
+- processor time per second of wall time, from the scheduler's own count of the time every
+  thread of the process ran (/proc/PID/task/*/schedstat, in nanoseconds; /proc/PID/stat
+  utime + stime where that is missing), over --seconds on the title screen and then over
+  --seconds of stage-1 play;
 - frame pacing: a game frame sleeps exactly once, in its pacing, for what remains of its
   50 ms, so the time from the end of one sleep of the main thread to the end of the next is
   the length of one frame. The sleeps (clock_nanosleep, nanosleep) of --frames frames of
   stage-1 play are traced with `perf trace` (kernel timestamps, nothing stops the game) or,
   where perf cannot trace, with `strace -p` (which stops the game at each sleep and so adds a
-  little to each frame). Reported: median, 99th percentile, maximum and minimum. A frame that
-  needed no sleep would show as one interval of two frames;
+  little to each frame). Reported: median, mean, 99th percentile, maximum and minimum. A frame
+  that needed no sleep would show as one interval of two frames;
 - at the end, the peak resident memory (VmHWM) and the number of threads.
 
 Return is held on the title screen to start a game; play is confirmed by a screenshot showing
 the energy gauge after each measurement. The cannon stands still and does not fire. The
 scaled cases' processor time is held against 1.5 times the factor-1 run's, and their pacing
 against the same targets. With --frame-bench, the frame benchmark (one frame's step list and
-composed picture, without presenting) runs as well and joins the table.
+composed picture, without presenting) runs as well and joins the table. With --wake-reference,
+a program that does nothing but wake as often as the game's loop does (62 times a second on
+the title, 20 in play) runs alongside each processor-time measurement: on a virtual machine a
+wake-up alone costs tens of microseconds, so its share is the floor under the game's on this
+machine at that moment, and says how quiet the machine was.
 
 Needs Xvfb, openbox, xdotool, ImageMagick's import, and perf (linux-perf) or strace.
 """
@@ -57,9 +64,10 @@ GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the gauge's dark-red dot
 FRAME_MS = 50.0
 TARGETS = {
     "frame_median": 0.5,  # ms from 50
+    "frame_mean": 0.2,  # ms from 50
     "frame_p99": 2.0,  # ms from 50
-    "cpu_title": 3.0,  # % of one core
-    "cpu_play": 3.0,
+    "cpu_title": 0.3,  # % of one core
+    "cpu_play": 0.3,
     "startup": 150.0,  # ms
     "vmhwm": 40.0,  # MiB
     "frame_work": 20.0,  # µs
@@ -208,10 +216,7 @@ class Game:
         self.wait_for("stage play", 5, self.in_play)
 
     def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return run_seconds(self.pid)
 
     def status(self, key):
         with open("/proc/%d/status" % self.pid) as f:
@@ -231,12 +236,42 @@ def game_env(display, private):
     return env
 
 
-def cpu_share(game, seconds):
-    """Per cent of one core used over `seconds` of wall time."""
-    c0, t0 = game.cpu_seconds(), time.monotonic()
-    time.sleep(seconds)
-    c1, t1 = game.cpu_seconds(), time.monotonic()
-    return 100.0 * (c1 - c0) / (t1 - t0)
+def run_seconds(pid):
+    """Seconds the process `pid` has run on a processor, every thread counted."""
+    tasks = "/proc/%d/task" % pid
+    try:
+        # The first field of schedstat: nanoseconds the thread has run.
+        total = 0
+        for task in os.listdir(tasks):
+            with open(os.path.join(tasks, task, "schedstat")) as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except OSError:
+        pass
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(game, seconds, reference=None, wakes=0):
+    """Per cent of one core used over `seconds` of wall time by the game and, with
+    `reference` (the wake-only program), by a loop that wakes `wakes` times a second."""
+    floor = None
+    if reference:
+        floor = subprocess.Popen([reference, str(wakes)], stdin=subprocess.DEVNULL)
+        time.sleep(0.5)
+    try:
+        c0, t0 = game.cpu_seconds(), time.monotonic()
+        r0 = run_seconds(floor.pid) if floor else 0
+        time.sleep(seconds)
+        c1, t1 = game.cpu_seconds(), time.monotonic()
+        r1 = run_seconds(floor.pid) if floor else 0
+    finally:
+        if floor:
+            stop_process(floor)
+    share = 100.0 * (c1 - c0) / (t1 - t0)
+    return share, (100.0 * (r1 - r0) / (t1 - t0) if floor else None)
 
 
 # --- The run ---------------------------------------------------------------------------------
@@ -304,6 +339,7 @@ def pacing(game, tracer, frames, private):
     ordered = sorted(intervals)
     return {"tracer": tracer, "frames": len(intervals),
             "frame_median_ms": statistics.median(intervals),
+            "frame_mean_ms": statistics.fmean(intervals),
             "frame_p99_ms": ordered[int(round(0.99 * (len(ordered) - 1)))],
             "frame_max_ms": ordered[-1], "frame_min_ms": ordered[0]}
 
@@ -351,9 +387,12 @@ def window_run(args, xvfb, private, case):
         result = {"startup_mapped_ms": 1000 * (mapped - game.started),
                   "startup_title_ms": 1000 * (titled - game.started)}
         time.sleep(1)  # past the first frames
-        result["cpu_title_pct"] = cpu_share(game, args.seconds)
+        result["cpu_seconds"] = args.seconds
+        result["cpu_title_pct"], result["floor_title_pct"] = cpu_share(
+            game, args.seconds, args.wake_reference, 62)
         game.start_play()
-        result["cpu_play_pct"] = cpu_share(game, args.seconds)
+        result["cpu_play_pct"], result["floor_play_pct"] = cpu_share(
+            game, args.seconds, args.wake_reference, 20)
         if not game.in_play(game.screenshot()):
             raise BenchError("stage play ended while its processor time was measured")
         result.update(pacing(game, args.tracer, args.frames, private))
@@ -413,14 +452,15 @@ def report(r):
     def mark(ok):
         return "" if ok else "  MISSED"
 
-    def frame(key):
-        limit = TARGETS["frame_median" if key == "frame_median_ms" else "frame_p99"]
-        return lambda run, _: "%.2f ms%s" % (run[key], mark(abs(run[key] - FRAME_MS) <= limit))
+    def frame(key, digits=2):
+        limit = TARGETS[key[:-len("_ms")]]
+        return lambda run, _: "%.*f ms%s" % (digits, run[key],
+                                             mark(abs(run[key] - FRAME_MS) <= limit))
 
     def cpu(key):
         def cell(run, case):
-            text = "%.2f %%" % run[key]
-            ok = run[key] < TARGETS[key.replace("_pct", "")]
+            text = "%.3f %%" % run[key]
+            ok = run[key] <= TARGETS[key.replace("_pct", "")]
             if case != "1" and base is not None and base[key] > 0:
                 ratio = run[key] / base[key]
                 text += " (%.1fx)" % ratio
@@ -433,16 +473,28 @@ def report(r):
     rows += [
         row("frame interval, median (%d frames, %s)" % (first["frames"], first["tracer"]),
             frame("frame_median_ms"), "50 +- %.1f ms" % TARGETS["frame_median"]),
+        row("frame interval, mean", frame("frame_mean_ms", 3),
+            "50 +- %.1f ms" % TARGETS["frame_mean"]),
         row("frame interval, 99th percentile", frame("frame_p99_ms"),
             "50 +- %.0f ms" % TARGETS["frame_p99"]),
         row("frame interval, maximum", lambda run, _: "%.2f ms" % run["frame_max_ms"]),
         row("frame interval, minimum", lambda run, _: "%.2f ms" % run["frame_min_ms"]),
-        row("processor, title screen", cpu("cpu_title_pct"),
-            "< %.0f %% of a core; scaled: <= %.1fx factor 1"
+        row("processor, title screen (%.0f s)" % first["cpu_seconds"], cpu("cpu_title_pct"),
+            "<= %.1f %% of a core; scaled: <= %.1fx factor 1"
             % (TARGETS["cpu_title"], TARGETS["scaled_cost"])),
-        row("processor, stage play", cpu("cpu_play_pct"),
-            "< %.0f %% of a core; scaled: <= %.1fx factor 1"
+    ]
+    if first.get("floor_title_pct") is not None:
+        rows.append(row("  alongside, a loop that only wakes 62 times a second",
+                        lambda run, _: "%.3f %%" % run["floor_title_pct"]))
+    rows += [
+        row("processor, stage play (%.0f s)" % first["cpu_seconds"], cpu("cpu_play_pct"),
+            "<= %.1f %% of a core; scaled: <= %.1fx factor 1"
             % (TARGETS["cpu_play"], TARGETS["scaled_cost"])),
+    ]
+    if first.get("floor_play_pct") is not None:
+        rows.append(row("  alongside, a loop that only wakes 20 times a second",
+                        lambda run, _: "%.3f %%" % run["floor_play_pct"]))
+    rows += [
         row("start to window mapped", lambda run, _: "%.0f ms%s" % (
             run["startup_mapped_ms"], mark(run["startup_mapped_ms"] < TARGETS["startup"])),
             "< %.0f ms" % TARGETS["startup"]),
@@ -473,7 +525,8 @@ def main():
     parser.add_argument("--game", required=True, help="the vorlimba binary")
     parser.add_argument("--frame-bench", help="the vorlimba_frame_bench binary")
     parser.add_argument("--frames", type=int, default=240, help="frames of play to time")
-    parser.add_argument("--seconds", type=float, default=10, help="wall time per CPU sample")
+    parser.add_argument("--wake-reference", help="the vorlimba_wake_reference binary")
+    parser.add_argument("--seconds", type=float, default=60, help="wall time per CPU sample")
     parser.add_argument("--cases", default="1,5,full",
                         help="which runs, comma-separated: %s" % ", ".join(CASES))
     parser.add_argument("--json", help="also write the figures to this file")
