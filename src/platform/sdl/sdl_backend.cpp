@@ -362,7 +362,7 @@ void SdlBackend::Present(const Core& core) {
   // the game frame its early present has just shown: a frame drawn exactly as the one on
   // screen is neither composed nor presented again (an exposed window is redrawn all the same).
   if (shown_.Same(core.playfield(), core.gauge())) return;
-  if (Upload(core)) Redraw();
+  if (Upload(core)) Redraw(/*border_kept=*/true);
 }
 
 bool SdlBackend::Upload(const Core& core) {
@@ -380,16 +380,22 @@ bool SdlBackend::Upload(const Core& core) {
   return true;
 }
 
-void SdlBackend::Redraw() {
+void SdlBackend::Redraw(bool border_kept) {
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
   const SDL_Rect target = PlayfieldViewport(out_w, out_h);
-  // Black shows only around a playfield that does not fill the window.
-  if (texture_ == nullptr || target.w < out_w || target.h < out_h) {
+  // Black shows only around a playfield that does not fill the window (full screen), and
+  // the software renderer's window surface keeps it from one frame to the next: it is drawn
+  // when the window was exposed or may have a new surface, not over again for every frame.
+  const bool border = target.w < out_w || target.h < out_h;
+  const bool same_surface = border_kept && out_w == border_w_ && out_h == border_h_;
+  if (texture_ == nullptr || (border && !same_surface)) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
+  border_w_ = out_w;
+  border_h_ = out_h;
   if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }

@@ -97,8 +97,10 @@ class SdlBackend : public Backend {
   void Close();
   // Composes the core's frame into the texture; false when there is no texture to draw in.
   bool Upload(const Core& core);
-  // Shows the texture's frame: after an upload, an expose or a change of the drawable.
-  void Redraw();
+  // Shows the texture's frame: after an upload, an expose or a change of the drawable. After
+  // an upload (`border_kept`), the black around the playfield is still in the window's pixels
+  // if their size has not changed since the last redraw.
+  void Redraw(bool border_kept = false);
 
   // The usable part of the window's screen, the window manager's frame around the window, and
   // the largest factor whose window and frame fit in that part.
@@ -119,7 +121,9 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;
   ShownFrame shown_;  // the frame the texture holds
-  int factor_ = 1;    // the window's factor, also while full screen
+  int border_w_ = 0;  // the drawable's size at the last redraw
+  int border_h_ = 0;
+  int factor_ = 1;  // the window's factor, also while full screen
   std::function<void(const WindowChoice&)> on_change_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };
