@@ -56,24 +56,6 @@ constexpr std::array<TouchTarget, 4> kTouchTargets = {{
     {"#game", PhysicalKey::TouchField},
 }};
 
-bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const DrawCall& p, const DrawCall& q) {
-                      return p.source == q.source && p.dx == q.dx && p.dy == q.dy && p.w == q.w &&
-                             p.h == q.h && p.sx == q.sx && p.sy == q.sy;
-                    });
-}
-
-bool SameLine(const Line& a, const Line& b) {
-  if (a.visible != b.visible) return false;
-  return !a.visible || (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 &&
-                        a.width == b.width && a.colour == b.colour);
-}
-
-bool SameGauge(const Gauge& a, const Gauge& b) {
-  return SameLine(a.moto, b.moto) && SameLine(a.sen, b.sen);
-}
-
 WebBackend& Self(void* user_data) {
   return *static_cast<WebBackend*>(user_data);
 }
@@ -205,15 +187,10 @@ Delivery WebBackend::DeliverEvents(Keyboard& keys) {
 }
 
 bool WebBackend::ShowFrame(const Core& core) {
-  const Playfield& playfield = core.playfield();
-  const bool from_draws = playfield.texts().empty();
-  if (from_draws && shown_from_draws_ && SameDraws(playfield.draws(), shown_draws_) &&
-      SameGauge(core.gauge(), shown_gauge_)) {
-    return false;
-  }
-  shown_from_draws_ = from_draws;
-  shown_draws_ = playfield.draws();
-  shown_gauge_ = core.gauge();
+  // A frame drawn with the same calls as the one on the canvas is the same picture: it is
+  // neither composed nor compared.
+  if (shown_frame_.Same(core.playfield(), core.gauge())) return false;
+  shown_frame_.Record(core.playfield(), core.gauge());
 
   // Only the rows and columns that changed go to the canvas: the browser then redraws only
   // that part of the page.

@@ -49,9 +49,7 @@ class WebBackend : public Backend {
   std::vector<uint8_t> rgba_;    // the same, as the canvas takes it
   // What the frame on the canvas was drawn from. A frame of sprites alone is the same picture
   // when it has the same sprite copies and gauge, so the title costs no composing at all.
-  std::vector<DrawCall> shown_draws_;
-  Gauge shown_gauge_;
-  bool shown_from_draws_ = false;
+  ShownFrame shown_frame_;      // the calls that drew the frame on the canvas
   bool gamepads_seen_ = false;  // the page has heard of a gamepad, so it reads them
   // How many pumps in a row have shown the picture already on the canvas.
   uint32_t still_pumps_ = 0;
