@@ -28,18 +28,18 @@ import base64
 import json
 import os
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import cdp  # noqa: E402
+from pngfile import decode_png, encode_png  # noqa: E402
 import serve  # noqa: E402
 
 SIZE = 180
@@ -95,14 +95,8 @@ class Picture:
 
     def save(self, path):
         """Writes the picture as an 8-bit RGB PNG, to look at."""
-        def chunk(kind, data):
-            return (struct.pack(">I", len(data)) + kind + data
-                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-        rows = b"".join(b"\0" + self.raw[y * SIZE * 3:(y + 1) * SIZE * 3] for y in range(SIZE))
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n"
-                    + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+            f.write(encode_png(SIZE, SIZE, self.raw))
 
     def cannon_columns(self):
         """The columns that hold cannon green in the cannon's rows."""
@@ -126,48 +120,15 @@ class Picture:
 
 
 def read_png(path):
-    """Decodes the simulator's pictures: 8-bit RGB or RGBA PNG, not interlaced."""
+    """The simulator's picture at `path`, as a 180 x 180 Picture."""
     with open(path, "rb") as f:
         data = f.read()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG file" % path)
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    check(header is not None, "%s has no IHDR chunk" % path)
-    width, height, depth, colour, _, _, interlace = header
-    check((width, height, depth, interlace) == (SIZE, SIZE, 8, 0) and colour in (2, 6),
-          "%s: not a %d x %d 8-bit RGB(A) picture" % (path, SIZE, SIZE))
-    bpp = 3 if colour == 2 else 4
-    stride = width * bpp
-    raw = zlib.decompress(idat)
-    out, prev = bytearray(), bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if kind != 0:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                if kind == 1:
-                    line[i] = (line[i] + a) & 0xFF
-                elif kind == 2:
-                    line[i] = (line[i] + b) & 0xFF
-                elif kind == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 0xFF
-                elif kind == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        out += line if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
-        prev = line
-    return Picture(bytes(out), path)
+    try:
+        width, height, rgb = decode_png(data)
+    except ValueError as error:
+        raise Failure("%s: %s" % (path, error))
+    check((width, height) == (SIZE, SIZE), "%s: not a %d x %d picture" % (path, SIZE, SIZE))
+    return Picture(rgb, path)
 
 
 def simulate(sim, script, iterations, workdir, name):
