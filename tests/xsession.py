@@ -21,9 +21,11 @@ class Failure(Exception):
 
 def run_modes(doc, modes, argv):
     """The main() of a test script whose first argument names what to test: modes maps each
-    name to (function, how many arguments follow it). Runs it and returns the exit status: 0,
-    1 on a Failure (printed as FAILED: ...), 2 with the script's doc for a bad command line."""
-    if len(argv) < 2 or argv[1] not in modes or len(argv) != 2 + modes[argv[1]][1]:
+    name to (function, how many arguments follow it, or None for any number). Runs it and
+    returns the exit status: 0, 1 on a Failure (printed as FAILED: ...), 2 with the script's doc
+    for a bad command line."""
+    if (len(argv) < 2 or argv[1] not in modes or
+            modes[argv[1]][1] not in (None, len(argv) - 2)):
         print(doc, file=sys.stderr)
         return 2
     try:

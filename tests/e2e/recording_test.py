@@ -42,7 +42,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from xsession import Failure, Xvfb, base_env, check, need_tools, send_close_request  # noqa: E402
+from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
+                      send_close_request)
 from play_test import (SIZE, Picture, ServerHold, cannon_columns, gauge_shown,  # noqa: E402
                        read_png, same_picture)
 
@@ -562,32 +563,33 @@ def bad_recordings(xvfb, grabber, private, game, sim):
         print("%s: exit 2, %s" % (name, lines[0]))
 
 
-def main(argv):
-    cases = {"record-and-replay": record_and_replay, "replay-goes-live": replay_goes_live,
-             "record-errors": record_errors, "bad-recordings": bad_recordings}
-    if len(argv) != 4 or argv[1] not in cases:
-        print(__doc__, file=sys.stderr)
-        return 2
-    try:
+def watched(name, case):
+    """`case` run on a private X server of its own, with a grabber of its screen; the bad
+    recordings need no screen at all."""
+    def run(*args):
         with tempfile.TemporaryDirectory(prefix="vorlimba-recording-") as private:
-            if argv[1] == "bad-recordings":
-                cases[argv[1]](None, None, private, *argv[2:])
-                return 0
+            if name == "bad-recordings":
+                case(None, None, private, *args)
+                return
             need_tools("Xvfb", "xdotool")
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]))
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
             try:
                 with ServerHold(xvfb.display):
                     grabber = Grabber(xvfb.display)
                     try:
-                        cases[argv[1]](xvfb, grabber, private, *argv[2:])
+                        case(xvfb, grabber, private, *args)
                     finally:
                         grabber.close()
             finally:
                 xvfb.stop()
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return run
+
+
+def main(argv):
+    cases = {"record-and-replay": record_and_replay, "replay-goes-live": replay_goes_live,
+             "record-errors": record_errors, "bad-recordings": bad_recordings}
+    return run_modes(__doc__, {name: (watched(name, case), 2) for name, case in cases.items()},
+                     argv)
 
 
 if __name__ == "__main__":

@@ -53,13 +53,9 @@ CHANGELOG = "packaging/changelog"
 DEBIAN_PATH = ("usr/local/bin", "usr/bin", "bin", "usr/local/games", "usr/games")
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import xsession  # noqa: E402
+from xsession import Failure, check, run_modes  # noqa: E402
 
 
 def run(args, timeout=60, **kwargs):
@@ -440,12 +436,7 @@ def reproducible(scratch, source_dir, *cmake_args):
 
 
 def runs(scratch):
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    import xsession as wt
-    try:
-        run_packaged_game(scratch, wt)
-    except wt.Failure as failure:
-        raise Failure(str(failure))
+    run_packaged_game(scratch, xsession)
 
 
 def run_packaged_game(scratch, wt):
@@ -514,15 +505,7 @@ def main(argv):
              "manual-pages": manual_pages, "build": build,
              "contents": contents, "lintian": lintian, "reproducible": reproducible,
              "runs": runs}
-    if len(argv) < 3 or argv[1] not in modes:
-        print(__doc__, file=sys.stderr)
-        return 2
-    try:
-        modes[argv[1]](*argv[2:])
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return run_modes(__doc__, {name: (mode, None) for name, mode in modes.items()}, argv)
 
 
 if __name__ == "__main__":

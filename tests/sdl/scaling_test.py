@@ -34,8 +34,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from xsession import (Failure, Xvfb, base_env, check, need_tools, send_close_request,  # noqa: E402
-                      settings_path, stop_process, wait_until)
+from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
+                      send_close_request, settings_path, stop_process, wait_until)
 from play_test import ServerHold, simulated_scenes  # noqa: E402
 
 SIZE = 180
@@ -534,30 +534,29 @@ def fullscreen(xvfb, private, sim):
         wm_log.close()
 
 
-def main(argv):
-    global GAME
-    cases = {"scale-option": (scale_option, 1024, 768, 1),
-             "desktop-scale": (desktop_scale, 1024, 768, 0),
-             "fullscreen": (fullscreen, 1920, 1080, 1)}
-    if len(argv) < 3 or argv[1] not in cases or len(argv) != 3 + cases[argv[1]][3]:
-        print(__doc__, file=sys.stderr)
-        return 2
-    case, width, height, _ = cases[argv[1]]
-    GAME = argv[2]
-    try:
+def on_screen(case, width, height, name):
+    """`case` run with the game at `game` on a private width x height X server of its own."""
+    def run(game, *args):
+        global GAME
+        GAME = game
         need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "xrdb", "import", "convert",
                    "openbox")
         with tempfile.TemporaryDirectory(prefix="vorlimba-scaling-") as private:
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % argv[1]), width, height)
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name), width, height)
             try:
                 with ServerHold(xvfb.display):
-                    case(xvfb, private, *argv[3:])
+                    case(xvfb, private, *args)
             finally:
                 xvfb.stop()
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return run
+
+
+def main(argv):
+    cases = {"scale-option": (scale_option, 1024, 768, 1),
+             "desktop-scale": (desktop_scale, 1024, 768, 0),
+             "fullscreen": (fullscreen, 1920, 1080, 1)}
+    return run_modes(__doc__, {name: (on_screen(case, width, height, name), 1 + arity)
+                               for name, (case, width, height, arity) in cases.items()}, argv)
 
 
 if __name__ == "__main__":
