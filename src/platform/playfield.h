@@ -128,8 +128,6 @@ class ShownFrame {
     gauge_ = gauge;
     known_ = true;
   }
-  // The picture on screen was lost: whatever comes next must be drawn.
-  void Forget() { known_ = false; }
 
  private:
   bool known_ = false;

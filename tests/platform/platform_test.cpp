@@ -452,12 +452,6 @@ TEST_F(PlayfieldTest, ShownFrameTellsEveryChangeOfTheCallsOrTheGauge) {
   field.PrintLine("STAGE");
   field.BlitOr(10, 20, 9, 6, Picture::PicAllChar, 10, 0);
   EXPECT_FALSE(shown.Same(field, core_.gauge())) << "the text in red";
-
-  // A lost picture (a renderer reset) is drawn again, even unchanged.
-  draw(core_);
-  ASSERT_TRUE(shown.Same(core_.playfield(), core_.gauge()));
-  shown.Forget();
-  EXPECT_FALSE(shown.Same(core_.playfield(), core_.gauge()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -88,11 +89,8 @@ SdlBackend::~SdlBackend() {
 bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   std::string& error = failure.reason;
   // Leave the desktop's compositor running while the window is open (some desktops flicker
-  // when it steps aside), and never let a frame wait for the display's refresh: the game
-  // paces itself.
+  // when it steps aside).
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // A 180 x 180 picture needs no graphics driver: the window surface is filled in software,
   // which spares loading a GL stack of tens of megabytes.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -169,31 +167,24 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     }
   }
 
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) {
+  // Frames go straight to the window's surface, scaled by our own loop: no renderer, so no
+  // stretch of the whole picture and no present of the whole window for every frame.
+  if (SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     Close();
     return false;
   }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               kPlayfieldSize, kPlayfieldSize);
-  if (texture_ == nullptr) {
-    error = SDL_GetError();
-    Close();
-    return false;
-  }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  const auto pixels = static_cast<size_t>(kPlayfieldSize) * kPlayfieldSize;
+  frame_.assign(pixels, 0);
+  drawn_.assign(pixels, 0);
   return true;
 }
 
 void SdlBackend::Close() {
   gamepads_.reset();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
+  surface_ = nullptr;
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }
@@ -271,15 +262,6 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         keys.Physical(*key, down);
         break;
       }
-      case SDL_RENDER_DEVICE_RESET:
-        // The renderer lost its textures, and the frame with them: make the texture again;
-        // the present that follows this delivery draws the frame into it.
-        SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     kPlayfieldSize, kPlayfieldSize);
-        if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        shown_.Forget();
-        break;
       default:
         if (gamepads_) gamepads_->Handle(event, keys);
         break;
@@ -362,42 +344,105 @@ void SdlBackend::Present(const Core& core) {
   // the game frame its early present has just shown: a frame drawn exactly as the one on
   // screen is neither composed nor presented again (an exposed window is redrawn all the same).
   if (shown_.Same(core.playfield(), core.gauge())) return;
-  if (Upload(core)) Redraw(/*border_kept=*/true);
+  Upload(core);
+  Redraw(/*only_changes=*/true);
 }
 
-bool SdlBackend::Upload(const Core& core) {
-  // The frame is composed straight into the texture's pixels, which the software renderer
-  // copies to the window: no picture of our own in between.
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (texture_ == nullptr || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-    return false;
-  }
-  core.ComposeFrameInto(PixelView{static_cast<Rgb*>(pixels), kPlayfieldSize, kPlayfieldSize,
-                                  static_cast<size_t>(pitch) / sizeof(Rgb)});
-  SDL_UnlockTexture(texture_);
+void SdlBackend::Upload(const Core& core) {
+  core.ComposeFrameInto(PixelView{frame_.data(), kPlayfieldSize, kPlayfieldSize,
+                                  static_cast<size_t>(kPlayfieldSize)});
   shown_.Record(core.playfield(), core.gauge());
-  return true;
 }
 
-void SdlBackend::Redraw(bool border_kept) {
-  int out_w = 0;
-  int out_h = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const SDL_Rect target = PlayfieldViewport(out_w, out_h);
-  // Black shows only around a playfield that does not fill the window (full screen), and
-  // the software renderer's window surface keeps it from one frame to the next: it is drawn
-  // when the window was exposed or may have a new surface, not over again for every frame.
-  const bool border = target.w < out_w || target.h < out_h;
-  const bool same_surface = border_kept && out_w == border_w_ && out_h == border_h_;
-  if (texture_ == nullptr || (border && !same_surface)) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+namespace {
+
+// Draws rows [first, last) of the 180 x 180 `frame` into `surface` (32-bit, in the frame's own
+// pixel format) at `target`, each pixel an N x N square: a row is widened once, then copied
+// to the N - 1 rows under it.
+void DrawScaledRows(const Rgb* frame, int first, int last, SDL_Surface* surface,
+                    const SDL_Rect& target) {
+  const int factor = target.w / kPlayfieldSize;
+  const auto factor_px = static_cast<size_t>(factor);
+  const auto row_bytes = static_cast<size_t>(target.w) * sizeof(Rgb);
+  const auto pitch = static_cast<size_t>(surface->pitch);
+  auto* base = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(target.x) * sizeof(Rgb);
+  for (int y = first; y < last; ++y) {
+    const Rgb* source = frame + static_cast<size_t>(y) * kPlayfieldSize;
+    uint8_t* top = base + static_cast<size_t>(target.y + y * factor) * pitch;
+    auto* out = reinterpret_cast<Rgb*>(top);
+    for (int x = 0; x < kPlayfieldSize; ++x) {
+      out = std::fill_n(out, factor_px, source[x]);
+    }
+    for (int copy = 1; copy < factor; ++copy) {
+      std::memcpy(top + static_cast<size_t>(copy) * pitch, top, row_bytes);
+    }
   }
-  border_w_ = out_w;
-  border_h_ = out_h;
-  if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace
+
+void SdlBackend::Redraw(bool only_changes) {
+  // SDL makes the window's surface again when the window's size changes: a new one holds
+  // nothing of ours, and is drawn whole, black around the playfield when it does not fill it.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const bool same_surface =
+      surface == surface_ && surface->w == surface_w_ && surface->h == surface_h_;
+  surface_ = surface;
+  surface_w_ = surface->w;
+  surface_h_ = surface->h;
+  const SDL_Rect target = PlayfieldViewport(surface->w, surface->h);
+  const int factor = target.w / kPlayfieldSize;
+  const bool whole = !only_changes || !same_surface;
+
+  // The rows that differ from the ones on the surface; a frame that differs nowhere (the
+  // same picture drawn anew) sends nothing.
+  int first = 0;
+  int last = kPlayfieldSize;
+  if (!whole) {
+    auto row_same = [&](int y) {
+      const size_t at = static_cast<size_t>(y) * kPlayfieldSize;
+      return std::memcmp(&frame_[at], &drawn_[at], kPlayfieldSize * sizeof(Rgb)) == 0;
+    };
+    while (first < last && row_same(first)) {
+      ++first;
+    }
+    while (last > first && row_same(last - 1)) {
+      --last;
+    }
+    if (first == last) return;
+  }
+
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (whole && (target.w < surface->w || target.h < surface->h)) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  const bool fits = target.x + target.w <= surface->w && target.y + target.h <= surface->h;
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888 && fits) {
+    DrawScaledRows(frame_.data(), first, last, surface, target);
+  } else if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+                 frame_.data(), kPlayfieldSize, kPlayfieldSize, 32,
+                 kPlayfieldSize * static_cast<int>(sizeof(Rgb)), SDL_PIXELFORMAT_RGB888)) {
+    // A display of another pixel format, or a window squeezed below the playfield's size
+    // (it should never be): SDL converts, scales and clips.
+    SDL_Rect from{0, first, kPlayfieldSize, last - first};
+    SDL_Rect to{target.x, target.y + first * factor, target.w, (last - first) * factor};
+    SDL_BlitScaled(picture, &from, surface, &to);
+    SDL_FreeSurface(picture);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const size_t from_pixel = static_cast<size_t>(first) * kPlayfieldSize;
+  const size_t to_pixel = static_cast<size_t>(last) * kPlayfieldSize;
+  std::copy(frame_.begin() + static_cast<std::ptrdiff_t>(from_pixel),
+            frame_.begin() + static_cast<std::ptrdiff_t>(to_pixel),
+            drawn_.begin() + static_cast<std::ptrdiff_t>(from_pixel));
+
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect rows{target.x, target.y + first * factor, target.w, (last - first) * factor};
+    SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+  }
 }
 
 void SdlBackend::End() {

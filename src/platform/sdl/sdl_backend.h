@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
@@ -25,8 +26,7 @@
 #include "platform/sdl/window_size.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 
 namespace vorlimba {
 
@@ -95,12 +95,12 @@ class SdlBackend : public Backend {
   SdlBackend() = default;
   bool Open(const WindowSetup& setup, OpenError& error);
   void Close();
-  // Composes the core's frame into the texture; false when there is no texture to draw in.
-  bool Upload(const Core& core);
-  // Shows the texture's frame: after an upload, an expose or a change of the drawable. After
-  // an upload (`border_kept`), the black around the playfield is still in the window's pixels
-  // if their size has not changed since the last redraw.
-  void Redraw(bool border_kept = false);
+  // Composes the core's frame into `frame_`.
+  void Upload(const Core& core);
+  // Shows `frame_` in the window. After an upload (`only_changes`) only the rows that differ
+  // from the ones on the window's surface are scaled and sent, as long as that surface is the
+  // one drawn last time; otherwise (an expose, a new size) the whole window is drawn again.
+  void Redraw(bool only_changes = false);
 
   // The usable part of the window's screen, the window manager's frame around the window, and
   // the largest factor whose window and frame fit in that part.
@@ -117,12 +117,13 @@ class SdlBackend : public Backend {
   // The clock counts milliseconds from the backend's creation.
   std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
   bool sdl_started_ = false;
-  ShownFrame shown_;  // the frame the texture holds
-  int border_w_ = 0;  // the drawable's size at the last redraw
-  int border_h_ = 0;
+  ShownFrame shown_;                // the frame `frame_` holds
+  std::vector<Rgb> frame_;          // the newest frame, 180 x 180
+  std::vector<Rgb> drawn_;          // the frame on the window's surface, 180 x 180
+  SDL_Surface* surface_ = nullptr;  // the window's surface at the last redraw, and its size
+  int surface_w_ = 0;
+  int surface_h_ = 0;
   int factor_ = 1;  // the window's factor, also while full screen
   std::function<void(const WindowChoice&)> on_change_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
