@@ -36,8 +36,9 @@ std::string Printable(std::string_view text) {
 
 std::string Quote(std::string_view text, size_t limit) {
   const bool cut = text.size() > limit;
-  std::string out = "'" + Printable(text.substr(0, limit)) + "'";
-  if (cut) out += "...";
+  std::string out = "'";
+  out += Printable(text.substr(0, limit));
+  out += cut ? "'..." : "'";
   return out;
 }
 
