@@ -149,16 +149,18 @@ class ServerHold:
 class Session:
     """One run of the game in a window on `xvfb`, with its screenshots and key presses."""
 
-    def __init__(self, xvfb, game, private, name):
+    def __init__(self, xvfb, game, private, name, args=(), extra_env=None):
         self.env = base_env(private)
         self.env["DISPLAY"] = xvfb.display
+        self.env.update(extra_env or {})
         self.display = xvfb.display
         self.xvfb = xvfb
         self.name = name
         self.output_path = os.path.join(private, name + ".out")
         with open(self.output_path, "wb") as out:
-            self.proc = subprocess.Popen([game], env=self.env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=subprocess.STDOUT)
+            self.proc = subprocess.Popen([game] + list(args), env=self.env,
+                                         stdin=subprocess.DEVNULL, stdout=out,
+                                         stderr=subprocess.STDOUT)
         self.window = self._find_window()
         self.tool("xdotool", "windowfocus", "--sync", str(self.window))
 
@@ -174,7 +176,7 @@ class Session:
                           % (self.name, self.proc.returncode, self.output(), self.display,
                              server_log))
 
-    def tool(self, *args, timeout=10):
+    def tool(self, *args, timeout=20):
         try:
             result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:

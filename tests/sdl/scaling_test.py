@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
                       send_close_request, settings_path, stop_process, wait_until)
-from play_test import ServerHold, simulated_scenes  # noqa: E402
+from play_test import ServerHold, Session, simulated_scenes  # noqa: E402
 
 SIZE = 180
 BLACK = b"\0\0\0"
@@ -75,49 +75,11 @@ def save_png(raw, width, height, path):
 
 # --- The game in its window ----------------------------------------------------------------
 
-class Game:
-    """One run of the game on `display`, with its screenshots, keys and window queries."""
+class Game(Session):
+    """One run of the game on `xvfb`, with its screenshots, keys and window queries."""
 
-    def __init__(self, display, private, name, args=(), extra_env=None):
-        self.env = base_env(private)
-        self.env["DISPLAY"] = display
-        self.env.update(extra_env or {})
-        self.display = display
-        self.name = name
-        self.output_path = os.path.join(private, name + ".out")
-        with open(self.output_path, "wb") as out:
-            self.proc = subprocess.Popen([GAME] + list(args), env=self.env,
-                                         stdin=subprocess.DEVNULL, stdout=out, stderr=out)
-        self.window = self._find_window()
-        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
-
-    def output(self):
-        with open(self.output_path, errors="replace") as f:
-            return f.read()
-
-    def alive(self):
-        check(self.proc.poll() is None, "%s: the game ended with status %s; it said:\n%s"
-              % (self.name, self.proc.returncode, self.output()))
-
-    def tool(self, *args, timeout=20):
-        try:
-            result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not answer within %d s" % (args[0], timeout))
-        check(result.returncode == 0, "%s failed (%d): %s" % (
-            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
-        return result.stdout
-
-    def _find_window(self):
-        def found():
-            self.alive()
-            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                     "^Vorlimba$"], env=self.env, capture_output=True,
-                                    text=True, timeout=20)
-            return result.stdout.split() if result.returncode == 0 else None
-        ids = wait_until("%s: a visible window named \"Vorlimba\"" % self.name, 15, found)
-        check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
-        return int(ids[0])
+    def __init__(self, xvfb, private, name, args=(), extra_env=None):
+        super().__init__(xvfb, GAME, private, name, args, extra_env)
 
     def geometry(self):
         """The client area's (x, y, width, height) on the screen."""
@@ -207,12 +169,6 @@ class Game:
         check(status == 0, "%s: exit status %d after the close request; it said:\n%s"
               % (self.name, status, self.output()))
 
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
-
 def run_game(name, private, games, *args, **kwargs):
     """Starts a game and keeps it in `games`, so that the test stops it whatever happens."""
     game = Game(*args, private=private, name=name, **kwargs)
@@ -262,7 +218,7 @@ def scale_option(xvfb, private, sim):
     title, card = simulated_scenes(sim, private)
     games = []
     try:
-        g = run_game("scale3", private, games, xvfb.display, args=["--scale", "3"])
+        g = run_game("scale3", private, games, xvfb, args=["--scale", "3"])
         x, y, w, h = g.wait_for_size(540, 540)
         check((x, y) == ((xvfb.width - 540) // 2, (xvfb.height - 540) // 2),
               "scale3: the window is at %d, %d, not centred on the %dx%d screen"
@@ -323,7 +279,7 @@ def desktop_scale(xvfb, private):
         ]
         for what, resources, extra, size in cases:
             set_resources(env, resources)
-            g = run_game("desktop", private, games, xvfb.display, extra_env=extra)
+            g = run_game("desktop", private, games, xvfb, extra_env=extra)
             g.wait_for_size(size, size)
             g.close()
             print("%s: opens at %dx%d" % (what, size, size))
@@ -331,7 +287,7 @@ def desktop_scale(xvfb, private):
               "changed nothing")
 
         # With Xft.dpi 192 still set: the keys, up to what fits and back down to 1.
-        g = run_game("keys", private, games, xvfb.display)
+        g = run_game("keys", private, games, xvfb)
         g.wait_for_size(360, 360)
         g.first_key("ctrl+equal", 540, 540)  # Ctrl+Plus where + is Shift+= on US keyboards
         wait_for_settings(private, 3, False, "Ctrl+Plus")
@@ -356,16 +312,16 @@ def desktop_scale(xvfb, private):
               "-> 180 -> 540, each saved")
 
         # The saved factor wins over the desktop's, and --scale over both without saving.
-        g = run_game("saved", private, games, xvfb.display)
+        g = run_game("saved", private, games, xvfb)
         g.wait_for_size(540, 540)
         g.close()
-        g = run_game("option", private, games, xvfb.display, args=["--scale", "1"])
+        g = run_game("option", private, games, xvfb, args=["--scale", "1"])
         g.wait_for_size(180, 180)
         g.close()
         check(read_settings(private) == settings_text(3, False), "--scale changed the settings")
         with open(path, "w") as f:
             f.write(settings_text(9, False))
-        g = run_game("too-large", private, games, xvfb.display)
+        g = run_game("too-large", private, games, xvfb)
         g.wait_for_size(largest * SIZE, largest * SIZE)
         g.close()
         print("saved 3 opens at 540x540 over Xft.dpi 192; --scale 1 at 180x180; a saved 9 "
@@ -377,7 +333,7 @@ def desktop_scale(xvfb, private):
                            ("a bad value", b"[window]\nscale = huge\nfullscreen = true\n")):
             with open(path, "wb") as f:
                 f.write(text)
-            g = run_game("corrupt", private, games, xvfb.display)
+            g = run_game("corrupt", private, games, xvfb)
             g.wait_for_size(180, 180)
             g.close()
             lines = g.output().splitlines()
@@ -458,7 +414,7 @@ def fullscreen(xvfb, private, sim):
     cursor = CursorProbe(xvfb.display)
     games = []
     try:
-        g = run_game("fullscreen", private, games, xvfb.display)
+        g = run_game("fullscreen", private, games, xvfb)
         g.wait_for_size(SIZE, SIZE)
         actions = xprop(g.env, "-id", str(g.window), "_NET_WM_ALLOWED_ACTIONS")
         check("_NET_WM_ACTION_FULLSCREEN" in actions and "MAXIMIZE" not in actions and
@@ -519,7 +475,7 @@ def fullscreen(xvfb, private, sim):
               "%d, %d with the pointer; F11 again: full screen; both saved" % (w, h, x, y))
 
         # The next start opens full screen, as the player left it; F11 gives the window.
-        g = run_game("fullscreen-again", private, games, xvfb.display)
+        g = run_game("fullscreen-again", private, games, xvfb)
         g.wait_for_size(screen_w, screen_h)
         g.wait_for_picture("title full screen at start", full_title, screen_w, screen_h,
                            root=True)
