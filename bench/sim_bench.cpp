@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "game/state.h"
+#include "pictures/png.h"
 #include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
-#include "sim/png.h"
 #include "sim/run.h"
 #include "sim/trace.h"
 
@@ -117,7 +117,7 @@ void RunScene(benchmark::State& state, const Scene& scene, Output output) {
   for (auto _ : state) {
     VirtualBackend backend(0, scene.events, end);
     sim::TraceFile file;
-    sim::PngWriter pictures;
+    PngWriter pictures;
     std::string error;
     if (output == Output::kTrace && !file.Open("/dev/null", error)) {
       state.SkipWithError(error.c_str());

@@ -1,6 +1,6 @@
 // The simulator's own parts: the key script reader, the command line, the quoting of error
-// lines, the trace's forms and its writer, and the PNG files. Whole runs are checked by the
-// scripts beside this file.
+// lines, the trace's forms and its writer. Whole runs are checked by the scripts beside this
+// file.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,7 +18,6 @@
 #include "platform/script/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
-#include "sim/png.h"
 #include "sim/trace.h"
 
 namespace vorlimba::sim {
@@ -319,55 +318,6 @@ TEST_F(TraceLineTest, FileHoldsEveryLineWhateverItsLength) {
   std::filesystem::remove(path);
   EXPECT_GT(want.size(), size_t{2} << 20);
   EXPECT_TRUE(got == want) << got.size() << " bytes written, " << want.size() << " expected";
-}
-
-TEST(PngTest, ChecksumsMatchTheirStandardCheckValues) {
-  const std::string digits = "123456789";
-  const auto bytes = std::span(reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
-  EXPECT_EQ(Crc32(bytes), 0xCBF43926u);
-  const std::string wiki = "Wikipedia";
-  EXPECT_EQ(Adler32(std::span(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size())),
-            0x11E60398u);
-  EXPECT_EQ(Adler32({}), 1u);
-}
-
-TEST(PngTest, FileHasSignatureHeaderAndEnd) {
-  Image image(180, 180);
-  image.At(3, 4) = 0x123456;
-  const std::vector<uint8_t> png = EncodePng(image);
-  ASSERT_GT(png.size(), 8u + 25u + 12u + 12u);
-  const std::vector<uint8_t> start(png.begin(), png.begin() + 16);
-  const std::vector<uint8_t> want = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
-                                     0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-  EXPECT_EQ(start, want);
-  // Width and height 180, 8 bits a channel, colour type 2 (RGB).
-  const std::vector<uint8_t> header(png.begin() + 16, png.begin() + 29);
-  EXPECT_EQ(header, (std::vector<uint8_t>{0, 0, 0, 180, 0, 0, 0, 180, 8, 2, 0, 0, 0}));
-  const std::vector<uint8_t> end(png.end() - 12, png.end());
-  EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
-}
-
-// The writer reuses the last picture's bytes only for the very same picture.
-TEST(PngTest, WriterGivesEveryFileItsOwnPicture) {
-  Image a(6, 4);
-  a.At(1, 2) = 0x00FF00;
-  Image b = a;
-  b.At(5, 3) = 0x000001;
-  const Image wide(6, 4), tall(4, 6);  // the same pixels, but not the same picture
-  const std::string path = testing::TempDir() + "vorlimba-png-test.png";
-  PngWriter writer;
-  const Image* const sequence[] = {&a, &a, &b, &a, &wide, &tall, &tall, &a};
-  for (const Image* image : sequence) {
-    std::string error;
-    ASSERT_TRUE(writer.Write(path, *image, error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> got{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(got, EncodePng(*image)) << image->width << " x " << image->height;
-  }
-  std::filesystem::remove(path);
-  std::string error;
-  EXPECT_FALSE(writer.Write(testing::TempDir() + "no such dir/frame.png", a, error));
-  EXPECT_NE(error.find("no such dir/frame.png"), std::string::npos) << error;
 }
 
 TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {

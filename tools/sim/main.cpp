@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "game/state.h"
+#include "pictures/png.h"
 #include "platform/script/script.h"
 #include "platform/script/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
-#include "sim/png.h"
 #include "sim/run.h"
 #include "sim/trace.h"
 
