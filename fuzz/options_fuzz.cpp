@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const vorlimba::sim::Options& o = result.options;
-  if (o.help) return 0;
+  if (o.help || o.version) return 0;
   Require(o.iterations >= 1 && o.iterations <= 9223372036854775807u);
   Require(std::is_sorted(o.png_at.begin(), o.png_at.end()));
   Require(o.png_at.empty() || o.png_every == 0);

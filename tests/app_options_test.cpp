@@ -24,6 +24,29 @@ TEST(GameOptions, ReadsEachOptionAndItsValue) {
   EXPECT_FALSE(replay.options.scale);
 }
 
+TEST(GameOptions, RefusesWhatItDoesNotKnowWhereverHelpStands) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // the start of the line, or "" for a good command line
+  } cases[] = {
+      {{"-h"}, ""},
+      {{"--help", "--version", "--scale", "2"}, ""},
+      {{"--help", "--bogus"}, "unknown option '--bogus'"},
+      {{"--scale"}, "--scale needs a value"},
+      {{"--record", "a", "--record", "b"}, "--record is given twice"},
+      {{"--record", "a", "--replay", "b"}, "--record and --replay cannot"},
+      {{"--Scale", "2"}, "unknown option '--Scale'"},
+  };
+  for (const auto& c : cases) {
+    const ParseResult parsed = ParseOptions(c.args);
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
+    if (*c.error == '\0') {
+      EXPECT_EQ(parsed.error, "");
+      EXPECT_TRUE(parsed.options.help);
+    }
+  }
+}
+
 TEST(GameOptions, RejectsScalesThatAreNotWholeFactors) {
   for (const char* bad : {"", "0", "-1", "+2", "2x", " 2", "1.5", "99999999999999999999"}) {
     const ParseResult parsed = ParseOptions({"--scale", bad});

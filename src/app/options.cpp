@@ -1,8 +1,10 @@
 #include "app/options.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "platform/script/command_line.h"
 #include "platform/script/text.h"
 
 namespace vorlimba::app {
@@ -12,6 +14,18 @@ namespace {
 // The largest factor anyone could ask for; what fits the screen is checked when the window
 // opens.
 constexpr int kMaxScale = 1000;
+
+enum Id { kScale, kRecord, kReplay, kHelp, kVersion };
+
+constexpr std::array<OptionSpec, 5> kOptions = {{
+    {kScale, "--scale", "", "N",
+     "show the playfield N times its size (1 up to what fits the screen)"},
+    {kRecord, "--record", "", "FILE", "write a recording of the game as it is played"},
+    {kReplay, "--replay", "", "FILE",
+     "show a recording in the window, then play on from where it ends", OptionSpec::Use::Run, true},
+    {kHelp, "--help", "-h", "", "print this help and exit", OptionSpec::Use::Instead},
+    {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
+}};
 
 }  // namespace
 
@@ -25,30 +39,32 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
+    const OptionSpec* option = FindOption(kOptions, name);
+    if (option == nullptr) {
+      return fail("unknown option " + Quote(name) + " (vorlimba --help lists them)");
+    }
+    if (option->id == kHelp) {
       o.help = true;
       continue;
     }
-    if (name == "--version") {
+    if (option->id == kVersion) {
       o.version = true;
       continue;
     }
-    if (name != "--scale" && name != "--record" && name != "--replay") {
-      return fail("unknown option " + Quote(name) + " (vorlimba --help lists them)");
-    }
     if (i + 1 >= args.size()) return fail(name + " needs a value");
     const std::string& value = args[++i];
-    const bool given_twice = (name == "--scale" && o.scale) || (name == "--record" && o.record) ||
-                             (name == "--replay" && o.replay);
+    const bool given_twice = (option->id == kScale && o.scale) ||
+                             (option->id == kRecord && o.record) ||
+                             (option->id == kReplay && o.replay);
     if (given_twice) return fail(name + " is given twice");
 
-    if (name == "--scale") {
+    if (option->id == kScale) {
       const std::optional<uint64_t> factor = ParseWholeNumber(value, kMaxScale);
       if (!factor || *factor < 1) {
         return fail("--scale needs a whole number of at least 1, not " + Quote(value));
       }
       o.scale = static_cast<int>(*factor);
-    } else if (name == "--record") {
+    } else if (option->id == kRecord) {
       o.record = value;
     } else {
       o.replay = value;
@@ -59,21 +75,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string Usage() {
-  return "usage: vorlimba [--scale N] [--record FILE | --replay FILE]\n"
-         "       vorlimba --help | --version\n"
-         "\n"
-         "Plays Vorlimba, a small arcade shooting game, in a window.\n"
-         "\n"
-         "  --scale N      show the playfield N times its size (1 up to what fits the screen)\n"
-         "  --record FILE  write a recording of the game as it is played\n"
-         "  --replay FILE  show a recording in the window, then play on from where it ends\n"
-         "  --help         print this help and exit\n"
-         "  --version      print the version and exit\n"
-         "\n"
-         "Keys: Return (or keypad Enter) starts a game, Left and Right move the cannon,\n"
-         "Space fires. Ctrl+Plus and Ctrl+Minus make the window bigger and smaller; F11 or\n"
-         "Alt+Enter switch between the window and full screen. A gamepad works too: D-pad\n"
-         "or left stick to move, A to fire, Start to start.\n";
+  return UsageText(
+      "vorlimba", kOptions, "Plays Vorlimba, a small arcade shooting game, in a window.\n",
+      "Keys: Return (or keypad Enter) starts a game, Left and Right move the cannon,\n"
+      "Space fires. Ctrl+Plus and Ctrl+Minus make the window bigger and smaller; F11 or\n"
+      "Alt+Enter switch between the window and full screen. A gamepad works too: D-pad\n"
+      "or left stick to move, A to fire, Start to start.\n");
 }
 
 }  // namespace vorlimba::app

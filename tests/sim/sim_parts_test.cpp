@@ -338,22 +338,33 @@ TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {
   }
 }
 
-TEST(OptionsTest, HelpEndsTheReadingWhereItStands) {
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help"},
-                                             {"-h"},
-                                             {"--help", "--bogus"},
-                                             {"--iterations", "5", "-h", "--iterations"}}) {
-    const ParseResult r = ParseOptions(args);
-    EXPECT_EQ(r.error, "") << args.front();
-    EXPECT_TRUE(r.options.help) << args.front();
+TEST(OptionsTest, HelpOrVersionEndsTheReadingWhereItStands) {
+  const struct {
+    std::vector<std::string> args;
+    bool help, version;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"--help", "--bogus"}, true, false},
+      {{"--iterations", "5", "-h", "--iterations"}, true, false},
+      {{"--version"}, false, true},
+      {{"--version", "--help"}, false, true},
+      {{"--png-at", "1", "--version", "--png-every"}, false, true},
+  };
+  for (const auto& c : cases) {
+    const ParseResult r = ParseOptions(c.args);
+    EXPECT_EQ(r.error, "") << c.args.front();
+    EXPECT_EQ(r.options.help, c.help) << c.args.front();
+    EXPECT_EQ(r.options.version, c.version) << c.args.front();
   }
-  const ParseResult bad_first = ParseOptions({"--bogus", "--help"});
-  EXPECT_NE(bad_first.error, "");
-  const ParseResult as_value = ParseOptions({"--trace", "--help"});
-  EXPECT_EQ(as_value.error, "");
-  EXPECT_FALSE(as_value.options.help);
-  EXPECT_EQ(as_value.options.trace, "--help");
+  EXPECT_NE(ParseOptions({"--bogus", "--help"}).error, "");
+  EXPECT_NE(ParseOptions({"--trace", "-", "--trace", "-", "--version"}).error, "");
+  for (const char* name : {"--help", "--version"}) {
+    const ParseResult as_value = ParseOptions({"--trace", name});
+    EXPECT_EQ(as_value.error, "");
+    EXPECT_FALSE(as_value.options.help || as_value.options.version);
+    EXPECT_EQ(as_value.options.trace, name);
+  }
 }
 
 TEST(OptionsTest, CountsGoUpTo2To63Minus1) {

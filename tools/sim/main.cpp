@@ -23,6 +23,10 @@
 #include "sim/run.h"
 #include "sim/trace.h"
 
+#ifndef VORLIMBA_VERSION
+#error "the build defines VORLIMBA_VERSION"
+#endif
+
 namespace {
 
 using namespace vorlimba;
@@ -135,8 +139,10 @@ int main(int argc, char** argv) {
 
   const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return Complain(2, parsed.error);
-  if (parsed.options.help) {
-    if (std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0) {
+  if (parsed.options.help || parsed.options.version) {
+    const std::string text =
+        parsed.options.help ? Usage() : std::string("vorlimba-sim " VORLIMBA_VERSION "\n");
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
       return Complain(1, std::string("cannot write to standard output: ") + std::strerror(errno));
     }
     return 0;

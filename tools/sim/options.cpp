@@ -1,9 +1,50 @@
 #include "sim/options.h"
 
 #include <algorithm>
-#include <set>
+#include <array>
+
+#include "platform/script/command_line.h"
+#include "platform/script/text.h"
 
 namespace vorlimba::sim {
+
+namespace {
+
+enum Id { kScript, kIterations, kClockStart, kTrace, kPng, kPngAt, kPngEvery, kHelp, kVersion };
+
+constexpr std::array<OptionSpec, 9> kOptions = {{
+    {kScript, "--script", "", "FILE",
+     "the key script (- reads standard input); without it, no keys"},
+    {kIterations, "--iterations", "", "N", "stop after N loop iterations (default 1000)"},
+    {kClockStart, "--clock-start", "", "MS",
+     "the virtual clock when the window is loaded, 0 to 4294967295"},
+    {kTrace, "--trace", "", "FILE", "write one JSON line per iteration (- for standard output)"},
+    {kPng, "--png", "", "DIR", "write the window's pictures as DIR/frame-NNNNNN.png"},
+    {kPngAt, "--png-at", "", "LIST", "with --png: only at these iterations (0,250,1200)"},
+    {kPngEvery, "--png-every", "", "K", "with --png: at every K-th iteration, from 0",
+     OptionSpec::Use::Run, true},
+    {kHelp, "--help", "-h", "", "print this and exit", OptionSpec::Use::Instead},
+    {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
+}};
+
+// Each row sits at its id, so that a rule about two options can name both.
+constexpr bool RowsInIdOrder() {
+  for (size_t i = 0; i < kOptions.size(); ++i) {
+    if (kOptions[i].id != static_cast<int>(i)) return false;
+  }
+  return true;
+}
+static_assert(RowsInIdOrder());
+
+}  // namespace
+
+std::string Usage() {
+  return UsageText("vorlimba-sim", kOptions,
+                   "Runs the game on a virtual clock with keys from a script, and records what it "
+                   "shows.\n",
+                   "Exit status: 0 when the run is over, 1 when a trace or picture cannot be "
+                   "written,\n2 for a bad option or script, 128 + N when stopped by signal N.\n");
+}
 
 bool Options::WantsPicture(uint64_t iteration) const {
   if (!png_dir) return false;
@@ -15,7 +56,7 @@ bool Options::WantsPicture(uint64_t iteration) const {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
-  std::set<std::string> seen;
+  std::array<bool, kOptions.size()> seen{};
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
     return result;
@@ -24,62 +65,75 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--help" || name == "-h") {
-      o.help = true;
+    const OptionSpec* option = FindOption(kOptions, name);
+    if (option == nullptr) return fail("unknown option " + Quote(name) + " (see --help)");
+    if (option->id == kHelp || option->id == kVersion) {
+      (option->id == kHelp ? o.help : o.version) = true;
       return result;
     }
-    static const std::set<std::string> known = {
-        "--script", "--iterations", "--clock-start", "--trace", "--png", "--png-at", "--png-every"};
-    if (!known.contains(name)) return fail("unknown option " + Quote(name) + " (see --help)");
-    if (!seen.insert(name).second) return fail(name + " is given twice");
+    if (seen[static_cast<size_t>(option->id)]) return fail(name + " is given twice");
+    seen[static_cast<size_t>(option->id)] = true;
     if (i + 1 >= args.size()) return fail(name + " needs a value");
     const std::string& value = args[++i];
 
-    if (name == "--script") {
-      o.script = value;
-    } else if (name == "--trace") {
-      o.trace = value;
-    } else if (name == "--png") {
-      o.png_dir = value;
-    } else if (name == "--iterations") {
-      const auto n = ParseWholeNumber(value);
-      if (!n || *n == 0) return fail(name + kCount + Quote(value));
-      o.iterations = *n;
-    } else if (name == "--clock-start") {
-      const auto ms = ParseWholeNumber(value, UINT32_MAX);
-      if (!ms) {
-        return fail("--clock-start needs a whole number from 0 to 4294967295, not " + Quote(value));
+    switch (option->id) {
+      case kScript:
+        o.script = value;
+        break;
+      case kTrace:
+        o.trace = value;
+        break;
+      case kPng:
+        o.png_dir = value;
+        break;
+      case kIterations: {
+        const auto n = ParseWholeNumber(value);
+        if (!n || *n == 0) return fail(name + kCount + Quote(value));
+        o.iterations = *n;
+        break;
       }
-      o.clock_start = static_cast<uint32_t>(*ms);
-    } else if (name == "--png-every") {
-      const auto k = ParseWholeNumber(value);
-      if (!k || *k == 0) return fail(name + kCount + Quote(value));
-      o.png_every = *k;
-    } else if (name == "--png-at") {
-      // A comma-separated list of iterations: "0,250,1200".
-      size_t start = 0;
-      for (;;) {
-        const size_t comma = value.find(',', start);
-        const std::string_view item = std::string_view(value).substr(start, comma - start);
-        const auto n = ParseWholeNumber(item);
-        if (!n) {
-          return fail("--png-at needs iterations separated by commas, and " + Quote(item) +
-                      " is not a whole number from 0 to 9223372036854775807");
+      case kClockStart: {
+        const auto ms = ParseWholeNumber(value, UINT32_MAX);
+        if (!ms) {
+          return fail("--clock-start needs a whole number from 0 to 4294967295, not " +
+                      Quote(value));
         }
-        o.png_at.push_back(*n);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        o.clock_start = static_cast<uint32_t>(*ms);
+        break;
       }
-      std::sort(o.png_at.begin(), o.png_at.end());
+      case kPngEvery: {
+        const auto k = ParseWholeNumber(value);
+        if (!k || *k == 0) return fail(name + kCount + Quote(value));
+        o.png_every = *k;
+        break;
+      }
+      case kPngAt: {
+        // A comma-separated list of iterations: "0,250,1200".
+        size_t start = 0;
+        for (;;) {
+          const size_t comma = value.find(',', start);
+          const std::string_view item = std::string_view(value).substr(start, comma - start);
+          const auto n = ParseWholeNumber(item);
+          if (!n) {
+            return fail("--png-at needs iterations separated by commas, and " + Quote(item) +
+                        " is not a whole number from 0 to 9223372036854775807");
+          }
+          o.png_at.push_back(*n);
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+        std::sort(o.png_at.begin(), o.png_at.end());
+        break;
+      }
     }
   }
 
-  if (seen.contains("--png-at") && seen.contains("--png-every")) {
+  if (seen[kPngAt] && seen[kPngEvery]) {
     return fail("--png-at and --png-every cannot be given together");
   }
-  for (const char* picker : {"--png-at", "--png-every"}) {
-    if (seen.contains(picker) && !seen.contains("--png")) {
-      return fail(std::string(picker) + " needs --png DIR");
+  for (const Id picker : {kPngAt, kPngEvery}) {
+    if (seen[picker] && !seen[kPng]) {
+      return fail(std::string(kOptions[picker].name) + " needs --png DIR");
     }
   }
   return result;
