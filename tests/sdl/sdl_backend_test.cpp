@@ -1,18 +1,22 @@
-// The window backend's parts that need no window: which physical keys the game hears, where
-// the playfield goes in the window's drawable, when SDL's choice of video driver means "no
-// display", the window's sizes and keys, the desktop's scale, and the gamepads (on SDL's
-// virtual joysticks, with no video at all).
+// The window backend's parts that need no window: which physical keys the game hears, when
+// SDL's choice of video driver means "no display", the window's sizes and keys, the desktop's
+// scale, the gamepads (on SDL's virtual joysticks, with no video at all), and the lines that
+// say what the window gave up on.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/gamepads.h"
+#include "platform/sdl/trouble.h"
 #include "platform/sdl/window_size.h"
 
 namespace vorlimba {
@@ -39,30 +43,6 @@ TEST(SdlKeys, GameKeysByTheirPlaceOnTheKeyboard) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyForScancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
-  }
-}
-
-TEST(SdlViewport, LargestWholeFactorCentred) {
-  struct Case {
-    int out_w, out_h;
-    SDL_Rect want;
-  };
-  const Case cases[] = {
-      {180, 180, {0, 0, 180, 180}},    // an ordinary display: one pixel per pixel
-      {360, 360, {0, 0, 360, 360}},    // twice as dense: each pixel a 2 x 2 square
-      {540, 540, {0, 0, 540, 540}},    // three times
-      {359, 359, {89, 89, 180, 180}},  // not quite twice: stays sharp at 1, centred
-      {450, 450, {45, 45, 360, 360}},  // two and a half: 2, with a black border
-      {540, 400, {90, 20, 360, 360}},  // the smaller side decides
-      {100, 100, {0, 0, 180, 180}},    // too small (never expected): the top-left shows
-      {0, 0, {0, 0, 180, 180}},
-  };
-  for (const Case& c : cases) {
-    const SDL_Rect got = PlayfieldViewport(c.out_w, c.out_h);
-    EXPECT_EQ(got.x, c.want.x) << c.out_w << " x " << c.out_h;
-    EXPECT_EQ(got.y, c.want.y) << c.out_w << " x " << c.out_h;
-    EXPECT_EQ(got.w, c.want.w) << c.out_w << " x " << c.out_h;
-    EXPECT_EQ(got.h, c.want.h) << c.out_w << " x " << c.out_h;
   }
 }
 
@@ -272,6 +252,43 @@ TEST(DesktopScale, GdkScaleElseXftDpiOver96RoundedDown) {
   }
 }
 
+// A file the lines of a TroubleReport go to, read back whole.
+struct TempFile {
+  std::FILE* file = std::tmpfile();
+  ~TempFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  std::string Text() const {
+    std::string text;
+    if (file == nullptr) return text;
+    std::fflush(file);
+    std::rewind(file);
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      text.append(buffer, n);
+    return text;
+  }
+};
+
+TEST(Troubles, EachKindIsSaidOnceInOneLineWithSdlsReason) {
+  TempFile out;
+  ASSERT_NE(out.file, nullptr);
+  TroubleReport troubles(out.file);
+  SDL_SetError("the window manager said\nno");
+  troubles.Report(Trouble::FullScreen, "cannot switch to full screen");
+  SDL_SetError("still no");
+  troubles.Report(Trouble::FullScreen, "cannot leave full screen");
+  troubles.Report(Trouble::WindowUpdate, "cannot show the frame in the window");
+  SDL_ClearError();
+  troubles.Report(Trouble::SurfaceLock, "cannot lock the window's pixels");
+  troubles.Report(Trouble::WindowUpdate, "cannot show the frame in the window");
+  EXPECT_EQ(out.Text(),
+            "vorlimba: cannot switch to full screen: the window manager said no\n"
+            "vorlimba: cannot show the frame in the window: still no\n"
+            "vorlimba: cannot lock the window's pixels\n");
+}
+
 // Gamepads as SDL's virtual joysticks, which SDL maps as game controllers of its own: no
 // hardware, no window, no video.
 class Pads : public ::testing::Test {
@@ -332,7 +349,9 @@ class Pads : public ::testing::Test {
   bool Held(Key key) { return keys.Held(key); }
 
   Keyboard keys;
-  Gamepads pads;
+  TempFile reported;
+  TroubleReport troubles{reported.file};
+  Gamepads pads{troubles};
   size_t pads_before_ = 0;
   std::vector<SDL_Joystick*> plugged_;
 };
@@ -462,6 +481,24 @@ TEST_F(Pads, AfterTheFocusIsLostTheNextPressCounts) {
   EXPECT_FALSE(Held(Key::Space));
   Button(pad, SDL_CONTROLLER_BUTTON_A, true);
   EXPECT_TRUE(Held(Key::Space)) << "a new press after the focus came back";
+}
+
+TEST_F(Pads, APadThatWillNotOpenIsSaidOnceAndTheOthersPlayOn) {
+  SDL_Joystick* pad = Plug();
+  Button(pad, SDL_CONTROLLER_BUTTON_A, true);
+  // SDL says a pad came at a device index that has none by the time it is opened.
+  SDL_Event added{};
+  added.type = SDL_CONTROLLERDEVICEADDED;
+  added.cdevice.which = SDL_NumJoysticks() + 40;
+  pads.Handle(added, keys);
+  pads.Handle(added, keys);
+  EXPECT_EQ(pads.count(), pads_before_ + 1);
+  const std::string text = reported.Text();
+  EXPECT_EQ(text.rfind("vorlimba: a gamepad was plugged in but cannot be opened", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_TRUE(Held(Key::Space)) << "the pad that opened still holds its button";
+  Button(pad, SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_FALSE(Held(Key::Space));
 }
 
 }  // namespace

@@ -25,19 +25,22 @@ Gamepads::Pad* Gamepads::Find(SDL_JoystickID id) {
   return it == pads_.end() ? nullptr : &*it;
 }
 
-bool Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
+void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       // `which` is the device's index here; the other events name the pad by its instance id.
       SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which);
-      if (controller == nullptr) return true;
+      if (controller == nullptr) {
+        troubles_.Report(Trouble::PadOpen, "a gamepad was plugged in but cannot be opened");
+        return;
+      }
       const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
       if (Find(id) != nullptr) {
         SDL_GameControllerClose(controller);  // already open: SDL counts references
-        return true;
+        return;
       }
       pads_.push_back(Pad{id, controller, 0});
-      return true;
+      return;
     }
     case SDL_CONTROLLERDEVICEREMOVED: {
       const SDL_JoystickID id = event.cdevice.which;
@@ -47,12 +50,12 @@ bool Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
         pads_.erase(it);
         Forward(keys);  // what it held is let go
       }
-      return true;
+      return;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       Pad* pad = Find(event.cbutton.which);
-      if (pad == nullptr) return true;
+      if (pad == nullptr) return;
       uint8_t source = 0;
       switch (event.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
@@ -68,7 +71,7 @@ bool Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
           source = kStart;
           break;
         default:
-          return true;
+          return;
       }
       if (event.type == SDL_CONTROLLERBUTTONDOWN) {
         pad->held = static_cast<uint8_t>(pad->held | source);
@@ -76,24 +79,22 @@ bool Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
         pad->held = static_cast<uint8_t>(pad->held & ~source);
       }
       Forward(keys);
-      return true;
+      return;
     }
     case SDL_CONTROLLERAXISMOTION: {
-      if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return true;
+      if (event.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX) return;
       Pad* pad = Find(event.caxis.which);
-      if (pad == nullptr) return true;
+      if (pad == nullptr) return;
       const int value = event.caxis.value;
       uint8_t held = static_cast<uint8_t>(pad->held & ~(kStickLeft | kStickRight));
       if (value < -kStickHalfway) held = static_cast<uint8_t>(held | kStickLeft);
       if (value > kStickHalfway) held = static_cast<uint8_t>(held | kStickRight);
       pad->held = held;
       Forward(keys);
-      return true;
+      return;
     }
-    case SDL_CONTROLLERDEVICEREMAPPED:
-      return true;
     default:
-      return false;
+      return;
   }
 }
 

@@ -10,20 +10,22 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/sdl/trouble.h"
 
 namespace vorlimba {
 
 class Gamepads {
  public:
-  Gamepads() = default;
+  // A pad that cannot be opened is told to `troubles`, which must outlive the pads.
+  explicit Gamepads(TroubleReport& troubles) : troubles_(troubles) {}
   ~Gamepads();
   Gamepads(const Gamepads&) = delete;
   Gamepads& operator=(const Gamepads&) = delete;
 
   // Takes a controller event (a pad added or removed, a button, an axis) and hands the changes
-  // of the pad keys to `keys`. Returns false for any other event. Needs SDL's game controller
+  // of the pad keys to `keys`; any other event is left alone. Needs SDL's game controller
   // subsystem; no window.
-  bool Handle(const SDL_Event& event, Keyboard& keys);
+  void Handle(const SDL_Event& event, Keyboard& keys);
 
   // The window lost the focus and the keyboard let go of every key: the pads start afresh,
   // so a pad's next press is seen as one.
@@ -51,6 +53,7 @@ class Gamepads {
   // Hands `keys` the pad keys that went down or up since the last call.
   void Forward(Keyboard& keys);
 
+  TroubleReport& troubles_;
   std::vector<Pad> pads_;
   uint16_t forwarded_ = 0;  // the pad keys `keys` holds, one bit a PhysicalKey
 };

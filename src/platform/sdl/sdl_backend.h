@@ -2,9 +2,11 @@
 // playfield scaled N times, or the whole screen with the playfield as large as it fits.
 //
 // The platform core does everything that is the same for every backend (the playfield, the
-// key records, the timer, the present throttle); this backend only opens the window, shows
-// frames in it, reads the keyboard, the gamepads and the close button, sizes the window on
-// the player's keys, and keeps time with SDL's clock.
+// key records, the timer, the present throttle, the scaling of frames into a window's
+// pixels); this backend only opens the window (sdl_backend.cpp), reads the keyboard, the
+// gamepads and the close button (events.cpp), sizes the window on the player's keys and
+// switches full screen (sizing.cpp), shows frames in it (present.cpp), and keeps time with
+// the steady clock. What it cannot do it says once on standard error, and plays on.
 #pragma once
 
 #include <SDL_rect.h>
@@ -16,13 +18,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/playfield.h"
+#include "platform/scaler.h"
 #include "platform/sdl/gamepads.h"
+#include "platform/sdl/trouble.h"
 #include "platform/sdl/window_size.h"
 
 struct SDL_Window;
@@ -33,11 +36,6 @@ namespace vorlimba {
 // The physical key a scancode is: Return, keypad Enter, Left, Right, Space. Keys are told
 // apart by their position on the keyboard, whatever the layout prints on them.
 std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode);
-
-// Where the 180 x 180 playfield goes in a drawable of out_w x out_h physical pixels: scaled by
-// the largest whole factor that fits (at least 1), and centred, so every playfield pixel is a
-// sharp square of device pixels.
-SDL_Rect PlayfieldViewport(int out_w, int out_h);
 
 // True when SDL's video driver shows nothing on any screen ("offscreen", "dummy"), unless the
 // user asked for that very driver in SDL_VIDEODRIVER (`requested`, may be null; SDL accepts a
@@ -93,35 +91,45 @@ class SdlBackend : public Backend {
 
  private:
   SdlBackend() = default;
+
+  // Window setup (sdl_backend.cpp).
   bool Open(const WindowSetup& setup, OpenError& error);
   void Close();
-  // Composes the core's frame into `frame_`.
-  void Upload(const Core& core);
-  // Shows `frame_` in the window. After an upload (`only_changes`) only the rows that differ
-  // from the ones on the window's surface are scaled and sent, as long as that surface is the
-  // one drawn last time; otherwise (an expose, a new size) the whole window is drawn again.
-  void Redraw(bool only_changes = false);
 
-  // The usable part of the window's screen, the window manager's frame around the window, and
-  // the largest factor whose window and frame fit in that part.
+  // Events and keys (events.cpp): the player's keys for the window itself.
+  void OnWindowKey(WindowKey key);
+
+  // The window's size and full screen (sizing.cpp): the usable part of the window's screen,
+  // the window manager's frame around the window, and the largest factor whose window and
+  // frame fit in that part.
   SDL_Rect UsableArea() const;
   FrameInsets Frame() const;
   int LargestFactor() const;
-  // The player's keys for the window itself.
-  void OnWindowKey(WindowKey key);
   // Makes the window's client area 180N x 180N around its centre, kept on the screen.
   void Resize(int factor);
   void SetFullScreen(bool on);
   bool IsFullScreen() const;
 
+  // Presenting (present.cpp): composes the core's frame into the scaler's newest frame.
+  void Compose(const Core& core);
+  // Shows the newest frame in the window. After a compose (`only_changes`) only the rows that
+  // differ from the ones on the window's surface are scaled and sent, as long as that surface
+  // is the one drawn last time; otherwise (an expose, a new size, a draw that failed) the
+  // whole window is drawn again.
+  void Redraw(bool only_changes = false);
+  // Draws `rows` of the newest frame into `surface` at `at`; false when SDL failed.
+  bool DrawInto(SDL_Surface* surface, const Viewport& at, RowSpan rows, bool whole);
+
   // The clock counts milliseconds from the backend's creation.
   std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   SDL_Window* window_ = nullptr;
   bool sdl_started_ = false;
-  ShownFrame shown_;                // the frame `frame_` holds
-  std::vector<Rgb> frame_;          // the newest frame, 180 x 180
-  std::vector<Rgb> drawn_;          // the frame on the window's surface, 180 x 180
-  SDL_Surface* surface_ = nullptr;  // the window's surface at the last redraw, and its size
+  TroubleReport troubles_;
+  ShownFrame shown_;  // the frame the scaler's newest frame holds
+  Scaler scaler_;
+  // The window's surface at the last redraw that reached the screen, and its size; null when
+  // the surface holds nothing known of ours.
+  SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0;
   int surface_h_ = 0;
   int factor_ = 1;  // the window's factor, also while full screen
