@@ -2,6 +2,7 @@
 with one printable line; output that cannot be written ends with status 1, a signal with
 128 + its number and a whole last trace line, and good runs end where they should."""
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -46,49 +47,18 @@ d = lambda name: os.path.join(tmp, name)
 write(d("good.keys"), "0 Return down\n1 Return up\n")
 os.mkdir(d("a-directory"))
 
+# What each bad line is told is checked with the script reader itself (sim_parts_test); here,
+# one of each kind shows what the program does with it: exit 2, one short printable line
+# naming the file and the line, and no file made.
 SCRIPT_ERRORS = {
     # name: (script text, line number, words the message must hold)
     "unknown key": ("0 Enter down\n", 1, ["Enter"]),
-    "key in lower case": ("0 Return down\n1 space down\n", 2, ["space"]),
-    "unknown action": ("0 Return press\n", 1, ["press"]),
-    "missing action": ("# first\n3 Left\n", 2, ["action"]),
-    "extra field": ("0 Return down\n\n4 Right up again\n", 3, ["again"]),
-    "extra field after close": ("9 close now\n", 1, ["now"]),
-    "negative iteration": ("-4 Left down\n", 1, ["-4"]),
-    "non-numeric iteration": ("ten Left down\n", 1, ["ten"]),
-    "iteration goes back": ("0 Return down\n8 Left down\n7 Left up\n", 3, ["7"]),
-    "iteration past 2^63 - 1": ("9223372036854775808 close\n", 1, ["9223372036854775808"]),
-    "leading zeros do not fill the line": ("5 close\n" + "0" * 100000 + "4 close\n", 2,
-                                           ["iteration 4 goes back"]),
-    # Comments are whole lines only.
-    "comment after an event": ("0 Return down # hold it\n", 1, ["'# hold it'", "comment"]),
-    "# inside a field": ("0 Ret#urn down\n", 1, ["'#urn down'"]),
-    # White space is ASCII only: a no-break space or an ideographic space is part of a field.
-    "no-break space": ("0\u00a0Return down\n", 1, ["'0\\xc2\\xa0Return'"]),
-    "ideographic space": ("0 Return\u3000down\n", 1, ["'Return\\xe3\\x80\\x80down'"]),
-    # The file must be UTF-8 throughout, comments included; a byte order mark only at its start.
-    "Latin-1 in a comment": (b"0 Return down\n# caf\xe9\n", 2, ["UTF-8", "\\xe9"]),
-    "overlong slash": (b"0 Return down\n1 \xc0\xaf close\n", 2, ["UTF-8", "\\xc0"]),
-    "surrogate": (b"# \xed\xa0\x80\n", 1, ["UTF-8", "\\xed"]),
-    "past U+10FFFF": (b"# \xf4\x90\x80\x80\n", 1, ["UTF-8", "\\xf4"]),
-    "cut-off character at the end": (b"0 close\n# \xe2\x82", 2, ["UTF-8", "\\xe2"]),
-    "byte order mark inside": (b"0 Return down\n\xef\xbb\xbf1 Return up\n", 2,
-                               ["'\\xef\\xbb\\xbf1'"]),
-    # What an error line quotes never reaches the terminal raw, and never at length.
-    "NUL byte": (b"0 Ret\x00urn down\n", 1, ["'Ret\\x00urn'"]),
+    "not UTF-8": (b"0 Return down\n# caf\xe9\n", 2, ["UTF-8", "\\xe9"]),
     "escape sequence": (b"0 \x1b[2J\x1b]0;owned\x07 down\n", 1,
                         ["'\\x1b[2J\\x1b]0;owned\\x07'"]),
     "1 MB line": ("0 " + "A" * 1000000 + " down\n", 1, ["'" + "A" * 80 + "'..."]),
-    # A recording: "0 recording" first, then tick lines at iteration 1 or more, one at most each.
-    "tick outside a recording": ("0 Return down\n5 tick\n", 2, ["tick", "recording"]),
-    "tick at iteration 0": ("0 recording\n0 tick\n", 2, ["tick", "1 or more"]),
     "two ticks at one iteration": ("0 recording\n4 tick\n4 Left down\n4 tick\n", 4,
                                    ["tick", "iteration 4"]),
-    "text after a tick": ("0 recording\n3 tick tock\n", 2, ["'tock'"]),
-    "recording after an event": ("0 Return down\n0 recording\n", 2, ["recording", "first"]),
-    "recording twice": ("0 recording\n0 recording\n", 2, ["recording", "first"]),
-    "recording not at 0": ("# late\n3 recording\n", 2, ["'0 recording'"]),
-    "text after recording": ("0 recording now\n", 1, ["'now'"]),
 }
 for name, (text, line, words) in SCRIPT_ERRORS.items():
     path = write(d(name.replace(" ", "-").replace("/", "-") + ".keys"), text)
@@ -103,60 +73,21 @@ for name, (text, line, words) in SCRIPT_ERRORS.items():
         check(w in err, where + "%r not in %r" % (w, err[:300]))
     check(files_under(tmp) == before, where + "files were made")
 
-# Good scripts: each ends with a close, so the run's length shows that every line was read.
-GOOD_SCRIPTS = {
-    # name: (script text, the iteration of its close)
-    "byte order mark": (b"\xef\xbb\xbf0 close\n", 0),
-    "byte order mark before a comment": (b"\xef\xbb\xbf# hello\n3 close\n", 3),
-    "CR, tab, VT and FF are white space": ("\t0\vReturn\fdown\r\n\f2\tclose\r\n", 2),
-    "UTF-8 in comments": ("# Gr\u00fc\u00dfe \u2014 \U0001f3ae\n\t# \u00e9\n4 close", 4),
-    "the largest iteration": ("2 close\n9223372036854775807 Left down\n", 2),
-    "a recording": ("0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n", 3),
-}
-for name, (text, close_at) in GOOD_SCRIPTS.items():
-    status, out, err = run(SIM, ["--script", "-", "--trace", "-"],
-                           stdin=text if isinstance(text, bytes) else text.encode())
-    check(status == 0 and err == "" and len(parse_trace(out)) == close_at,
-          "good script %s: exit %d, %d lines, %r" % (name, status, len(parse_trace(out)), err))
-
+# Each bad option's message is checked with the parser itself (sim_parts_test); here, what the
+# program does with one: exit 2, one short printable line naming it, nothing made or written.
 OPTION_ERRORS = [
     # (arguments, the option the message must name)
     (["--frames", "10"], "--frames"),
-    (["stray"], "stray"),
-    (["-i", "5"], "-i"),
     (["--iterations"], "--iterations"),
-    (["--script"], "--script"),
     (["--iterations", "many"], "--iterations"),
-    (["--iterations", "12x"], "--iterations"),
-    (["--iterations", "0"], "--iterations"),
-    (["--iterations", "-3"], "--iterations"),
-    (["--iterations", "5", "--iterations", "6"], "--iterations"),
-    (["--trace", "a.jsonl", "--trace", "b.jsonl"], "--trace"),
-    (["--script", d("good.keys"), "--script", d("good.keys")], "--script"),
-    (["--clock-start", "4294967296"], "--clock-start"),
-    (["--clock-start", "-1"], "--clock-start"),
-    (["--clock-start", "noon"], "--clock-start"),
-    (["--png-at", "0,5"], "--png-at"),
-    (["--png-every", "5"], "--png-every"),
     (["--png", d("p1"), "--png-at", "1", "--png-every", "2"], "--png-every"),
-    (["--png", d("p2"), "--png-at", "1,,2"], "--png-at"),
-    (["--png", d("p3"), "--png-at", "1,x"], "--png-at"),
-    (["--png", d("p4"), "--png-every", "0"], "--png-every"),
-    (["--png", d("p5"), "--png-every", "two"], "--png-every"),
     (["--script", d("no-such.keys")], "no-such.keys"),
     (["--script", d("a-directory")], "a-directory"),
-    # Whole numbers go up to 2^63 - 1.
-    (["--iterations", "9223372036854775808"], "--iterations"),
-    (["--png", d("p6"), "--png-every", "9223372036854775808"], "--png-every"),
-    (["--png", d("p7"), "--png-at", "3,9223372036854775808"], "--png-at"),
-    (["--iterations", "+5"], "--iterations"),
-    (["--iterations", " 5"], "--iterations"),
     # Every output named before the bad option is left unmade.
     (["--trace", d("early.jsonl"), "--png", d("p8"), "--bogus"], "--bogus"),
     (["--trace", d("early.jsonl"), "--script", d("no-such.keys")], "no-such.keys"),
     # What the line quotes is made printable, and cut short.
     (["--\x1b[2J\x1b[31m"], "'--\\x1b[2J\\x1b[31m'"),
-    (["--iterations", "\x9b6n"], "'\\xc2\\x9b6n'"),
     (["-" + "x" * 100000], "'-" + "x" * 79 + "'..."),
     (["--clock-start", "1" * 100000], "'" + "1" * 80 + "'..."),
 ]
@@ -171,26 +102,22 @@ for args, named in OPTION_ERRORS:
     check(out == b"", where + "wrote to stdout")
     check(files_under(tmp) == before, where + "files were made")
 
-# --help (or -h) prints the usage on standard output and runs nothing, whatever follows it;
-# given as the value of an option, it is that value.
-HELP = [["--help"], ["-h"], ["--help", "--bogus"], ["--iterations", "5", "-h", "--iterations"],
-        ["-h", "--trace", d("help.jsonl"), "--png", d("help-pics")]]
-for args in HELP:
+# --help (or -h) prints the usage on standard output and --version the version, running
+# nothing, whatever follows them. (Which options the usage lists is held against the manual
+# page and the README by docs.options.)
+HELP = [(["--help"], "usage: vorlimba-sim "),
+        (["-h", "--trace", d("help.jsonl"), "--png", d("help-pics")], "usage: vorlimba-sim "),
+        (["--version", "--trace", d("version.jsonl"), "--bogus"], "vorlimba-sim ")]
+for args, start in HELP:
     before = files_under(tmp)
     status, out, err = run(SIM, args)
-    where = "help %s: " % " ".join(args)
+    where = "%s: " % " ".join(args)
     text = out.decode("utf-8", "replace")
     check(status == 0 and err == "", where + "exit %d, %r" % (status, err))
-    check(text.startswith("usage: vorlimba-sim "), where + "no usage: %r" % text[:100])
-    for option in ["--script", "--iterations", "--clock-start", "--trace", "--png", "--png-at",
-                   "--png-every", "--help"]:
-        check(option + " " in text, where + "the usage leaves out " + option)
+    check(text.startswith(start) and text.endswith("\n"), where + "printed %r" % text[:100])
     check(files_under(tmp) == before, where + "files were made")
-status, out, err = run(SIM, ["--bogus", "--help"])
-check(status == 2 and out == b"", "an error before --help is still an error")
-status, out, err = run(SIM, ["--trace", d("--help"), "--iterations", "2"])
-check(status == 0 and len(parse_trace(open(d("--help"), "rb").read())) == 2,
-      "--help as the value of --trace is a file name")
+check(re.fullmatch(r"vorlimba-sim \d+\.\d+\.\d+\n", run(SIM, ["--version"])[1].decode()),
+      "--version prints the name and a version")
 
 # Output that cannot be written: status 1, with the path and the reason.
 write(d("a-file"), "")
@@ -301,8 +228,10 @@ check([l["t"] for l in lines] == [16 * (n + 1) for n in range(7)], "title frames
 status, out, err = run(SIM, ["--trace", "-"])
 check(status == 0 and len(parse_trace(out)) == 1000, "the default run is 1000 iterations")
 
-# A close at iteration N ends the run before N begins.
-for script, want in [("0 close\n", []), ("0 Left down\n5 close\n9 Right down\n", list(range(5)))]:
+# A close at iteration N ends the run before N begins; a recording's too.
+for script, want in [("0 close\n", []), ("0 Left down\n5 close\n9 Right down\n", list(range(5))),
+                     ("0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n",
+                      list(range(3)))]:
     status, out, err = run(SIM, ["--script", "-", "--trace", "-"], stdin=script.encode())
     check(status == 0 and [l["i"] for l in parse_trace(out)] == want,
           "close from standard input %r: exit %d, %r" % (script, status, err))

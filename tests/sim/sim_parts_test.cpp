@@ -90,9 +90,9 @@ TEST(ScriptTest, EmptyScriptHasNoEvents) {
 
 TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
   struct Case {
-    const char* text;
-    const char* error_start;  // "file:line:" and the start of the reason
-    const char* mentions;
+    std::string text;
+    std::string error_start;  // "file:line:" and the start of the reason
+    std::string mentions;
   };
   const Case cases[] = {
       {"0 Enter down\n", "bad.keys:1: unknown key", "'Enter'"},
@@ -126,6 +126,28 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
       {"99999999999999999999999 Left down\n", "bad.keys:1: the iteration", "'9999"},
       {"7\n", "bad.keys:1: a key", "close"},
       {"5 Left down\n5 Left up\n4 Right down\n", "bad.keys:3: iteration 4 goes back", "5"},
+      {"0 Ret#urn down\n", "bad.keys:1: unexpected '#urn down'", "comment"},
+      {"0 Return\xe3\x80\x80"
+       "down\n",
+       "bad.keys:1: unknown key", "'Return\\xe3\\x80\\x80down'"},
+      {"0 Return down\n\xef\xbb\xbf"
+       "1 Return up\n",
+       "bad.keys:2: the iteration", "'\\xef\\xbb\\xbf1'"},
+      {std::string("0 Ret\0urn down\n", 15), "bad.keys:1: unknown key", "'Ret\\x00urn'"},
+      {"0 \x1b[2J\x1b]0;owned\x07 down\n", "bad.keys:1: unknown key",
+       "'\\x1b[2J\\x1b]0;owned\\x07'"},
+      {"0 " + std::string(3000, 'A') + " down\n", "bad.keys:1: unknown key",
+       "'" + std::string(80, 'A') + "'... ("},
+      {"# \xed\xa0\x80\n", "bad.keys:1: not valid UTF-8", "byte 3 of the line ('\\xed')"},
+      {"# \xf4\x90\x80\x80\n", "bad.keys:1: not valid UTF-8", "('\\xf4')"},
+      {"0 Return down\n# caf\xe9\n", "bad.keys:2: not valid UTF-8", "byte 6 of the line"},
+      {"0 close\n# \xe2\x82", "bad.keys:2: not valid UTF-8", "('\\xe2')"},
+      {"0 recording\n0 recording\n", "bad.keys:2: 'recording' belongs", "first event line"},
+      {"0 recording now\n", "bad.keys:1: unexpected 'now'", "end of the line"},
+      {"0 recording\n4 tick\n4 Left down\n4 tick\n", "bad.keys:4: a second tick", "iteration 4"},
+      // Leading zeros make a long number, not a large one.
+      {"5 close\n" + std::string(1000, '0') + "4 close\n", "bad.keys:2: iteration 4 goes back",
+       "iteration 5"},
   };
   for (const Case& c : cases) {
     const ScriptResult r = ParseScript(c.text, "bad.keys");
@@ -133,6 +155,31 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
     EXPECT_EQ(r.error.rfind(c.error_start, 0), 0u) << c.text << " gave: " << r.error;
     EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.text << " gave: " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+  }
+}
+
+// What a good script may hold: each of these ends with a close, at the iteration given.
+TEST(ScriptTest, GoodScriptsReadToTheirClose) {
+  const struct {
+    std::string text;
+    size_t events;
+    uint64_t close_at;
+  } cases[] = {
+      {"\xef\xbb\xbf"
+       "0 close\n",
+       1, 0},
+      {"\xef\xbb\xbf# hello\n3 close\n", 1, 3},
+      {"\t0\vReturn\fdown\r\n\f2\tclose\r\n", 2, 2},
+      {"# Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae\n\t# \xc3\xa9\n4 close", 1, 4},
+      {"2 Left down\n9223372036854775807 close\n", 2, 9223372036854775807u},
+      {"0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n", 6, 3},
+  };
+  for (const auto& c : cases) {
+    const ScriptResult r = ParseScript(c.text, "good.keys");
+    ASSERT_EQ(r.error, "") << c.text;
+    ASSERT_EQ(r.events.size(), c.events) << c.text;
+    EXPECT_EQ(r.events.back().action, Action::Close) << c.text;
+    EXPECT_EQ(r.events.back().iteration, c.close_at) << c.text;
   }
 }
 
@@ -364,6 +411,50 @@ TEST(OptionsTest, HelpOrVersionEndsTheReadingWhereItStands) {
     EXPECT_EQ(as_value.error, "");
     EXPECT_FALSE(as_value.options.help || as_value.options.version);
     EXPECT_EQ(as_value.options.trace, name);
+  }
+}
+
+TEST(OptionsTest, BadCommandLinesNameWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error_start;
+  } cases[] = {
+      {{"--frames", "10"}, "unknown option '--frames'"},
+      {{"stray"}, "unknown option 'stray'"},
+      {{"-i", "5"}, "unknown option '-i'"},
+      {{"--iterations"}, "--iterations needs a value"},
+      {{"--script"}, "--script needs a value"},
+      {{"--iterations", "many"}, "--iterations needs a whole number"},
+      {{"--iterations", "12x"}, "--iterations needs a whole number"},
+      {{"--iterations", "0"}, "--iterations needs a whole number from 1"},
+      {{"--iterations", "-3"}, "--iterations needs a whole number"},
+      {{"--iterations", "+5"}, "--iterations needs a whole number"},
+      {{"--iterations", " 5"}, "--iterations needs a whole number"},
+      {{"--iterations", "5", "--iterations", "6"}, "--iterations is given twice"},
+      {{"--trace", "a.jsonl", "--trace", "b.jsonl"}, "--trace is given twice"},
+      {{"--script", "a", "--script", "a"}, "--script is given twice"},
+      {{"--clock-start", "4294967296"}, "--clock-start needs a whole number from 0 to 4294967295"},
+      {{"--clock-start", "-1"}, "--clock-start needs"},
+      {{"--clock-start", "noon"}, "--clock-start needs"},
+      {{"--png-at", "0,5"}, "--png-at needs --png DIR"},
+      {{"--png-every", "5"}, "--png-every needs --png DIR"},
+      {{"--png", "p", "--png-at", "1", "--png-every", "2"}, "--png-at and --png-every cannot"},
+      {{"--png", "p", "--png-at", "1,,2"}, "--png-at needs iterations separated by commas, and ''"},
+      {{"--png", "p", "--png-at", "1,x"}, "--png-at needs iterations separated by commas, and 'x'"},
+      {{"--png", "p", "--png-at", "3,9223372036854775808"},
+       "--png-at needs iterations separated by commas, and '9223372036854775808'"},
+      {{"--png", "p", "--png-every", "0"}, "--png-every needs a whole number from 1"},
+      {{"--png", "p", "--png-every", "two"}, "--png-every needs a whole number"},
+      {{"--png", "p", "--png-every", "9223372036854775808"}, "--png-every needs a whole number"},
+      {{"--iterations",
+        "\x9b"
+        "6n"},
+       "--iterations needs a whole number from 1 to 9223372036854775807, not '\\x9b6n'"},
+      {{"-" + std::string(3000, 'x')}, "unknown option '-" + std::string(79, 'x') + "'... ("},
+  };
+  for (const auto& c : cases) {
+    const ParseResult r = ParseOptions(c.args);
+    EXPECT_EQ(r.error.rfind(c.error_start, 0), 0u) << c.args.front() << " gave: " << r.error;
   }
 }
 
