@@ -8,7 +8,7 @@
 #                                           (and the virtual backend the key script)
 #   key script (platform/script)            its own folder, the platform core, the pictures
 #   game                                    game/, and platform/platform.h alone
-#   platform core                           platform/*.h, the pictures
+#   platform core                           platform/*.h, platform/sound/, the pictures
 #   pictures                                pictures/, and platform/platform.h for its types
 
 # vorlimba_layer_view(<name> <path>...): makes the view <name>, holding each <path> (a file or a
@@ -27,7 +27,7 @@ endfunction()
 file(GLOB platform_headers RELATIVE "${PROJECT_SOURCE_DIR}/src"
      CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/platform/*.h")
 vorlimba_layer_view(pictures pictures platform/platform.h)
-vorlimba_layer_view(platform ${platform_headers})
+vorlimba_layer_view(platform ${platform_headers} platform/sound)
 vorlimba_layer_view(game game platform/platform.h)
 vorlimba_layer_view(virtual platform/virtual)
 vorlimba_layer_view(sdl platform/sdl)

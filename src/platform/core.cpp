@@ -50,9 +50,11 @@ void Core::Pump() {
   const bool ticks = TimerTicks(delivered.tick);
   Record(delivered, ticks);
   if (ticks && on_timer_ != nullptr) on_timer_();
+  FirstShow();
   backend_.Present(*this);
   throttle_.Presented(backend_.Clock());
   ++iteration_;
+  shown_ = false;
   if (delivered.close) Form_Unload();
 }
 
@@ -72,7 +74,14 @@ bool Core::TimerTicks(Delivery::Tick tick) {
 }
 
 void Core::PresentEarly() {
+  FirstShow();
   backend_.PresentEarly(*this);
+}
+
+void Core::FirstShow() {
+  if (shown_) return;
+  shown_ = true;
+  if (pass_observer_ != nullptr) pass_observer_->FrameShown(iteration_, backend_.Clock());
 }
 
 void ShowMainForm() {

@@ -13,6 +13,18 @@
 
 namespace vorlimba {
 
+// Watches play from outside the game, as the program's extras do (the sound of play): the
+// program hands the core one, as it hands it the timer's handler, and the game never knows.
+class PassObserver {
+ public:
+  virtual ~PassObserver() = default;
+  // The frame of the pass `iteration` is shown for the first time, the clock reading `now`:
+  // at the pass's early present where it has one, else at its pump, after the timer's tick
+  // and just before the frame is presented. The game's state is then the one the pass ends
+  // with, but for what a tick of the timer changes.
+  virtual void FrameShown(uint64_t iteration, uint32_t now) = 0;
+};
+
 class Core {
  public:
   // The game's handler of the window's one-second timer, handed over when the program wires
@@ -41,6 +53,9 @@ class Core {
     keys_.set_observer(recorder);
   }
 
+  // Tells `observer` (null: nobody) of each pass's first shown frame.
+  void set_pass_observer(PassObserver* observer) { pass_observer_ = observer; }
+
   // How many numbers Rnd01 has handed out since the process started.
   uint64_t rnd_count() const { return rnd_count_; }
   void CountRnd() { ++rnd_count_; }
@@ -59,6 +74,8 @@ class Core {
  private:
   // Whether Timer1 ticks at this pump.
   bool TimerTicks(Delivery::Tick tick);
+  // Tells the pass observer that this pass's frame is shown, the first time it is.
+  void FirstShow();
   // Ends the recorder's pump with the tick and the close it delivered.
   void Record(const Delivery& delivered, bool ticks);
 
@@ -73,6 +90,8 @@ class Core {
   uint64_t rnd_count_ = 0;
   uint64_t iteration_ = 0;
   Recorder* recorder_ = nullptr;
+  PassObserver* pass_observer_ = nullptr;
+  bool shown_ = false;  // the pass under way has shown its frame
   mutable Image composed_;
 };
 

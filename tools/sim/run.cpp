@@ -6,9 +6,10 @@
 
 namespace vorlimba::sim {
 
-void RunVirtual(VirtualBackend& backend) {
+void RunVirtual(VirtualBackend& backend, PassObserver* observer) {
   gs = GameState{};
   Core core(backend, Timer1_Timer);
+  core.set_pass_observer(observer);
   InstallCore(core);
   try {
     Main();
