@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "game/loop.h"
+#include "game/state.h"
 #include "platform/core.h"
 #include "platform/frame_log.h"
 #include "platform/recorder.h"
@@ -108,8 +109,10 @@ int main(int argc, char** argv) {
   }
 
   // The platform calls the game only through its timer handler; the game reaches the
-  // platform only through the operations of platform.h.
-  vorlimba::Core core(*backend, vorlimba::Timer1_Timer);
+  // platform only through the operations of platform.h. The core also asks whether a game is
+  // under way, for only a game can be paused.
+  vorlimba::Core core(*backend, vorlimba::Timer1_Timer,
+                      [] { return vorlimba::gs.InGame == vorlimba::kTrue; });
   std::unique_ptr<vorlimba::Recorder> recorder;
   if (record_file) {
     recorder = std::make_unique<vorlimba::Recorder>(*record_file);

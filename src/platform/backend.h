@@ -44,6 +44,19 @@ class Backend {
   // Shows a frame as soon as its steps are done, before the pacing sleep, so a key reaches the
   // screen within a frame. Where nothing is seen (the simulator), it does nothing.
   virtual void PresentEarly(const Core& core) { (void)core; }
+  // Waits until an event comes, or until `ms` milliseconds have passed (kNoTimeout: however
+  // long it takes), then hands the pending key changes to `keys` as DeliverEvents does. A
+  // paused game waits here, and the program uses no processor time meanwhile.
+  static constexpr uint32_t kNoTimeout = UINT32_MAX;
+  virtual Delivery WaitEvents(Keyboard& keys, uint32_t ms) {
+    Sleep(ms < 16 ? ms : 16);
+    return DeliverEvents(keys);
+  }
+  // Shows the frame on screen again with the core's overlay as it now stands (the pause card,
+  // the help card, a note; see Core::overlay), drawn over it at the window's own resolution.
+  virtual void ShowOverlay(const Core& core) { (void)core; }
+  // The whole factor the window shows the playfield at: a screenshot is taken at it.
+  virtual int Factor() const { return 1; }
   // Ends the run, as closing the window does: exit status 0.
   [[noreturn]] virtual void End() = 0;
 };

@@ -36,7 +36,9 @@ void Core::ShowMainForm() {
   throttle_.Presented(now);
   // The events waiting at load belong to iteration 0.
   if (recorder_ != nullptr) recorder_->BeginPump(0);
-  const Delivery delivered = backend_.DeliverEvents(keys_);
+  keys_.set_start_pauses(GameOn());
+  Delivery delivered = backend_.DeliverEvents(keys_);
+  OnPlatformInput(keys_.TakePlatformInput(), delivered);
   Record(delivered, false);
   if (delivered.close) Form_Unload();
 }
@@ -46,7 +48,10 @@ void Core::Pump() {
     backend_.PaceWait(*this, wait);
   // What the pump at the end of iteration i delivers is seen from iteration i + 1 on.
   if (recorder_ != nullptr) recorder_->BeginPump(iteration_ + 1);
-  const Delivery delivered = backend_.DeliverEvents(keys_);
+  keys_.set_start_pauses(GameOn());
+  Delivery delivered = backend_.DeliverEvents(keys_);
+  OnPlatformInput(keys_.TakePlatformInput(), delivered);
+  if (NoteExpired()) backend_.ShowOverlay(*this);
   const bool ticks = TimerTicks(delivered.tick);
   Record(delivered, ticks);
   if (ticks && on_timer_ != nullptr) on_timer_();
@@ -56,6 +61,86 @@ void Core::Pump() {
   ++iteration_;
   shown_ = false;
   if (delivered.close) Form_Unload();
+}
+
+void Core::OnPlatformInput(const PlatformInput& input, Delivery& delivered) {
+  if (delivered.close) return;  // closing the window ends the game at once
+  const bool game_on = GameOn();
+  // The help card shows over the title, or over the game it pauses; during a game the pause
+  // keys and a lost focus pause it. On the title they do nothing.
+  if (input.help) {
+    Hold(Card::Help, delivered);
+  } else if (game_on && (input.pause || input.focus_lost)) {
+    Hold(Card::Paused, delivered);
+  }
+}
+
+void Core::Hold(Card card, Delivery& delivered) {
+  const uint32_t start = backend_.Clock();
+  const bool game_on = GameOn();
+  holding_ = true;
+  // The player's keys go elsewhere meanwhile: the game's records stay as the pause found them.
+  Keyboard during = Keyboard::HoldingAs(keys_);
+  overlay_.card = card;
+  if (pass_observer_ != nullptr) pass_observer_->Held(true);
+  backend_.ShowOverlay(*this);
+  while (overlay_.card != Card::None) {
+    const uint32_t wait =
+        overlay_.note.empty() ? Backend::kNoTimeout : note_until_ - backend_.Clock();
+    const Delivery events = backend_.WaitEvents(during, static_cast<int32_t>(wait) < 0 ? 0 : wait);
+    if (events.close) {
+      delivered.close = true;
+      break;
+    }
+    const PlatformInput input = during.TakePlatformInput();
+    const Overlay before = overlay_;
+    switch (overlay_.card) {
+      case Card::Paused:
+        if (input.pause) {
+          overlay_.card = Card::None;
+        } else if (input.help) {
+          overlay_.card = Card::Help;
+        }
+        break;
+      case Card::Help:
+        // Any key closes the card, back to the paused game under it (F12 only takes a picture).
+        if (input.help || (input.any_key && !input.screenshot)) {
+          overlay_.card = game_on ? Card::Paused : Card::None;
+        }
+        break;
+      case Card::None:
+        break;
+    }
+    NoteExpired();
+    if (!(overlay_ == before)) backend_.ShowOverlay(*this);
+  }
+  holding_ = false;
+  overlay_.card = Card::None;
+  // The game goes on as if no time had passed: its clock, the next tick and the last frame's
+  // age all skip the pause.
+  const uint32_t held = backend_.Clock() - start;
+  held_ms_ += held;
+  timer_.Delay(held);
+  throttle_.Delay(held);
+  // A paused game sees the keys then held as just pressed. The title does not see the key
+  // that closed the help card, nor any other.
+  keys_.ResumeFrom(during, game_on);
+  if (delivered.close) return;
+  backend_.ShowOverlay(*this);
+  if (pass_observer_ != nullptr) pass_observer_->Held(false);
+}
+
+void Core::ShowNote(std::string text) {
+  overlay_.note = std::move(text);
+  note_until_ = backend_.Clock() + kNoteMs;
+  backend_.ShowOverlay(*this);
+}
+
+bool Core::NoteExpired() {
+  if (overlay_.note.empty()) return false;
+  if (static_cast<int32_t>(backend_.Clock() - note_until_) < 0) return false;
+  overlay_.note.clear();
+  return true;
 }
 
 void Core::Record(const Delivery& delivered, bool ticks) {
@@ -145,7 +230,7 @@ bool KeyHeld(Key key) {
   return TheCore().keys().QueryHeld(key);
 }
 uint32_t NowMs() {
-  return TheCore().backend().Clock();
+  return TheCore().Now();
 }
 void SleepMs(uint32_t ms) {
   TheCore().backend().Sleep(ms);

@@ -6,6 +6,7 @@
 #include "pictures/image.h"
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/overlay.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
 #include "platform/recorder.h"
@@ -23,6 +24,9 @@ class PassObserver {
   // and just before the frame is presented. The game's state is then the one the pass ends
   // with, but for what a tick of the timer changes.
   virtual void FrameShown(uint64_t iteration, uint32_t now) = 0;
+  // The game is held still (`held`: a pause or the help card begins) or goes on again; the
+  // frame shown stays the same meanwhile, and play makes no sound.
+  virtual void Held(bool held) { (void)held; }
 };
 
 class Core {
@@ -31,7 +35,12 @@ class Core {
   // the game to its platform.
   using TimerHandler = void (*)();
 
-  Core(Backend& backend, TimerHandler on_timer) : backend_(backend), on_timer_(on_timer) {}
+  // Tells whether a game is under way (the title is not one): only a game can be paused. The
+  // program hands it over, as it does the timer's handler; without one, nothing pauses.
+  using GameQuery = bool (*)();
+
+  Core(Backend& backend, TimerHandler on_timer, GameQuery game_on = nullptr)
+      : backend_(backend), on_timer_(on_timer), game_on_(game_on) {}
 
   Backend& backend() { return backend_; }
   Playfield& playfield() { return playfield_; }
@@ -55,6 +64,20 @@ class Core {
 
   // Tells `observer` (null: nobody) of each pass's first shown frame.
   void set_pass_observer(PassObserver* observer) { pass_observer_ = observer; }
+  // The game's clock, what NowMs reads: the backend's clock with every pause taken out, so
+  // that to the game a pause never happened.
+  uint32_t Now() { return backend_.Clock() - held_ms_; }
+  // What shows over the frame, drawn by the backend at the window's resolution.
+  const Overlay& overlay() const { return overlay_; }
+  // Whether the game is paused: no pass runs until the player goes on.
+  bool paused() const { return holding_; }
+  // When the note over the frame goes, on the backend's clock: a backend that sleeps through
+  // the idle title wakes for it. Meaningless while there is no note.
+  uint32_t note_until() const { return note_until_; }
+
+  // Puts `text` over the frame for two seconds.
+  void ShowNote(std::string text);
+  static constexpr uint32_t kNoteMs = 2000;
 
   // How many numbers Rnd01 has handed out since the process started.
   uint64_t rnd_count() const { return rnd_count_; }
@@ -78,9 +101,19 @@ class Core {
   void FirstShow();
   // Ends the recorder's pump with the tick and the close it delivered.
   void Record(const Delivery& delivered, bool ticks);
+  // Acts on the platform's own keys and the focus, delivered with the game's keys.
+  void OnPlatformInput(const PlatformInput& input, Delivery& delivered);
+  // Holds the game still with `card` over its frame until the player goes on (or closes the
+  // window: then `delivered.close` is set). The game's clock, the timer and the pacing skip
+  // the time it took.
+  void Hold(Card card, Delivery& delivered);
+  // Takes the note away once its time is up; true when it did.
+  bool NoteExpired();
+  bool GameOn() const { return game_on_ != nullptr && game_on_(); }
 
   Backend& backend_;
   TimerHandler on_timer_;
+  GameQuery game_on_;
   Playfield playfield_;
   Gauge gauge_;
   Keyboard keys_;
@@ -93,6 +126,10 @@ class Core {
   PassObserver* pass_observer_ = nullptr;
   bool shown_ = false;  // the pass under way has shown its frame
   mutable Image composed_;
+  uint32_t held_ms_ = 0;  // how long pauses have held the game, in all (wrapping at 2^32)
+  bool holding_ = false;
+  Overlay overlay_;
+  uint32_t note_until_ = 0;
 };
 
 // Makes `core` the one the platform operations act on. The game state is the program's to

@@ -47,6 +47,16 @@ void FrameLog::Show(const Core& core) {
   Logged("load", [&] { inner_.Show(core); });
 }
 
+void FrameLog::ShowOverlay(const Core& core) {
+  inner_.ShowOverlay(core);
+  const Overlay& overlay = core.overlay();
+  std::string what = overlay.card == Card::Paused ? "paused"
+                     : overlay.card == Card::Help ? "help"
+                                                  : "none";
+  if (!overlay.note.empty()) what += "+note";
+  Line("overlay " + what + " " + std::to_string(inner_.Clock()));
+}
+
 void FrameLog::Present(const Core& core) {
   Logged(std::to_string(core.iteration()), [&] { inner_.Present(core); });
 }

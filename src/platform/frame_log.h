@@ -8,7 +8,12 @@
 //
 // and the window's first frame, at load, is "show load" and "shown load MS". So a screenshot
 // taken while the log ends with a "shown N" line, and before any line follows it, is the
-// picture of iteration N. The game program writes this log only when the environment variable
+// picture of iteration N. What is drawn over the frame, each time it changes, is one line once
+// it is on the screen:
+//
+//   overlay paused 5120     the pause card (or "help", or "none"), and "+note" when a note
+//                           shows too ("none+note") The game program writes this log only when the
+//                           environment variable
 // VORLIMBA_FRAME_LOG names a file; a player never has one.
 #pragma once
 
@@ -35,6 +40,9 @@ class FrameLog final : public Backend {
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
+  void ShowOverlay(const Core& core) override;
+  int Factor() const override { return inner_.Factor(); }
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
   [[noreturn]] void End() override;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -75,16 +76,56 @@ class KeyObserver {
   ~KeyObserver() = default;
 };
 
+// The keys the platform answers itself, which the game never sees: pausing (P, Pause, Escape, and
+// a gamepad's Start during a game), the help card (F1) and screenshots (F12). Any other key
+// that the game does not use is Other: it still closes the help card.
+enum class PlatformKey : uint8_t { Pause, Help, Screenshot, Other };
+
+// What the platform's own keys and the window did since they were last taken.
+struct PlatformInput {
+  bool pause = false;
+  bool help = false;
+  bool screenshot = false;
+  bool any_key = false;     // some key or button went down, the game's or the platform's
+  bool focus_lost = false;  // the window lost the keyboard focus or was minimised
+};
+
 class Keyboard {
  public:
+  Keyboard() = default;
+  // A keyboard that starts with the physical keys `other` holds held, and no records: where a
+  // pause sends the keys, so that the game's records stay as they were.
+  static Keyboard HoldingAs(const Keyboard& other) {
+    Keyboard keys;
+    keys.physical_held_ = other.physical_held_;
+    keys.swallowed_ = other.swallowed_;
+    keys.start_pauses_ = other.start_pauses_;
+    return keys;
+  }
+
   // Tells `observer` (null: no one) of every change from now on.
   void set_observer(KeyObserver* observer) { observer_ = observer; }
+
+  // Whether a gamepad's Start pauses (during a game) instead of being Return (on the title).
+  void set_start_pauses(bool pauses) { start_pauses_ = pauses; }
 
   // A physical key went down (auto-repeat included) or came up. A game key is held while any
   // of its physical keys is, and every key that goes down is recorded as pressed.
   void Physical(PhysicalKey key, bool down) {
     const uint16_t bit = PhysicalBit(key);
     const Key game_key = GameKey(key);
+    if ((swallowed_ & bit) != 0) {
+      // Held since it closed the help card: its repeats are not new presses.
+      if (!down) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+      return;
+    }
+    if (down) platform_.any_key = true;
+    if (down && key == PhysicalKey::PadStart && start_pauses_) {
+      // Start pauses a game: the game does not see it go down, nor, since it holds nothing,
+      // come up.
+      platform_.pause = true;
+      return;
+    }
     if (down) {
       physical_held_ = static_cast<uint16_t>(physical_held_ | bit);
       Press(game_key);
@@ -119,8 +160,51 @@ class Keyboard {
   // The window lost the keyboard focus: no key stays down.
   void ReleaseAll() {
     physical_held_ = 0;
+    swallowed_ = 0;
     for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
       Release(key);
+  }
+  // The same, told as a focus loss, which pauses a game.
+  void LoseFocus() {
+    ReleaseAll();
+    platform_.focus_lost = true;
+  }
+
+  // One of the platform's own keys went down.
+  void PlatformPress(PlatformKey key) {
+    platform_.any_key = true;
+    switch (key) {
+      case PlatformKey::Pause:
+        platform_.pause = true;
+        break;
+      case PlatformKey::Help:
+        platform_.help = true;
+        break;
+      case PlatformKey::Screenshot:
+        platform_.screenshot = true;
+        break;
+      case PlatformKey::Other:
+        break;
+    }
+  }
+  // What the platform's keys did since the last call.
+  PlatformInput TakePlatformInput() { return std::exchange(platform_, PlatformInput{}); }
+
+  // The end of a pause, whose keys went to `during`: the physical keys held now are the ones it
+  // holds. With `press_held`, the game sees the keys then held as just pressed, and every other
+  // key as let go; without, the game sees no key held (a key that closed the help card on the
+  // title must not start a game), and a key still down counts again only once it has come up
+  // and gone down anew. Whatever was pressed and let go during the pause is forgotten.
+  void ResumeFrom(const Keyboard& during, bool press_held) {
+    physical_held_ = press_held ? during.physical_held_ : 0;
+    swallowed_ = press_held ? during.swallowed_ : during.physical_held_;
+    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space}) {
+      if (AnyPhysicalHeld(key)) {
+        Press(key);
+      } else {
+        Release(key);
+      }
+    }
   }
 
   bool Held(Key key) const { return states_[Index(key)].held; }
@@ -171,7 +255,10 @@ class Keyboard {
 
   std::array<State, 4> states_{};
   uint16_t physical_held_ = 0;  // one bit a physical key
+  uint16_t swallowed_ = 0;      // keys held through the help card's close, until they come up
   KeyObserver* observer_ = nullptr;
+  bool start_pauses_ = false;
+  PlatformInput platform_;
 };
 
 }  // namespace vorlimba

@@ -26,6 +26,9 @@ class SecondTimer {
   // When the next tick is due: a backend that sleeps through the idle title wakes for it.
   uint32_t due() const { return due_; }
 
+  // The game stood still for `ms` (a pause): the next tick comes that much later.
+  void Delay(uint32_t ms) { due_ += ms; }
+
  private:
   bool Reached(uint32_t now) const { return static_cast<int32_t>(now - due_) >= 0; }
   uint32_t due_ = kIntervalMs;
@@ -43,6 +46,8 @@ class PresentThrottle {
     return age < kMinIntervalMs ? kMinIntervalMs - age : 0;
   }
   void Presented(uint32_t now) { last_ = now; }
+  // The game stood still for `ms` (a pause): the last frame counts as that much younger.
+  void Delay(uint32_t ms) { last_ += ms; }
 
  private:
   uint32_t last_ = 0;

@@ -14,6 +14,7 @@ Delivery ReplayBackend::DeliverEvents(Keyboard& keys) {
   // The window's own events are still taken, so that it answers its desktop; of them only the
   // close button counts.
   const bool closed = inner_.DeliverEvents(ignored_).close;
+  ignored_.TakePlatformInput();
   Delivery delivered = recording_.Deliver(iteration, keys);
   delivered.close = delivered.close || closed;
   return delivered;

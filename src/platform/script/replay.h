@@ -26,6 +26,11 @@ class ReplayBackend final : public Backend {
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
   void Show(const Core& core) override { inner_.Show(core); }
   Delivery DeliverEvents(Keyboard& keys) override;
+  // A pause waits for the player, and so only once the recording is over: while it lasts the
+  // platform's keys go nowhere either, since pausing would add key presses it does not hold.
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
+  void ShowOverlay(const Core& core) override { inner_.ShowOverlay(core); }
+  int Factor() const override { return inner_.Factor(); }
   void Present(const Core& core) override { inner_.Present(core); }
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
   [[noreturn]] void End() override;

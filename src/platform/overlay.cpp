@@ -1,0 +1,136 @@
+#include "platform/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pictures/font.h"
+#include "platform/playfield.h"
+
+namespace vorlimba {
+
+const HelpLine kHelpLines[] = {
+    {"Return", "start a game"},        {"Left, Right", "move"}, {"Space", "fire"},
+    {"P, Pause, Esc", "pause"},        {"M", "sound on/off"},   {"Ctrl+Plus/Minus", "window size"},
+    {"F11, Alt+Enter", "full screen"}, {"F12", "screenshot"},   {"F1", "this card"},
+    {"Pad D-pad, stick", "move"},      {"Pad A", "fire"},       {"Pad Start", "start, pause"},
+};
+const size_t kHelpLineCount = std::size(kHelpLines);
+
+namespace {
+
+constexpr Rgb kCardWhite = 0xFFFFFF;
+constexpr Rgb kCardGrey = 0xA0A0A0;
+constexpr Rgb kCardGold = 0xFFD040;
+constexpr int kHelpGap = 4;          // playfield pixels under the heading and before the pad
+constexpr size_t kHelpPadFirst = 9;  // the first of the gamepad's lines
+
+// Every pixel of the w x h rectangle at (x, y), clipped to `window`, at a quarter of its
+// brightness: the frame stays visible behind the text but does not compete with it.
+void Darken(const PixelView& window, int x, int y, int w, int h) {
+  const int x0 = std::max(0, x);
+  const int y0 = std::max(0, y);
+  const int x1 = std::min(window.width, x + w);
+  const int y1 = std::min(window.height, y + h);
+  for (int row = y0; row < y1; ++row) {
+    Rgb* pixel = window.Row(row);
+    for (int col = x0; col < x1; ++col)
+      pixel[col] = (pixel[col] >> 2) & 0x3F3F3F;
+  }
+}
+
+int Width(std::string_view text) {
+  return static_cast<int>(std::floor(FontTextWidth(text)));
+}
+
+// Draws `text` centred across the playfield, its top `top` playfield pixels down, each glyph
+// pixel `size` playfield pixels wide. Its place is worked out in playfield pixels, so that it
+// is the same at every factor.
+void Centred(const PixelView& window, int x, int y, int factor, int top, std::string_view text,
+             Rgb colour, int size = 1) {
+  const int left = (kPlayfieldSize - Width(text) * size) / 2;
+  DrawTextScaled(window, x + left * factor, y + top * factor, text, colour, size * factor);
+}
+
+void DrawPauseCard(const PixelView& window, int x, int y, int factor) {
+  Centred(window, x, y, factor, 56, "PAUSED", kCardWhite, 2);
+  Centred(window, x, y, factor, 96, "P: play on", kCardGold);
+  Centred(window, x, y, factor, 112, "F1: keys and buttons", kCardGrey);
+}
+
+void DrawHelpCard(const PixelView& window, int x, int y, int factor) {
+  // Two columns, the keys left and what they do right, and a little gap before the gamepad's
+  // buttons: the card fits the playfield at factor 1. Lines are a pixel closer than the
+  // font's own height; no glyph reaches into its line's top two rows.
+  const int line = FontLineHeight() - 1;
+  const int rows = static_cast<int>(kHelpLineCount);
+  int top = (kPlayfieldSize - (rows + 2) * line - 2 * kHelpGap) / 2;
+  Centred(window, x, y, factor, top, "Keys and buttons", kCardWhite);
+  top += line + kHelpGap;
+  for (const HelpLine& help : kHelpLines) {
+    if (&help == &kHelpLines[kHelpPadFirst]) top += kHelpGap;
+    DrawTextScaled(window, x + kHelpKeysX * factor, y + top * factor, help.keys, kCardGold, factor);
+    DrawTextScaled(window, x + kHelpActionsX * factor, y + top * factor, help.action, kCardWhite,
+                   factor);
+    top += line;
+  }
+  Centred(window, x, y, factor, top, "Any key closes this card", kCardGrey);
+}
+
+void DrawNote(const PixelView& window, int x, int y, int factor, std::string_view note) {
+  // Small text on a dark band along the playfield's bottom edge: half the window's factor, so
+  // it reads at every size without covering much of the play.
+  const int scale = std::max(1, factor / 2);
+  const int band = (FontLineHeight() + 2) * scale;
+  const int size = kPlayfieldSize * factor;
+  const int top = y + size - band;
+  Darken(window, x, top, size, band);
+  // A note too long for the playfield keeps its end, where a file's name is.
+  std::string shown(note);
+  while (shown.size() > 4 && (Width(shown) + 4) * scale > size) {
+    shown.erase(0, shown.compare(0, 3, "...") == 0 ? 4 : 1);
+    shown.insert(0, "...");
+  }
+  const int left = std::max(0, (size - Width(shown) * scale) / 2);
+  DrawTextScaled(window, x + left, top + scale, shown, kCardWhite, scale);
+}
+
+}  // namespace
+
+void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text, Rgb colour,
+                    int scale) {
+  // The glyphs once at their own size, then each set pixel widened into a square.
+  Image glyphs(std::max(1, Width(text)) + 2, FontLineHeight());
+  DrawText(glyphs, 0, 0, text, kCardWhite);
+  for (int gy = 0; gy < glyphs.height; ++gy) {
+    for (int gx = 0; gx < glyphs.width; ++gx) {
+      if (glyphs.At(gx, gy) == 0) continue;
+      for (int dy = 0; dy < scale; ++dy) {
+        const int py = y + gy * scale + dy;
+        if (py < 0 || py >= image.height) continue;
+        for (int dx = 0; dx < scale; ++dx) {
+          const int px = x + gx * scale + dx;
+          if (image.Contains(px, py)) image.At(px, py) = colour;
+        }
+      }
+    }
+  }
+}
+
+void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay) {
+  factor = std::max(1, factor);
+  const int size = kPlayfieldSize * factor;
+  if (overlay.card != Card::None) Darken(window, x, y, size, size);
+  switch (overlay.card) {
+    case Card::None:
+      break;
+    case Card::Paused:
+      DrawPauseCard(window, x, y, factor);
+      break;
+    case Card::Help:
+      DrawHelpCard(window, x, y, factor);
+      break;
+  }
+  if (!overlay.note.empty()) DrawNote(window, x, y, factor, overlay.note);
+}
+
+}  // namespace vorlimba

@@ -1,0 +1,50 @@
+// What the window shows over the game's picture, and never in it: the pause card, the help
+// card of keys and buttons, and a short note (where a screenshot went). They are drawn at the
+// window's own resolution onto the scaled picture, so every backend shows the same pixels and
+// the playfield, which the simulator records, never holds them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pictures/image.h"
+
+namespace vorlimba {
+
+enum class Card : uint8_t {
+  None,
+  Paused,  // the frame darkened, "PAUSED", and how to go on
+  Help,    // the frame darkened, and every key and button with what it does
+};
+
+struct Overlay {
+  Card card = Card::None;
+  std::string note;  // a line of small text at the bottom of the frame; empty: none
+
+  bool empty() const { return card == Card::None && note.empty(); }
+  bool operator==(const Overlay&) const = default;
+};
+
+// The lines of the help card: a key or button, and what it does.
+struct HelpLine {
+  std::string_view keys;
+  std::string_view action;
+};
+extern const HelpLine kHelpLines[];
+extern const size_t kHelpLineCount;
+// Where the help card's two columns start, in playfield pixels from its left edge.
+inline constexpr int kHelpKeysX = 4;
+inline constexpr int kHelpActionsX = 102;
+
+// Draws `overlay` over the playfield's picture in `window`, the playfield's top-left corner at
+// (x, y), each of its pixels `factor` x `factor` window pixels. Only the playfield's square is
+// touched (the black around a full-screen playfield stays black).
+void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay);
+
+// Sets to `colour` the pixels of the font's glyphs of `text`, each glyph pixel drawn as a
+// `scale` x `scale` square, the text's top-left corner at (x, y). Pixels outside `image` are
+// skipped.
+void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text, Rgb colour,
+                    int scale);
+
+}  // namespace vorlimba

@@ -1,0 +1,154 @@
+#include "platform/screenshot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+namespace vorlimba {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Named(const char* value) {
+  return value != nullptr && *value != '\0';
+}
+
+// The folder a line of user-dirs.dirs gives for `key`, or nothing when the line is another's,
+// a comment, or of a form the desktop does not write.
+std::optional<std::string> UserDirLine(std::string_view line, std::string_view key,
+                                       const std::string& home) {
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
+  line.remove_prefix(first);
+  if (line.substr(0, key.size()) != key) return std::nullopt;
+  line.remove_prefix(key.size());
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  if (line.empty() || line.front() != '=') return std::nullopt;
+  line.remove_prefix(1);
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  if (line.empty() || line.front() != '"') return std::nullopt;
+  line.remove_prefix(1);
+  // The quoted value, with its backslash escapes undone.
+  std::string value;
+  bool closed = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      value += line[++i];
+    } else if (line[i] == '"') {
+      closed = true;
+      break;
+    } else {
+      value += line[i];
+    }
+  }
+  if (!closed) return std::nullopt;
+  constexpr std::string_view kHome = "$HOME";
+  if (value.compare(0, kHome.size(), kHome) == 0 &&
+      (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+    if (home.empty()) return std::nullopt;
+    return home + value.substr(kHome.size());
+  }
+  if (!value.empty() && value.front() == '/') return value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DesktopPicturesFolder(const char* home, const char* config_home) {
+  const std::string home_dir = Named(home) ? home : "";
+  std::string config;
+  if (Named(config_home) && config_home[0] == '/') {
+    config = config_home;
+  } else if (!home_dir.empty()) {
+    config = home_dir + "/.config";
+  }
+  if (!config.empty()) {
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    std::optional<std::string> found;
+    // As the desktop reads it, the last line for the key wins.
+    while (std::getline(dirs, line)) {
+      if (auto folder = UserDirLine(line, "XDG_PICTURES_DIR", home_dir)) found = std::move(folder);
+    }
+    if (found) return *found;
+  }
+  return home_dir.empty() ? std::string() : home_dir + "/Pictures";
+}
+
+std::string ScreenshotName(const std::tm& when, int n) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", when.tm_year + 1900,
+                when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+  std::string name = std::string("vorlimba-") + stamp;
+  if (n > 1) name += "-" + std::to_string(n);
+  return name + ".png";
+}
+
+Image ScaledPicture(const Image& frame, int factor) {
+  factor = std::max(1, factor);
+  Image out(frame.width * factor, frame.height * factor);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x)
+      out.At(x, y) = frame.At(x / factor, y / factor);
+  }
+  return out;
+}
+
+SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
+                         const std::tm& when) {
+  SavedFile saved;
+  std::error_code error;
+  const fs::path dir(folder);
+  fs::create_directories(dir, error);
+  if (error) {
+    saved.error = "cannot make the folder " + folder + ": " + error.message();
+    return saved;
+  }
+
+  // The temporary file's name is the program's own and a random one, so that two games saving
+  // at once do not write into each other's file.
+  std::random_device random;
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
+  const fs::path temporary = dir / (".vorlimba-" + std::string(tag) + ".png.part");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+      fs::remove(temporary, error);
+      saved.error = "cannot write a screenshot in " + folder;
+      return saved;
+    }
+  }
+
+  // A hard link gives the file its name only where no file has that name yet; where the file
+  // system has no hard links, a rename onto a name found free does the same but for a race
+  // with another program.
+  for (int n = 1; n < 1000; ++n) {
+    const fs::path target = dir / ScreenshotName(when, n);
+    fs::create_hard_link(temporary, target, error);
+    if (!error) {
+      fs::remove(temporary, error);
+      saved.path = target.string();
+      return saved;
+    }
+    if (fs::exists(target)) continue;
+    fs::rename(temporary, target, error);
+    if (!error) {
+      saved.path = target.string();
+      return saved;
+    }
+    break;
+  }
+  fs::remove(temporary, error);
+  saved.error = "cannot name a screenshot in " + folder;
+  return saved;
+}
+
+}  // namespace vorlimba

@@ -1,0 +1,40 @@
+// Screenshots: the frame at the window's factor, saved as a PNG file in the player's pictures
+// folder under a name that tells when it was taken.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "pictures/image.h"
+
+namespace vorlimba {
+
+// The desktop's pictures folder, as the XDG user directories name it: XDG_PICTURES_DIR in
+// `user-dirs.dirs` of `config_home` (XDG_CONFIG_HOME; when null, empty or relative, `home`'s
+// .config), else `home`/Pictures. The file is read, never run: only the two forms the
+// desktop writes there count, "$HOME/..." and an absolute path. Empty when `home` is null or
+// empty and the file names no absolute folder.
+std::string DesktopPicturesFolder(const char* home, const char* config_home);
+
+// The file name of the `n`th screenshot (from 1) taken in the second `when` (local time):
+// vorlimba-YYYYMMDD-HHMMSS.png, then vorlimba-YYYYMMDD-HHMMSS-2.png, -3, ...
+std::string ScreenshotName(const std::tm& when, int n);
+
+// `frame` with each pixel made a `factor` x `factor` square.
+Image ScaledPicture(const Image& frame, int factor);
+
+struct SavedFile {
+  std::string path;   // where the file went; empty on failure
+  std::string error;  // one line: what failed, and where
+};
+
+// Writes `png` into `folder` (made if missing) under the first of the names of the second
+// `when` that no file has yet. The file is written whole under a temporary name first, then
+// given its own, which never replaces another file: a reader never sees half a picture.
+SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
+                         const std::tm& when);
+
+}  // namespace vorlimba

@@ -1,0 +1,331 @@
+// The pause and the help card: the platform holds the game still, and the game cannot tell.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/keys.h"
+#include "platform/overlay.h"
+#include "platform/recorder.h"
+
+namespace vorlimba {
+namespace {
+
+struct WindowClosed {};
+
+struct LinesSink : RecordingSink {
+  bool Write(std::string_view text, std::string&) override {
+    lines += text;
+    return true;
+  }
+  std::string lines;
+};
+
+// A window whose event deliveries, both the pumps' and a pause's waits, hand over what the
+// test queued, one entry each. Each overlay the core asks it to show is kept.
+class PausingWindow : public Backend {
+ public:
+  using Events = std::function<void(PausingWindow&, Keyboard&, Delivery&)>;
+
+  uint32_t Clock() override { return clock; }
+  void Sleep(uint32_t ms) override { clock += ms; }
+  void Show(const Core&) override {}
+  Delivery DeliverEvents(Keyboard& keys) override { return Next(keys); }
+  Delivery WaitEvents(Keyboard& keys, uint32_t) override {
+    ++waits;
+    if (queued.empty()) throw std::runtime_error("the pause waits for an event that never comes");
+    return Next(keys);
+  }
+  void ShowOverlay(const Core& core) override { cards.push_back(core.overlay().card); }
+  void Present(const Core&) override {}
+  [[noreturn]] void End() override { throw WindowClosed{}; }
+
+  Delivery Next(Keyboard& keys) {
+    Delivery delivered;
+    if (!queued.empty()) {
+      queued.front()(*this, keys, delivered);
+      queued.pop_front();
+    }
+    return delivered;
+  }
+
+  std::deque<Events> queued;
+  uint32_t clock = 0;
+  int waits = 0;
+  std::vector<Card> cards;
+};
+
+bool game_on = true;
+bool GameOn() {
+  return game_on;
+}
+
+PausingWindow::Events Press(PlatformKey key) {
+  return [key](PausingWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
+}
+PausingWindow::Events Physical(PhysicalKey key, bool down) {
+  return [key, down](PausingWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
+}
+PausingWindow::Events Wait(uint32_t ms) {
+  return [ms](PausingWindow& w, Keyboard&, Delivery&) { w.clock += ms; };
+}
+PausingWindow::Events Nothing() {
+  return [](PausingWindow&, Keyboard&, Delivery&) {};
+}
+
+// Hears when the game is held still, as the sound does.
+struct HeldObserver : PassObserver {
+  void FrameShown(uint64_t, uint32_t) override {}
+  void Held(bool held) override { heard.push_back(held); }
+  std::vector<bool> heard;
+};
+
+// A platform core on the window with a recorder, as the program wires it.
+struct Rig {
+  explicit Rig(uint32_t start_clock, bool playing = true) {
+    game_on = playing;
+    window.clock = start_clock;
+    core.set_recorder(&recorder);
+    core.set_pass_observer(&observer);
+    InstallCore(core);
+  }
+  // A game pass: the frame's 50 ms, then the pump.
+  void Pass() {
+    window.Sleep(50);
+    core.Pump();
+  }
+
+  PausingWindow window;
+  Core core{window, nullptr, GameOn};
+  LinesSink sink;
+  Recorder recorder{sink};
+  HeldObserver observer;
+};
+
+// The same game played twice, with the same keys at the same passes, once with a long pause
+// in the middle: the recordings and the game's clock at every pass are the same, whether or
+// not the backend's clock wraps during the pause.
+TEST(Pause, TheGameCannotTellItWasPaused) {
+  struct Case {
+    uint32_t start;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, "a clock far from the wrap"},
+      {4294967295u - 1200, "a clock that wraps during the pause"},
+      {4294967295u - 3200, "a clock that wraps just after it"},
+  };
+  // What the player does at each pass: keys, and timer ticks as the seconds go by.
+  const std::map<int, std::vector<PausingWindow::Events>> keys_at = {
+      {3, {Physical(PhysicalKey::Left, true)}},
+      {9, {Physical(PhysicalKey::Left, false), Physical(PhysicalKey::Space, true)}},
+      {10, {Physical(PhysicalKey::Space, false)}},
+      {31, {Physical(PhysicalKey::Right, true)}},
+      {33, {Physical(PhysicalKey::Right, false)}},
+  };
+  constexpr int kPauseAt = 17;
+  constexpr int kPasses = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string recordings[2];
+    std::vector<uint32_t> game_clocks[2];
+    std::vector<uint32_t> ticks_due[2];
+    for (int paused = 0; paused < 2; ++paused) {
+      Rig rig(c.start);
+      rig.window.queued.push_back(Nothing());  // the load
+      rig.core.ShowMainForm();
+      for (int pass = 0; pass < kPasses; ++pass) {
+        std::vector<PausingWindow::Events> events;
+        if (auto found = keys_at.find(pass); found != keys_at.end()) events = found->second;
+        if (paused == 1 && pass == kPauseAt) {
+          events.push_back(Press(PlatformKey::Pause));
+          rig.window.queued.push_back([events](PausingWindow& w, Keyboard& k, Delivery& d) {
+            for (const auto& e : events)
+              e(w, k, d);
+          });
+          rig.window.queued.push_back(Wait(2500));
+          rig.window.queued.push_back(Wait(777));
+          rig.window.queued.push_back([](PausingWindow& w, Keyboard& k, Delivery&) {
+            w.clock += 3;
+            k.PlatformPress(PlatformKey::Pause);
+          });
+        } else {
+          rig.window.queued.push_back([events](PausingWindow& w, Keyboard& k, Delivery& d) {
+            for (const auto& e : events)
+              e(w, k, d);
+          });
+        }
+        rig.Pass();
+        game_clocks[paused].push_back(rig.core.Now());
+        ticks_due[paused].push_back(rig.core.timer().due() - rig.window.clock);
+      }
+      EXPECT_EQ(rig.window.waits, paused == 1 ? 3 : 0);
+      recordings[paused] = rig.sink.lines;
+    }
+    EXPECT_EQ(recordings[0], recordings[1]);
+    EXPECT_NE(recordings[0].find("tick"), std::string::npos) << "the run is long enough to tick";
+    EXPECT_EQ(game_clocks[0], game_clocks[1]);
+    EXPECT_EQ(ticks_due[0], ticks_due[1]) << "the next tick is as far off after the pause";
+  }
+}
+
+// A pause that holds the timer and the pacing pushes them on by its length, across the clock's
+// wrap too.
+TEST(Pause, HoldsTheTimerAndThePacingByItsLength) {
+  SecondTimer timer;
+  timer.Start(4294966000u);  // due at 4294967000
+  EXPECT_FALSE(timer.Poll(4294966900u));
+  timer.Delay(1500);  // paused 1.5 s: now due at 1204, past the wrap
+  EXPECT_FALSE(timer.Poll(4294967100u));
+  EXPECT_FALSE(timer.Poll(1203));
+  EXPECT_TRUE(timer.Poll(1204));
+  EXPECT_FALSE(timer.Poll(2203));
+  EXPECT_TRUE(timer.Poll(2204)) << "the phase is the one after the pause";
+
+  PresentThrottle throttle;
+  throttle.Presented(4294967290u);
+  throttle.Delay(3000);  // the last frame is as young after the pause as before it
+  EXPECT_EQ(throttle.WaitBefore(4294967290u + 3000u + 10u), 6u);
+}
+
+// At the end of a pause the game sees the keys then held as just pressed; what was pressed and
+// let go during it is forgotten.
+TEST(Pause, KeysHeldAtItsEndAreSeenAsJustPressed) {
+  Rig rig(1000);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Physical(PhysicalKey::Left, true));  // iteration 1
+  q.push_back(Physical(PhysicalKey::Space, true));
+  rig.Pass();
+  rig.Pass();
+  rig.core.keys().QueryDown(Key::Left);
+  rig.core.keys().QueryDown(Key::Space);
+  q.push_back(Press(PlatformKey::Pause));            // the pump of iteration 3 pauses
+  q.push_back(Physical(PhysicalKey::Space, false));  // let go during the pause
+  q.push_back([](PausingWindow&, Keyboard& keys, Delivery&) {
+    keys.Physical(PhysicalKey::Return, true);  // tapped during the pause
+    keys.Physical(PhysicalKey::Return, false);
+    keys.Physical(PhysicalKey::Right, true);  // pressed during it, and still held
+  });
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.waits, 3);
+  Keyboard& keys = rig.core.keys();
+  EXPECT_TRUE(keys.QueryDown(Key::Left)) << "held through the pause: pressed again";
+  EXPECT_TRUE(keys.QueryHeld(Key::Right));
+  EXPECT_FALSE(keys.QueryDown(Key::Space)) << "let go during the pause";
+  EXPECT_FALSE(keys.QueryDown(Key::Return)) << "tapped during the pause";
+  EXPECT_EQ(rig.sink.lines, "1 Left down\n2 Space down\n3 Left down\n3 Right down\n3 Space up\n");
+  // The keys' own releases, when they come, are ordinary.
+  q.push_back(Physical(PhysicalKey::Left, false));
+  rig.Pass();
+  EXPECT_FALSE(keys.QueryHeld(Key::Left));
+}
+
+TEST(Pause, OnlyAGameIsPausedAndStartIsReturnOnTheTitle) {
+  struct Case {
+    const char* what;
+    bool playing;
+    PausingWindow::Events event;
+    int waits;            // a pause ended by the test's own Pause press waits once
+    bool return_pressed;  // the game saw Return go down
+  };
+  const Case cases[] = {
+      {"P on the title", false, Press(PlatformKey::Pause), 0, false},
+      {"a lost focus on the title", false,
+       [](PausingWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); }, 0, false},
+      {"Start on the title", false, Physical(PhysicalKey::PadStart, true), 0, true},
+      {"P in a game", true, Press(PlatformKey::Pause), 1, false},
+      {"a lost focus in a game", true,
+       [](PausingWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); }, 1, false},
+      {"Start in a game", true, Physical(PhysicalKey::PadStart, true), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(0, c.playing);
+    rig.window.queued.push_back(Nothing());
+    rig.core.ShowMainForm();
+    rig.window.queued.push_back(c.event);
+    if (c.waits > 0) rig.window.queued.push_back(Press(PlatformKey::Pause));
+    rig.Pass();
+    EXPECT_EQ(rig.window.waits, c.waits);
+    EXPECT_EQ(rig.core.keys().QueryDown(Key::Return), c.return_pressed);
+    EXPECT_FALSE(rig.core.paused());
+  }
+}
+
+TEST(Pause, StartHeldFromTheTitleIntoAGameLetsGoOfReturnWhenReleased) {
+  Rig rig(0, false);
+  rig.window.queued.push_back(Physical(PhysicalKey::PadStart, true));
+  rig.core.ShowMainForm();
+  game_on = true;  // the press started a game
+  rig.window.queued.push_back(Physical(PhysicalKey::PadStart, false));
+  rig.Pass();
+  EXPECT_FALSE(rig.core.keys().QueryHeld(Key::Return));
+  EXPECT_EQ(rig.window.waits, 0);
+}
+
+// On the title, F1 shows the help card; the key that closes it never reaches the game, not
+// even by its auto-repeat, until it is let go and pressed anew.
+TEST(HelpCard, TheKeyThatClosesItOnTheTitleIsNotTheGames) {
+  Rig rig(0, false);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Press(PlatformKey::Help));
+  q.push_back(Physical(PhysicalKey::Return, true));
+  rig.Pass();
+  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Help, Card::None, Card::None}));
+  Keyboard& keys = rig.core.keys();
+  EXPECT_FALSE(keys.QueryDown(Key::Return));
+  q.push_back(Physical(PhysicalKey::Return, true));  // its auto-repeat
+  rig.Pass();
+  EXPECT_FALSE(keys.QueryDown(Key::Return));
+  q.push_back(Physical(PhysicalKey::Return, false));
+  q.push_back(Physical(PhysicalKey::Return, true));
+  rig.Pass();
+  rig.Pass();
+  EXPECT_TRUE(keys.QueryDown(Key::Return)) << "pressed anew";
+  EXPECT_EQ(rig.sink.lines, "4 Return down\n");
+}
+
+TEST(HelpCard, OverAGameItPausesAndClosesBackToThePause) {
+  Rig rig(0, true);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Press(PlatformKey::Help));               // F1 in play: the card, paused
+  q.push_back(Press(PlatformKey::Screenshot));         // F12 leaves the card up
+  q.push_back(Press(PlatformKey::Other));              // any key: back to the pause
+  q.push_back(Press(PlatformKey::Help));               // F1 over the pause
+  q.push_back(Press(PlatformKey::Help));               // F1 again closes it
+  q.push_back(Physical(PhysicalKey::PadStart, true));  // Start goes on
+  rig.Pass();
+  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Help, Card::Paused, Card::Help, Card::Paused,
+                                                 Card::None, Card::None}));
+  EXPECT_TRUE(rig.window.queued.empty());
+  EXPECT_FALSE(rig.core.keys().QueryDown(Key::Return)) << "Start only went on";
+  EXPECT_EQ(rig.observer.heard, (std::vector<bool>{true, false})) << "one hold, start to end";
+}
+
+TEST(Pause, ClosingThePausedWindowEndsTheGameAtOnce) {
+  Rig rig(0, true);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back([](PausingWindow&, Keyboard&, Delivery& d) { d.close = true; });
+  EXPECT_THROW(rig.Pass(), WindowClosed);
+  EXPECT_EQ(rig.sink.lines, "1 close\n");
+}
+
+}  // namespace
+}  // namespace vorlimba
