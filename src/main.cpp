@@ -66,14 +66,18 @@ int main(int argc, char** argv) {
   // asks for a window of that size.
   const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
   const vorlimba::app::LoadedSettings saved = vorlimba::app::LoadSettings(settings_path);
-  if (!saved.warning.empty()) std::fprintf(stderr, "vorlimba: %s\n", saved.warning.c_str());
+  for (const std::string& warning : saved.warnings)
+    std::fprintf(stderr, "vorlimba: %s\n", warning.c_str());
+  vorlimba::app::Settings settings = saved.settings;
+  vorlimba::app::SettingsKeeper keeper(settings_path);
   vorlimba::WindowSetup setup;
   setup.scale = parsed.options.scale;
   setup.saved_scale = saved.settings.scale;
   setup.fullscreen = !parsed.options.scale && saved.settings.fullscreen;
-  setup.on_change = [&settings_path](const vorlimba::WindowChoice& choice) {
-    const std::string failure =
-        vorlimba::app::SaveSettings(settings_path, choice.scale, choice.fullscreen);
+  setup.on_change = [&settings, &keeper](const vorlimba::WindowChoice& choice) {
+    settings.scale = choice.scale;
+    settings.fullscreen = choice.fullscreen;
+    const std::string failure = keeper.Save(settings);
     if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
   };
 

@@ -1,11 +1,15 @@
 // The settings file: which texts are good and what they say, which make no sense, where the
 // file lives, and that reading never stops the game and writing never leaves half a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,78 +24,161 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The game's values as the cases below spell them.
+Settings Values(std::optional<int> scale, bool fullscreen) {
+  Settings settings;
+  settings.scale = scale;
+  settings.fullscreen = fullscreen;
+  return settings;
+}
+
+void ExpectValues(const Settings& got, const Settings& want, const std::string& text) {
+  EXPECT_EQ(got.scale, want.scale) << text;
+  EXPECT_EQ(got.fullscreen, want.fullscreen) << text;
+}
+
 TEST(SettingsText, GoodFiles) {
   struct Case {
     const char* text;
-    std::optional<int> scale;
-    bool fullscreen;
+    Settings want;
   };
   const Case cases[] = {
-      {"[window]\nscale = 3\nfullscreen = false\n", 3, false},  // as the game writes it
-      {"[window]\nscale = 1\nfullscreen = true\n", 1, true},
-      {"", std::nullopt, false},  // an empty file says nothing
-      {"[window]\n", std::nullopt, false},
-      {"[window]\nfullscreen = true\n", std::nullopt, true},
-      {"[window]\nscale = 12", 12, false},                          // no newline at the end
-      {"[window]\r\nscale = 2\r\nfullscreen = true\r\n", 2, true},  // edited on Windows
-      {"# Vorlimba\n\n; the window\n[ window ]\n  scale=4  \n\tfullscreen\t=\tfalse\n", 4, false},
-      {"[window]\nfullscreen = false\nscale = 1000\n", 1000, false},
+      {"[window]\nscale = 3\nfullscreen = false\n", Values(3, false)},  // as the game writes it
+      {"[window]\nscale = 1\nfullscreen = true\n", Values(1, true)},
+      {"", Values(std::nullopt, false)},  // an empty file says nothing
+      {"[window]\n", Values(std::nullopt, false)},
+      {"[window]\nfullscreen = true\n", Values(std::nullopt, true)},
+      {"[window]\nscale = 12", Values(12, false)},                          // no newline at the end
+      {"[window]\r\nscale = 2\r\nfullscreen = true\r\n", Values(2, true)},  // edited on Windows
+      {"# Vorlimba\n\n; the window\n[ window ]\n  scale=4  \n\tfullscreen\t=\tfalse\n",
+       Values(4, false)},
+      {"[window]\nfullscreen = false\nscale = 1000\n", Values(1000, false)},
+      // A newer version's keys and sections are not this version's business.
+      {"[window]\nscale = 2\nvsync = on\n[sound]\nvolume = 3\n[window]\nfullscreen = true\n",
+       Values(2, true)},
+      {"[controls]\nscale = huge\nfire = Space\n[window]\nscale = 5\n", Values(5, false)},
+      {"theme = dark\n[window]\nscale = 6\n", Values(6, false)},
   };
   for (const Case& c : cases) {
     const ParsedSettings parsed = ParseSettings(c.text);
-    EXPECT_EQ(parsed.problem, "") << c.text;
-    EXPECT_EQ(parsed.settings.scale, c.scale) << c.text;
-    EXPECT_EQ(parsed.settings.fullscreen, c.fullscreen) << c.text;
+    EXPECT_TRUE(parsed.problems.empty())
+        << c.text << "\nfirst problem: " << parsed.problems[0].what;
+    ExpectValues(parsed.settings, c.want, c.text);
   }
 }
 
-TEST(SettingsText, FilesThatMakeNoSenseGiveTheDefaultsAndSayWhere) {
+// Each line that makes no sense is one problem naming its line; every other line still counts.
+TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
   struct Case {
     const char* text;
-    const char* problem;
+    int line;             // the one problem's line
+    const char* problem;  // and what it says, or a part of it
+    Settings want;        // what the other lines give
   };
   const Case cases[] = {
-      {"[window]\nscale = 0\n", "line 2: scale must be a whole number from 1 to 1000, not '0'"},
-      {"[window]\nscale = -2\n", "not '-2'"},
-      {"[window]\nscale = 2.5\n", "not '2.5'"},
-      {"[window]\nscale = 1001\n", "not '1001'"},
-      {"[window]\nscale = 99999999999999999999\n", "not '99999999999999999999'"},
-      {"[window]\nscale = \n", "not ''"},
-      {"[window]\nscale = three\n", "not 'three'"},
-      {"[window]\nfullscreen = false\nscale = +3\n", "line 3: scale must"},
-      {"[window]\nfullscreen = yes\n", "line 2: fullscreen must be true or false, not 'yes'"},
-      {"[window]\nfullscreen = True\n", "not 'True'"},
-      {"[window]\nfullscreen = 1\n", "not '1'"},
-      {"[window]\nscale = 2\nscale = 3\n", "line 3: scale is given twice"},
-      {"[window]\nfullscreen = true\nfullscreen = true\n", "fullscreen is given twice"},
-      {"scale = 2\n", "line 1: 'scale' is outside the [window] section"},
-      {"[sound]\nvolume = 3\n", "line 1: unknown section 'sound'"},
-      {"[window]\nsize = 3\n", "line 2: unknown setting 'size'"},
-      {"[window]\nscale 3\n", "line 2: expected name = value, not 'scale 3'"},
-      {"[window\nscale = 3\n", "line 1: a section header ends with ]: '[window'"},
-      {"\x89PNG\r\n\x1a\n", "line 1: expected name = value, not '\\x89PNG'"},
-      {"[window]\nscale = 3\x1b[2J\n", "not '3\\x1b[2J'"},  // quoted safely for a terminal
+      {"[window]\nscale = 0\nfullscreen = true\n", 2,
+       "scale must be a whole number from 1 to 1000, not '0'", Values(std::nullopt, true)},
+      {"[window]\nscale = -2\n", 2, "not '-2'", Values(std::nullopt, false)},
+      {"[window]\nscale = 2.5\n", 2, "not '2.5'", Values(std::nullopt, false)},
+      {"[window]\nscale = 1001\n", 2, "not '1001'", Values(std::nullopt, false)},
+      {"[window]\nscale = 99999999999999999999\n", 2, "not '99999999999999999999'",
+       Values(std::nullopt, false)},
+      {"[window]\nscale = \n", 2, "not ''", Values(std::nullopt, false)},
+      {"[window]\nscale = three\n", 2, "not 'three'", Values(std::nullopt, false)},
+      {"[window]\nfullscreen = true\nscale = +3\n", 3, "scale must", Values(std::nullopt, true)},
+      {"[window]\nfullscreen = maybe\nscale = 2\n", 2,
+       "fullscreen must be true or false, not 'maybe'", Values(2, false)},
+      {"[window]\nfullscreen = True\n", 2, "not 'True'", Values(std::nullopt, false)},
+      {"[window]\nfullscreen = 1\n", 2, "not '1'", Values(std::nullopt, false)},
+      {"[window]\nscale = 2\nscale = 3\n", 3, "scale is given twice; the one on line 2 counts",
+       Values(2, false)},
+      {"[window]\nscale = big\nscale = 3\n", 2, "not 'big'", Values(3, false)},
+      {"[window]\nfullscreen = true\nfullscreen = false\n", 3, "fullscreen is given twice",
+       Values(std::nullopt, true)},
+      {"scale = 2\n[window]\nfullscreen = true\n", 1, "'scale' belongs in the [window] section",
+       Values(std::nullopt, true)},
+      {"[window]\nscale 3\nfullscreen = true\n", 2,
+       "expected [section] or name = value, not 'scale 3'", Values(std::nullopt, true)},
+      // What follows a header that makes no sense belongs to no section anyone can tell.
+      {"[window\nscale = 3\n[window]\nfullscreen = true\n", 1,
+       "a section header ends with ]: '[window'", Values(std::nullopt, true)},
+      {"\x89PNG\r\n[window]\nscale = 2\n", 1, "expected [section] or name = value, not '\\x89PNG'",
+       Values(2, false)},
+      {"[window]\nscale = 3\x1b[2J\n", 2, "not '3\\x1b[2J'",
+       Values(std::nullopt, false)},  // quoted safely for a terminal
   };
   for (const Case& c : cases) {
     const ParsedSettings parsed = ParseSettings(c.text);
-    EXPECT_NE(parsed.problem.find(c.problem), std::string::npos)
-        << "text: " << c.text << "\nproblem: " << parsed.problem;
-    EXPECT_EQ(parsed.problem.find('\n'), std::string::npos) << parsed.problem;
-    EXPECT_FALSE(parsed.settings.scale) << c.text;
-    EXPECT_FALSE(parsed.settings.fullscreen) << c.text;
+    ASSERT_EQ(parsed.problems.size(), 1u) << c.text;
+    const SettingsProblem& problem = parsed.problems[0];
+    EXPECT_EQ(problem.line, c.line) << c.text;
+    EXPECT_NE(problem.what.find(c.problem), std::string::npos)
+        << "text: " << c.text << "\nproblem: " << problem.what;
+    EXPECT_EQ(problem.what.find('\n'), std::string::npos) << problem.what;
+    ExpectValues(parsed.settings, c.want, c.text);
   }
+  // Several at once, each on its own line.
+  const ParsedSettings parsed =
+      ParseSettings("[window]\nscale = x\nnonsense\nfullscreen = true\nfullscreen = y\n");
+  std::vector<int> lines;
+  for (const SettingsProblem& problem : parsed.problems)
+    lines.push_back(problem.line);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 5}));
+  ExpectValues(parsed.settings, Values(std::nullopt, true), "several");
 }
 
-TEST(SettingsText, WrittenExactlyInTheDocumentedFormAndReadBack) {
-  EXPECT_EQ(FormatSettings(3, false), "[window]\nscale = 3\nfullscreen = false\n");
-  EXPECT_EQ(FormatSettings(1, true), "[window]\nscale = 1\nfullscreen = true\n");
-  for (const int scale : {1, 2, 7, 1000}) {
-    for (const bool fullscreen : {false, true}) {
-      const ParsedSettings parsed = ParseSettings(FormatSettings(scale, fullscreen));
-      EXPECT_EQ(parsed.problem, "");
-      EXPECT_EQ(parsed.settings.scale, scale);
-      EXPECT_EQ(parsed.settings.fullscreen, fullscreen);
-    }
+// Rewriting changes the game's own values and nothing else the file holds.
+TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
+  struct Case {
+    const char* before;
+    Settings settings;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", Values(3, false), "[window]\nscale = 3\nfullscreen = false\n"},
+      {"", Values(1, true), "[window]\nscale = 1\nfullscreen = true\n"},
+      {"[window]\nscale = 3\nfullscreen = false\n", Values(4, true),
+       "[window]\nscale = 4\nfullscreen = true\n"},
+      // Comments, blank lines, spacing, and a newer version's keys and sections stay.
+      {"# mine\n\n[window]\n; big\n  scale=2\nvsync = on\n\n[sound]\nvolume = 40\n",
+       Values(5, false),
+       "# mine\n\n[window]\n; big\nscale = 5\nvsync = on\nfullscreen = false\n\n[sound]\n"
+       "volume = 40\n"},
+      // A key the file lacks joins its section; a section it lacks, the end of the file.
+      {"[window]\nfullscreen = true\n[sound]\nmuted = true\n", Values(2, true),
+       "[window]\nfullscreen = true\nscale = 2\n[sound]\nmuted = true\n"},
+      {"[window]\n\n# the end\n", Values(2, false),
+       "[window]\nscale = 2\nfullscreen = false\n\n# the end\n"},
+      {"[sound]\nvolume = 40\n", Values(2, false),
+       "[sound]\nvolume = 40\n\n[window]\nscale = 2\nfullscreen = false\n"},
+      {"# only a comment", Values(2, false),
+       "# only a comment\n\n[window]\nscale = 2\nfullscreen = false\n"},
+      // Values that made no sense take the game's; a key given twice is given once.
+      {"[window]\nscale = huge\nfullscreen = maybe\n", Values(2, false),
+       "[window]\nscale = 2\nfullscreen = false\n"},
+      {"[window]\nscale = 2\nscale = 3\nfullscreen = false\n", Values(4, false),
+       "[window]\nscale = 4\nfullscreen = false\n"},
+      // No chosen factor: whatever the file says of it stays.
+      {"[window]\nscale = huge\n", Values(std::nullopt, true),
+       "[window]\nscale = huge\nfullscreen = true\n"},
+      // Lines that make no sense are the player's to mend; a key outside its section too.
+      {"scale = 7\n[window\nscale = 3\nnonsense\n", Values(2, false),
+       "scale = 7\n[window\nscale = 3\nnonsense\n\n[window]\nscale = 2\nfullscreen = false\n"},
+      // Line endings as the file has them, and a last line without one.
+      {"[window]\r\nscale = 3\r\n", Values(2, true),
+       "[window]\r\nscale = 2\r\nfullscreen = true\r\n"},
+      {"[window]\nfullscreen = true", Values(2, true), "[window]\nfullscreen = true\nscale = 2\n"},
+      {"[window]\nscale = 3", Values(2, true), "[window]\nscale = 2\nfullscreen = true\n"},
+      {"[window]\nvsync = on\nscale = 3", Values(2, false),
+       "[window]\nvsync = on\nscale = 2\nfullscreen = false\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string after = UpdateSettingsText(c.before, c.settings);
+    EXPECT_EQ(after, c.after) << "before:\n" << c.before;
+    // What was written reads back as the game's values.
+    if (c.settings.scale) ExpectValues(ParseSettings(after).settings, c.settings, after);
+    // And writing the same values again changes nothing.
+    EXPECT_EQ(UpdateSettingsText(after, c.settings), after);
   }
 }
 
@@ -156,7 +243,7 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
   const fs::path good = dir_ / "good.ini";
   Write(good, "[window]\nscale = 2\nfullscreen = true\n");
   const fs::path bad = dir_ / "bad.ini";
-  Write(bad, "[window]\nscale = 0\n");
+  Write(bad, "[window]\nfullscreen = maybe\nscale = 2\n");
   const fs::path binary = dir_ / "binary.ini";
   Write(binary, std::string("[window]\nscale = 2\0\n", 20));
   const fs::path big = dir_ / "big.ini";
@@ -167,37 +254,42 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const fs::path under_a_file = good / "settings.ini";
   const fs::path strange = dir_ / "new\nline.ini";
-  Write(strange, "garbage\n");
+  Write(strange, "[window]\ngarbage\n");
 
   struct Case {
     fs::path path;
-    std::optional<int> scale;
-    bool fullscreen;
-    std::string warning;  // what the warning holds; empty: no warning
+    Settings want;
+    std::string warning;  // the start of the one warning; empty: no warning
   };
+  auto ignoring = [](const fs::path& path) { return "ignoring '" + path.string() + "': "; };
   const Case cases[] = {
-      {good, 2, true, ""},
-      {dir_ / "missing.ini", std::nullopt, false, ""},
-      {dir_ / "no-such-dir" / "settings.ini", std::nullopt, false, ""},
-      {bad, std::nullopt, false, "ignoring '" + bad.string() + "': line 2: scale must be"},
-      {binary, std::nullopt, false, "': it is not a text file"},
-      {big, std::nullopt, false, "': it is larger than a settings file can be"},
-      {folder, std::nullopt, false, "': it is not a regular file"},
-      {fifo, std::nullopt, false, "': it is not a regular file"},  // and it does not hang
-      {under_a_file, std::nullopt, false, "': cannot open it: Not a directory"},
-      {strange, std::nullopt, false, "new\\x0aline.ini': line 1:"},
+      {good, Values(2, true), ""},
+      {dir_ / "missing.ini", Values(std::nullopt, false), ""},
+      {dir_ / "no-such-dir" / "settings.ini", Values(std::nullopt, false), ""},
+      // A line that makes no sense costs that line alone.
+      {bad, Values(2, false),
+       "ignoring line 2 of '" + bad.string() + "': fullscreen must be true or false, not 'maybe'"},
+      // A file that cannot be read costs it all.
+      {binary, Values(std::nullopt, false), ignoring(binary) + "it is not a text file"},
+      {big, Values(std::nullopt, false),
+       ignoring(big) + "it is larger than a settings file can be"},
+      {folder, Values(std::nullopt, false), ignoring(folder) + "it is not a regular file"},
+      {fifo, Values(std::nullopt, false), ignoring(fifo) + "it is not a regular file"},  // no hang
+      {under_a_file, Values(std::nullopt, false),
+       ignoring(under_a_file) + "cannot open it: Not a directory"},
+      {strange, Values(std::nullopt, false),
+       "ignoring line 2 of '" + dir_.string() + "/new\\x0aline.ini': expected"},
   };
   for (const Case& c : cases) {
     const LoadedSettings loaded = LoadSettings(c.path.string());
-    EXPECT_EQ(loaded.settings.scale, c.scale) << c.path;
-    EXPECT_EQ(loaded.settings.fullscreen, c.fullscreen) << c.path;
+    ExpectValues(loaded.settings, c.want, c.path.string());
     if (c.warning.empty()) {
-      EXPECT_EQ(loaded.warning, "") << c.path;
+      EXPECT_TRUE(loaded.warnings.empty()) << c.path << ": " << loaded.warnings[0];
     } else {
-      EXPECT_NE(loaded.warning.find(c.warning), std::string::npos)
-          << c.path << "\nwarning: " << loaded.warning;
-      EXPECT_EQ(loaded.warning.rfind("ignoring '", 0), 0u) << loaded.warning;
-      EXPECT_EQ(loaded.warning.find('\n'), std::string::npos) << loaded.warning;
+      ASSERT_EQ(loaded.warnings.size(), 1u) << c.path;
+      EXPECT_EQ(loaded.warnings[0].rfind(c.warning, 0), 0u)
+          << c.path << "\nwarning: " << loaded.warnings[0];
+      EXPECT_EQ(loaded.warnings[0].find('\n'), std::string::npos) << loaded.warnings[0];
     }
   }
 }
@@ -209,30 +301,58 @@ TEST_F(SettingsFiles, AFileNobodyMayReadIsAWarning) {
   fs::permissions(locked, fs::perms::none);
   const LoadedSettings loaded = LoadSettings(locked.string());
   EXPECT_FALSE(loaded.settings.scale);
-  EXPECT_NE(loaded.warning.find("cannot open it: Permission denied"), std::string::npos)
-      << loaded.warning;
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_NE(loaded.warnings[0].find("cannot open it: Permission denied"), std::string::npos)
+      << loaded.warnings[0];
 }
 
 TEST_F(SettingsFiles, SavedWholeWithTheDirectoriesItNeeds) {
   const fs::path path = dir_ / "config" / "vorlimba" / "settings.ini";
-  ASSERT_EQ(SaveSettings(path.string(), 3, false), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
   EXPECT_EQ(Read(path), "[window]\nscale = 3\nfullscreen = false\n");
   // The directories are the user's alone, as configuration directories should be.
   struct stat info {};
   ASSERT_EQ(stat((dir_ / "config" / "vorlimba").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   // Written again: replaced, and no temporary file is left beside it.
-  ASSERT_EQ(SaveSettings(path.string(), 5, true), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(5, true)), "");
   EXPECT_EQ(Read(path), "[window]\nscale = 5\nfullscreen = true\n");
   EXPECT_EQ(Names(path.parent_path()), std::vector<std::string>{"settings.ini"});
   const LoadedSettings loaded = LoadSettings(path.string());
-  EXPECT_EQ(loaded.warning, "");
-  EXPECT_EQ(loaded.settings.scale, 5);
-  EXPECT_TRUE(loaded.settings.fullscreen);
-  // A file that made no sense is replaced whole too.
-  Write(path, "[window]\nscale = banana\n");
-  ASSERT_EQ(SaveSettings(path.string(), 2, false), "");
-  EXPECT_EQ(Read(path), "[window]\nscale = 2\nfullscreen = false\n");
+  EXPECT_TRUE(loaded.warnings.empty());
+  ExpectValues(loaded.settings, Values(5, true), "saved");
+  // What the player or a newer version wrote into it since stays.
+  Write(path, "# by hand\n[window]\nscale = banana\nvsync = on\n[sound]\nvolume = 40\n");
+  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)), "");
+  EXPECT_EQ(Read(path),
+            "# by hand\n[window]\nscale = 2\nvsync = on\nfullscreen = false\n[sound]\n"
+            "volume = 40\n");
+  // A file that could not be read at all is replaced by the game's own values.
+  Write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
+  ASSERT_EQ(SaveSettings(path.string(), Values(2, true)), "");
+  EXPECT_EQ(Read(path), "[window]\nscale = 2\nfullscreen = true\n");
+}
+
+// A save killed half-way leaves its new file behind; the next save removes it, but never the
+// new file of a save still under way, which holds it locked.
+TEST_F(SettingsFiles, ASaveRemovesWhatKilledSavesLeft) {
+  const fs::path path = dir_ / "settings.ini";
+  for (const char* name : {".settings.ini.a1B2c3", ".settings.ini.zzzzzz", ".settings.ini.live00",
+                           ".settings.ini.toolong1", ".settings.ini", "notes.txt"})
+    Write(dir_ / name, "[window]\nscale = 9\n");
+  const int live = open((dir_ / ".settings.ini.live00").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  fs::create_directory(dir_ / ".settings.ini.folder");  // not a file any save made
+
+  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)), "");
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{".settings.ini", ".settings.ini.folder",
+                                                   ".settings.ini.live00", ".settings.ini.toolong1",
+                                                   "notes.txt", "settings.ini"}));
+  close(live);
+  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
+  EXPECT_FALSE(fs::exists(dir_ / ".settings.ini.live00"));
+  EXPECT_EQ(Read(path), "[window]\nscale = 3\nfullscreen = false\n");
 }
 
 TEST_F(SettingsFiles, ALinkStaysALinkToTheFileReplaced) {
@@ -242,35 +362,75 @@ TEST_F(SettingsFiles, ALinkStaysALinkToTheFileReplaced) {
   const fs::path path = dir_ / "vorlimba" / "settings.ini";
   fs::create_directory(path.parent_path());
   fs::create_symlink(dotfiles / "vorlimba.ini", path);
-  ASSERT_EQ(SaveSettings(path.string(), 4, false), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(4, false)), "");
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(Read(dotfiles / "vorlimba.ini"), "[window]\nscale = 4\nfullscreen = false\n");
   EXPECT_EQ(Names(dotfiles), std::vector<std::string>{"vorlimba.ini"});
+}
+
+// A disk that takes some bytes and then none.
+ssize_t TakesFiveBytesThenNothing(int fd, const void* bytes, size_t count) {
+  static thread_local size_t taken = 0;
+  if (taken >= 5) {
+    taken = 0;  // for the next test
+    return 0;
+  }
+  const size_t now = std::min(count, size_t{5} - taken);
+  taken += now;
+  return ::write(fd, bytes, now);
 }
 
 TEST_F(SettingsFiles, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
   const fs::path blocker = dir_ / "config";
   Write(blocker, "a file where the directory should be\n");
   const std::string under_a_file = (blocker / "vorlimba" / "settings.ini").string();
-  const std::string failure = SaveSettings(under_a_file, 2, false);
+  const std::string failure = SaveSettings(under_a_file, Values(2, false));
   EXPECT_EQ(failure, "cannot save the settings to '" + under_a_file + "': Not a directory");
   EXPECT_EQ(Read(blocker), "a file where the directory should be\n");
 
   const fs::path dangling = dir_ / "dangling.ini";
   fs::create_symlink(dir_ / "nowhere" / "settings.ini", dangling);
-  EXPECT_NE(SaveSettings(dangling.string(), 2, false).find("a link that leads nowhere"),
+  EXPECT_NE(SaveSettings(dangling.string(), Values(2, false)).find("a link that leads nowhere"),
             std::string::npos);
 
-  EXPECT_NE(SaveSettings("", 2, false).find("no home directory"), std::string::npos);
+  EXPECT_NE(SaveSettings("", Values(2, false)).find("no home directory"), std::string::npos);
+
+  // A write that takes nothing ends the save (it would never take the rest), and the old file
+  // stays as it was.
+  const fs::path full = dir_ / "full";
+  fs::create_directory(full);
+  Write(full / "settings.ini", "[window]\nscale = 1\n");
+  EXPECT_EQ(
+      SaveSettings((full / "settings.ini").string(), Values(2, false), TakesFiveBytesThenNothing),
+      "cannot save the settings to '" + (full / "settings.ini").string() +
+          "': " + std::strerror(EIO));
+  EXPECT_EQ(Read(full / "settings.ini"), "[window]\nscale = 1\n");
+  EXPECT_EQ(Names(full), std::vector<std::string>{"settings.ini"});
 
   if (geteuid() != 0) {  // root writes into every directory
     const fs::path locked = dir_ / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_NE(SaveSettings((locked / "settings.ini").string(), 2, false).find("Permission denied"),
+    EXPECT_NE(SaveSettings((locked / "settings.ini").string(), Values(2, false))
+                  .find("Permission denied"),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(locked));
   }
+}
+
+// A save that fails says so the first time only: the next change fails the same way.
+TEST_F(SettingsFiles, AKeeperWarnsOnceARun) {
+  const fs::path blocker = dir_ / "config";
+  Write(blocker, "a file where the directory should be\n");
+  SettingsKeeper failing((blocker / "settings.ini").string());
+  EXPECT_NE(failing.Save(Values(2, false)).find("Not a directory"), std::string::npos);
+  EXPECT_EQ(failing.Save(Values(3, false)), "");
+  EXPECT_EQ(failing.Save(Values(3, true)), "");
+
+  SettingsKeeper keeper((dir_ / "settings.ini").string());
+  EXPECT_EQ(keeper.Save(Values(2, true)), "");
+  EXPECT_EQ(keeper.Save(Values(4, true)), "");
+  EXPECT_EQ(Read(dir_ / "settings.ini"), "[window]\nscale = 4\nfullscreen = true\n");
 }
 
 }  // namespace

@@ -11,10 +11,6 @@ namespace vorlimba::app {
 
 namespace {
 
-// The largest factor anyone could ask for; what fits the screen is checked when the window
-// opens.
-constexpr int kMaxScale = 1000;
-
 enum Id { kScale, kRecord, kReplay, kHelp, kVersion };
 
 constexpr std::array<OptionSpec, 5> kOptions = {{

@@ -8,6 +8,10 @@
 
 namespace vorlimba::app {
 
+// The largest window factor anyone could ask for, on the command line or in the settings; what
+// fits the screen is checked when the window opens.
+inline constexpr int kMaxScale = 1000;
+
 struct Options {
   bool help = false;
   bool version = false;

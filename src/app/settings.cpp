@@ -1,30 +1,108 @@
 #include "app/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <functional>
+#include <map>
+#include <type_traits>
+#include <utility>
 
 #include "app/options.h"
+#include "platform/files.h"
 #include "platform/script/text.h"
 
 namespace vorlimba::app {
 
 namespace {
 
-// The same bound as --scale's: a factor no screen could hold is a file that makes no sense.
-constexpr int kMaxScale = 1000;
-// The file is three short lines; anything much longer is not ours.
+// A settings file is a few short lines; anything much longer is not ours.
 constexpr size_t kMaxFileSize = 64 * 1024;
 // Paths in messages are quoted in full (up to any path's length), never cut.
 constexpr size_t kPathChars = PATH_MAX;
+
+// One of the game's keys: where it lives, what it takes, and how it is read and written.
+struct Key {
+  std::string_view section;
+  std::string_view name;
+  std::string expected;  // "true or false", for the warning about a value that is neither
+  std::function<bool(std::string_view value, Settings& settings)> read;       // false: no sense
+  std::function<std::optional<std::string>(const Settings& settings)> write;  // none: no value
+};
+
+// A key holding a whole number from `min` to `max`, kept in an int or an optional int.
+template <typename T>
+Key WholeNumber(std::string_view section, std::string_view name, int min, int max,
+                T Settings::*member) {
+  return {section, name,
+          "a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+          [=](std::string_view value, Settings& settings) {
+            const std::optional<uint64_t> n = ParseWholeNumber(value, static_cast<uint64_t>(max));
+            if (!n || *n < static_cast<uint64_t>(min)) return false;
+            settings.*member = static_cast<int>(*n);
+            return true;
+          },
+          [=](const Settings& settings) -> std::optional<std::string> {
+            const T& value = settings.*member;
+            if constexpr (std::is_same_v<T, int>) {
+              return std::to_string(value);
+            } else {
+              if (!value) return std::nullopt;
+              return std::to_string(*value);
+            }
+          }};
+}
+
+Key TrueOrFalse(std::string_view section, std::string_view name, bool Settings::*member) {
+  return {section, name, "true or false",
+          [=](std::string_view value, Settings& settings) {
+            if (value != "true" && value != "false") return false;
+            settings.*member = value == "true";
+            return true;
+          },
+          [=](const Settings& settings) -> std::optional<std::string> {
+            return settings.*member ? "true" : "false";
+          }};
+}
+
+// The game's keys, in the order a new file lists them.
+const std::vector<Key>& Keys() {
+  static const std::vector<Key> keys = {
+      WholeNumber("window", "scale", 1, kMaxScale, &Settings::scale),
+      TrueOrFalse("window", "fullscreen", &Settings::fullscreen),
+  };
+  return keys;
+}
+
+const Key* FindKey(std::string_view section, std::string_view name) {
+  for (const Key& key : Keys()) {
+    if (key.section == section && key.name == name) return &key;
+  }
+  return nullptr;
+}
+
+// The key of the game called `name` in some other section than `section`, if any.
+const Key* KeyElsewhere(std::string_view section, std::string_view name) {
+  for (const Key& key : Keys()) {
+    if (key.section != section && key.name == name) return &key;
+  }
+  return nullptr;
+}
+
+bool IsOurSection(std::string_view section) {
+  for (const Key& key : Keys()) {
+    if (key.section == section) return true;
+  }
+  return false;
+}
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -33,8 +111,56 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Quoted(std::string_view text) {
-  return Quote(text);
+// One line of a settings file, as the reader and the writer both see it.
+struct Line {
+  enum class Kind { kComment, kHeader, kBadHeader, kEntry, kNonsense };
+  std::string_view text;    // as written, without its line ending
+  std::string_view ending;  // "\n", "\r\n", or nothing on a last line without one
+  Kind kind = Kind::kComment;
+  // A header's name, or the section an entry is in: nothing under a header that makes no
+  // sense (its lines belong to no section anyone can tell), "" above the first header.
+  std::optional<std::string_view> section;
+  std::string_view name;
+  std::string_view value;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::optional<std::string_view> section = std::string_view();
+  while (!text.empty()) {
+    Line line;
+    const size_t end = text.find('\n');
+    line.text = text.substr(0, end);
+    line.ending = end == std::string_view::npos ? std::string_view() : text.substr(end, 1);
+    if (line.text.ends_with('\r')) {  // written on Windows
+      line.text.remove_suffix(1);
+      line.ending = text.substr(line.text.size(), line.ending.size() + 1);
+    }
+    text.remove_prefix(line.text.size() + line.ending.size());
+
+    const std::string_view content = Trim(line.text);
+    if (content.empty() || content.front() == '#' || content.front() == ';') {
+      line.kind = Line::Kind::kComment;
+    } else if (content.front() == '[') {
+      if (content.back() == ']') {
+        line.kind = Line::Kind::kHeader;
+        section = Trim(content.substr(1, content.size() - 2));
+      } else {
+        line.kind = Line::Kind::kBadHeader;
+        section.reset();
+      }
+      line.section = section;
+    } else if (const size_t equals = content.find('='); equals != std::string_view::npos) {
+      line.kind = Line::Kind::kEntry;
+      line.section = section;
+      line.name = Trim(content.substr(0, equals));
+      line.value = Trim(content.substr(equals + 1));
+    } else {
+      line.kind = Line::Kind::kNonsense;
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string QuotedPath(std::string_view path) {
@@ -58,73 +184,198 @@ bool MakeParents(const std::string& path, int& error) {
   return true;
 }
 
+struct FileText {
+  bool missing = false;
+  std::string text;
+  std::string failure;  // why the file cannot be read; empty when it was
+};
+
+FileText ReadSettingsFile(const std::string& path) {
+  FileText file;
+  // Not blocking: a FIFO put where the file should be must not hang the start.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      file.missing = true;
+    } else {
+      file.failure = "cannot open it: " + ErrnoText(errno);
+    }
+    return file;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    file.failure = "cannot read it: " + ErrnoText(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    file.failure = "it is not a regular file";
+  } else if (static_cast<size_t>(info.st_size) > kMaxFileSize) {
+    file.failure = "it is larger than a settings file can be";
+  } else {
+    std::vector<char> buffer(kMaxFileSize + 1);
+    size_t used = 0;
+    while (used < buffer.size()) {
+      const ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        file.failure = "cannot read it: " + ErrnoText(errno);
+        break;
+      }
+      if (got == 0) break;
+      used += static_cast<size_t>(got);
+    }
+    if (file.failure.empty() && used > kMaxFileSize) {
+      file.failure = "it is larger than a settings file can be";
+    }
+    file.text.assign(buffer.data(), used);
+  }
+  close(fd);
+  if (file.failure.empty() && file.text.find('\0') != std::string::npos) {
+    file.failure = "it is not a text file";
+  }
+  if (!file.failure.empty()) file.text.clear();
+  return file;
+}
+
+// Removes what saves killed half-way left in `dir`: new files named `prefix` and six more
+// characters that no save holds. A save holds its new file locked until it has been renamed,
+// and the lock goes with the process that held it.
+void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.emplace_back(name);
+  }
+  closedir(listing);
+  for (const std::string& name : leftovers) {
+    const std::string path = dir + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
+}
+
 }  // namespace
 
 ParsedSettings ParseSettings(std::string_view text) {
   ParsedSettings result;
-  Settings& s = result.settings;
-  bool in_window = false;
-  bool fullscreen_seen = false;
-  int line_number = 0;
-  auto problem = [&](std::string what) {
-    result.settings = Settings{};
-    result.problem = "line " + std::to_string(line_number) + ": " + std::move(what);
-    return result;
-  };
+  std::map<const Key*, int> counted;  // each of the game's keys read so far, and its line
+  int number = 0;
+  auto problem = [&](std::string what) { result.problems.push_back({number, std::move(what)}); };
 
-  while (!text.empty()) {
-    ++line_number;
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
-    line = Trim(line);
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-
-    if (line.front() == '[') {
-      if (line.back() != ']') return problem("a section header ends with ]: " + Quoted(line));
-      const std::string_view name = Trim(line.substr(1, line.size() - 2));
-      if (name != "window") return problem("unknown section " + Quoted(name));
-      in_window = true;
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      return problem("expected name = value, not " + Quoted(line));
-    }
-    const std::string_view name = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
-    if (!in_window) return problem(Quoted(name) + " is outside the [window] section");
-
-    if (name == "scale") {
-      if (s.scale) return problem("scale is given twice");
-      int factor = 0;
-      const char* last = value.data() + value.size();
-      const auto [stop, ec] = std::from_chars(value.data(), last, factor);
-      const bool digits_only =
-          !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
-      if (!digits_only || ec != std::errc{} || stop != last || factor < 1 || factor > kMaxScale) {
-        return problem("scale must be a whole number from 1 to " + std::to_string(kMaxScale) +
-                       ", not " + Quoted(value));
+  for (const Line& line : SplitLines(text)) {
+    ++number;
+    switch (line.kind) {
+      case Line::Kind::kComment:
+      case Line::Kind::kHeader:
+        break;
+      case Line::Kind::kBadHeader:
+        problem("a section header ends with ]: " + Quote(Trim(line.text)));
+        break;
+      case Line::Kind::kNonsense:
+        problem("expected [section] or name = value, not " + Quote(Trim(line.text)));
+        break;
+      case Line::Kind::kEntry: {
+        if (!line.section) break;
+        const Key* key = FindKey(*line.section, line.name);
+        if (key == nullptr) {
+          // Someone else's key, a newer version's, stays unread and unremarked; one of ours
+          // in the wrong place is a slip worth a word.
+          const Key* elsewhere = KeyElsewhere(*line.section, line.name);
+          if (elsewhere != nullptr && (line.section->empty() || IsOurSection(*line.section))) {
+            problem(Quote(line.name) + " belongs in the [" + std::string(elsewhere->section) +
+                    "] section");
+          }
+        } else if (const auto first = counted.find(key); first != counted.end()) {
+          problem(std::string(key->name) + " is given twice; the one on line " +
+                  std::to_string(first->second) + " counts");
+        } else if (key->read(line.value, result.settings)) {
+          counted.emplace(key, number);
+        } else {
+          problem(std::string(key->name) + " must be " + key->expected + ", not " +
+                  Quote(line.value));
+        }
+        break;
       }
-      s.scale = factor;
-    } else if (name == "fullscreen") {
-      if (fullscreen_seen) return problem("fullscreen is given twice");
-      if (value != "true" && value != "false") {
-        return problem("fullscreen must be true or false, not " + Quoted(value));
-      }
-      s.fullscreen = value == "true";
-      fullscreen_seen = true;
-    } else {
-      return problem("unknown setting " + Quoted(name));
     }
   }
   return result;
 }
 
-std::string FormatSettings(int scale, bool fullscreen) {
-  return "[window]\nscale = " + std::to_string(scale) +
-         "\nfullscreen = " + (fullscreen ? "true" : "false") + "\n";
+std::string UpdateSettingsText(std::string_view text, const Settings& settings) {
+  const std::vector<Line> lines = SplitLines(text);
+  // New lines end as the file's first line does.
+  const std::string ending =
+      !lines.empty() && !lines.front().ending.empty() ? std::string(lines.front().ending) : "\n";
+
+  struct Piece {
+    std::string text;
+    std::string ending;
+  };
+  std::vector<Piece> out;
+  std::map<const Key*, bool> written;
+  // The last line of each section seen (its header or its last entry): where its missing keys go.
+  std::map<std::string_view, size_t> section_end;
+  for (const Line& line : lines) {
+    if (line.kind == Line::Kind::kEntry && line.section) {
+      if (const Key* key = FindKey(*line.section, line.name)) {
+        if (const std::optional<std::string> value = key->write(settings)) {
+          if (written[key]) continue;  // a key given twice is given once
+          written[key] = true;
+          out.push_back({std::string(key->name) + " = " + *value, std::string(line.ending)});
+          section_end[*line.section] = out.size() - 1;
+          continue;
+        }
+      }
+    }
+    out.push_back({std::string(line.text), std::string(line.ending)});
+    if ((line.kind == Line::Kind::kEntry || line.kind == Line::Kind::kHeader) && line.section) {
+      section_end[*line.section] = out.size() - 1;
+    }
+  }
+
+  // The keys still to write: after the end of their section, or in a section of their own at
+  // the end of the file.
+  std::map<size_t, std::vector<std::string>> after;
+  std::vector<std::pair<std::string_view, std::vector<std::string>>> new_sections;
+  for (const Key& key : Keys()) {
+    const std::optional<std::string> value = key.write(settings);
+    if (!value || written[&key]) continue;
+    std::string entry = std::string(key.name) + " = " + *value;
+    if (const auto end = section_end.find(key.section); end != section_end.end()) {
+      after[end->second].push_back(std::move(entry));
+      continue;
+    }
+    if (new_sections.empty() || new_sections.back().first != key.section) {
+      new_sections.push_back({key.section, {}});
+    }
+    new_sections.back().second.push_back(std::move(entry));
+  }
+
+  std::string result;
+  auto put = [&](const std::string& line, const std::string& line_ending) {
+    result += line;
+    result += line_ending;
+  };
+  for (size_t i = 0; i < out.size(); ++i) {
+    const bool more = i + 1 < out.size() || after.contains(i) || !new_sections.empty();
+    put(out[i].text, out[i].ending.empty() && more ? ending : out[i].ending);
+    if (const auto extra = after.find(i); extra != after.end()) {
+      for (const std::string& entry : extra->second)
+        put(entry, ending);
+    }
+  }
+  for (const auto& [section, entries] : new_sections) {
+    if (!result.empty() && !Trim(out.back().text).empty()) put("", ending);
+    put("[" + std::string(section) + "]", ending);
+    for (const std::string& entry : entries)
+      put(entry, ending);
+  }
+  return result;
 }
 
 std::string SettingsPath(const char* xdg_config_home, const char* home) {
@@ -151,57 +402,22 @@ std::string SettingsPathFromEnvironment() {
 
 LoadedSettings LoadSettings(const std::string& path) {
   LoadedSettings loaded;
-  auto ignore = [&](const std::string& reason) {
-    loaded.settings = Settings{};
-    loaded.warning = "ignoring " + QuotedPath(path) + ": " + reason;
-    return loaded;
-  };
   if (path.empty()) return loaded;
-
-  // Not blocking: a FIFO put where the file should be must not hang the start.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return loaded;  // the first run
-    return ignore("cannot open it: " + ErrnoText(errno));
+  const FileText file = ReadSettingsFile(path);
+  if (!file.failure.empty()) {
+    loaded.warnings.push_back("ignoring " + QuotedPath(path) + ": " + file.failure);
+    return loaded;
   }
-  struct stat info {};
-  std::string text;
-  std::string failure;
-  if (fstat(fd, &info) != 0) {
-    failure = "cannot read it: " + ErrnoText(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    failure = "it is not a regular file";
-  } else if (static_cast<size_t>(info.st_size) > kMaxFileSize) {
-    failure = "it is larger than a settings file can be";
-  } else {
-    std::vector<char> buffer(kMaxFileSize + 1);
-    size_t used = 0;
-    while (used < buffer.size()) {
-      const ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure = "cannot read it: " + ErrnoText(errno);
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<size_t>(got);
-    }
-    if (failure.empty() && used > kMaxFileSize) {
-      failure = "it is larger than a settings file can be";
-    }
-    text.assign(buffer.data(), used);
-  }
-  close(fd);
-  if (!failure.empty()) return ignore(failure);
-  if (text.find('\0') != std::string::npos) return ignore("it is not a text file");
-
-  ParsedSettings parsed = ParseSettings(text);
-  if (!parsed.problem.empty()) return ignore(parsed.problem);
+  ParsedSettings parsed = ParseSettings(file.text);
   loaded.settings = parsed.settings;
+  for (const SettingsProblem& problem : parsed.problems) {
+    loaded.warnings.push_back("ignoring line " + std::to_string(problem.line) + " of " +
+                              QuotedPath(path) + ": " + problem.what);
+  }
   return loaded;
 }
 
-std::string SaveSettings(const std::string& path, int scale, bool fullscreen) {
+std::string SaveSettings(const std::string& path, const Settings& settings, WriteFunction write) {
   if (path.empty()) return "cannot save the settings: there is no home directory to keep them in";
   auto fail = [&path](const std::string& reason) {
     return "cannot save the settings to " + QuotedPath(path) + ": " + reason;
@@ -222,31 +438,35 @@ std::string SaveSettings(const std::string& path, int scale, bool fullscreen) {
 
   int error = 0;
   if (!MakeParents(target, error)) return fail(ErrnoText(error));
+  // What the file holds now, the player's edits and a newer version's keys included; a file
+  // that cannot be read is replaced by the game's own values alone.
+  const std::string text = UpdateSettingsText(ReadSettingsFile(target).text, settings);
+
   const size_t slash = target.rfind('/');
-  std::string temporary = target.substr(0, slash + 1) + ".settings.ini.XXXXXX";
+  const std::string dir = target.substr(0, slash + 1);
+  const std::string prefix = "." + target.substr(slash + 1) + ".";
+  RemoveLeftovers(dir, prefix);
+  std::string temporary = dir + prefix + "XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return fail(ErrnoText(errno));
+  // Held until the new file has its name, so that no other save takes it for a leftover.
+  flock(fd, LOCK_EX | LOCK_NB);
 
-  const std::string text = FormatSettings(scale, fullscreen);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put = write(fd, text.data() + written, text.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      error = errno;
-      break;
-    }
-    written += static_cast<size_t>(put);
-  }
+  error = WriteAll(fd, text, write);
   // On the disk before it takes the old file's place, so a crash leaves one or the other.
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return fail(ErrnoText(error));
-  }
+  if (error != 0) unlink(temporary.c_str());
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return fail(ErrnoText(error));
   return {};
+}
+
+std::string SettingsKeeper::Save(const Settings& settings) {
+  std::string failure = SaveSettings(path_, settings);
+  if (failure.empty() || warned_) return {};
+  warned_ = true;
+  return failure;
 }
 
 }  // namespace vorlimba::app

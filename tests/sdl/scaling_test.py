@@ -8,8 +8,8 @@
     scaling_test.py desktop-scale VORLIMBA
         the opening size from the desktop's scale (the X resource Xft.dpi, GDK_SCALE) and from
         the saved settings; Ctrl+Plus and Ctrl+Minus (main keys and keypad) within 1 and what
-        fits, saved in the settings file; a settings file that makes no sense is one warning
-        and the default window.
+        fits, saved in the settings file; a settings file that cannot be read is one warning
+        and the default window, a line in it that makes no sense one warning naming the line.
     scaling_test.py fullscreen VORLIMBA VORLIMBA_SIM
         under a real window manager (openbox) on a 1920 x 1080 screen: no maximise action;
         Alt+Enter shows the title full screen (1080 x 1080, centred, black bars, equal to the
@@ -327,24 +327,27 @@ def desktop_scale(xvfb, private):
         print("saved 3 opens at 540x540 over Xft.dpi 192; --scale 1 at 180x180; a saved 9 "
               "at %dx%d, the most that fits" % (largest * SIZE, largest * SIZE))
 
-        # Settings that make no sense: one warning, the default window, the file left alone.
+        # Settings that make no sense: one warning; a file that cannot be read gives the
+        # default window, a bad line costs that line alone; the file is left alone.
         set_resources(env, "")
-        for what, text in (("garbage", b"\x89PNG\r\n\x1a\n\0\0\0"),
-                           ("a bad value", b"[window]\nscale = huge\nfullscreen = true\n")):
+        for what, text, prefix, scale in (
+                ("garbage", b"\x89PNG\r\n\x1a\n\0\0\0", "vorlimba: ignoring '%s': " % path, 1),
+                ("a bad value", b"[window]\nfullscreen = maybe\nscale = 2\n",
+                 "vorlimba: ignoring line 2 of '%s': " % path, 2)):
             with open(path, "wb") as f:
                 f.write(text)
             g = run_game("corrupt", private, games, xvfb)
-            g.wait_for_size(180, 180)
+            g.wait_for_size(scale * SIZE, scale * SIZE)
             g.close()
             lines = g.output().splitlines()
-            prefix = "vorlimba: ignoring '%s': " % path
             check(len(lines) == 1 and lines[0].startswith(prefix) and
                   len(lines[0]) > len(prefix),
                   "corrupt settings (%s): expected one line '%s<reason>', got:\n%s"
                   % (what, prefix, g.output()))
             with open(path, "rb") as f:
                 check(f.read() == text, "the settings file was rewritten though nothing changed")
-            print("settings with %s: %s; the window opens at 180x180" % (what, lines[0]))
+            print("settings with %s: %s; the window opens at %dx%d"
+                  % (what, lines[0], scale * SIZE, scale * SIZE))
     finally:
         for game in games:
             game.stop()

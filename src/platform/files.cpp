@@ -1,0 +1,21 @@
+#include "platform/files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorlimba {
+
+int WriteAll(int fd, std::string_view bytes, WriteFunction write) {
+  if (write == nullptr) write = ::write;
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+  return 0;
+}
+
+}  // namespace vorlimba
