@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -31,7 +32,7 @@ inline constexpr std::array<std::string_view, kCueCount> kCueNames = {
     "boss-down", "laser", "hit",  "gameover", "ending"};
 
 constexpr std::string_view CueName(Cue cue) {
-  return kCueNames[static_cast<int>(cue)];
+  return kCueNames[static_cast<std::size_t>(cue)];
 }
 
 // The cues of one pass, each at most once.
