@@ -18,6 +18,7 @@
 #include "platform/script/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
+#include "sim/sound_track.h"
 #include "sim/trace.h"
 
 namespace vorlimba::sim {
@@ -466,6 +467,30 @@ TEST(OptionsTest, CountsGoUpTo2To63Minus1) {
   EXPECT_EQ(beyond.error,
             "--iterations needs a whole number from 1 to 9223372036854775807, not "
             "'9223372036854775808'");
+}
+
+TEST(SoundTrackTest, CuesLinesNameTheCuesInTheirOrder) {
+  EXPECT_EQ(CuesLine(7, {Cue::Ending, Cue::Stage, Cue::BossHit}),
+            "{\"i\": 7, \"cues\": [\"stage\", \"boss-hit\", \"ending\"]}\n");
+}
+
+TEST(SoundTrackTest, CountsTimeFromTheFirstShowWithoutWrapping) {
+  // The clock starts 296 ms short of its wrap and goes through it.
+  SoundTrack track(4294967000u);
+  track.Presented(4294967200u);
+  EXPECT_EQ(track.samples(), (200u + 2000u) * 48u);
+  track.Presented(200u);
+  EXPECT_EQ(track.samples(), (496u + 2000u) * 48u);
+}
+
+TEST(SoundTrackTest, AWavFileHoldsAtMost4GiB) {
+  // 2147483629 samples fit: the last frame at 44737242 ms ends the track at sample
+  // 2147483616, and one millisecond more passes the limit.
+  SoundTrack track(0);
+  track.Presented(44737242u);
+  EXPECT_FALSE(track.TooLong());
+  track.Presented(44737243u);
+  EXPECT_TRUE(track.TooLong());
 }
 
 }  // namespace

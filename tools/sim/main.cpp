@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cues/cues.h"
 #include "game/state.h"
 #include "pictures/png.h"
 #include "platform/script/script.h"
@@ -21,6 +23,7 @@
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/run.h"
+#include "sim/sound_track.h"
 #include "sim/trace.h"
 
 #ifndef VORLIMBA_VERSION
@@ -101,10 +104,44 @@ int Run(const Options& options) {
   if (options.trace && !trace.Open(*options.trace, error)) return Complain(1, error);
   if (options.png_dir && !PreparePictureDir(*options.png_dir, error)) return Complain(1, error);
 
+  CuesFile cues_file;
+  if (options.cues && !cues_file.Open(*options.cues, error)) return Complain(1, error);
+  // The sound track's file is made now, so that a bad path is told before the run, and
+  // written whole when the run is over; a run that fails takes it away again.
+  SoundTrack track(options.clock_start);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> wav(nullptr, std::fclose);
+  if (options.wav) {
+    wav.reset(std::fopen(options.wav->c_str(), "wb"));
+    if (!wav) {
+      return Complain(1,
+                      "cannot write the sound track " + *options.wav + ": " + std::strerror(errno));
+    }
+  }
+  auto fail = [&](const std::string& message) {
+    if (wav) {
+      wav.reset();
+      std::remove(options.wav->c_str());
+    }
+    return Complain(1, message);
+  };
+
+  cues::CueObserver heard([&](uint64_t iteration, uint32_t now, CueSet cues) {
+    std::string failure;
+    if (options.cues && !cues_file.Write(iteration, cues, failure)) throw OutputFailed{failure};
+    if (wav) track.Cues(now, cues);
+  });
+
   PngWriter pictures;
   VirtualBackend backend(options.clock_start, std::move(events), options.iterations);
   backend.set_observer([&](uint64_t iteration, const Core& core) {
     std::string failure;
+    if (wav) {
+      track.Presented(backend.Clock());
+      if (track.TooLong()) {
+        throw OutputFailed{"the sound track " + *options.wav +
+                           " would pass the 4 GiB a WAV file can hold (about 12 hours)"};
+      }
+    }
     if (options.trace && !trace.Write(iteration, backend.Clock(), gs, core, failure)) {
       throw OutputFailed{failure};
     }
@@ -120,12 +157,22 @@ int Run(const Options& options) {
   });
 
   try {
-    RunVirtual(backend);
+    RunVirtual(backend, options.cues || options.wav ? &heard : nullptr);
   } catch (const OutputFailed& failed) {
-    return Complain(1, failed.message);
+    return fail(failed.message);
   } catch (const Stopped&) {
   }
-  if (!trace.Close(error)) return Complain(1, error);
+  if (!trace.Close(error)) return fail(error);
+  if (!cues_file.Close(error)) return fail(error);
+  if (wav) {
+    bool written = track.Write(wav.get(), error) && std::fflush(wav.get()) == 0;
+    if (std::fclose(wav.release()) != 0) written = false;
+    if (!written) {
+      if (error.empty()) error = std::strerror(errno);
+      std::remove(options.wav->c_str());
+      return Complain(1, "cannot write the sound track " + *options.wav + ": " + error);
+    }
+  }
   return stop_signal != 0 ? StoppedStatus() : 0;
 }
 

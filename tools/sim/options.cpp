@@ -10,9 +10,21 @@ namespace vorlimba::sim {
 
 namespace {
 
-enum Id { kScript, kIterations, kClockStart, kTrace, kPng, kPngAt, kPngEvery, kHelp, kVersion };
+enum Id {
+  kScript,
+  kIterations,
+  kClockStart,
+  kTrace,
+  kPng,
+  kPngAt,
+  kPngEvery,
+  kCues,
+  kWav,
+  kHelp,
+  kVersion
+};
 
-constexpr std::array<OptionSpec, 9> kOptions = {{
+constexpr std::array<OptionSpec, 11> kOptions = {{
     {kScript, "--script", "", "FILE",
      "the key script (- reads standard input); without it, no keys"},
     {kIterations, "--iterations", "", "N", "stop after N loop iterations (default 1000)"},
@@ -23,6 +35,8 @@ constexpr std::array<OptionSpec, 9> kOptions = {{
     {kPngAt, "--png-at", "", "LIST", "with --png: only at these iterations (0,250,1200)"},
     {kPngEvery, "--png-every", "", "K", "with --png: at every K-th iteration, from 0",
      OptionSpec::Use::Run, true},
+    {kCues, "--cues", "", "FILE", "write the sound cues as JSON lines (- for standard output)"},
+    {kWav, "--wav", "", "FILE", "write the run's sound track as a WAV file (48000 Hz, mono)"},
     {kHelp, "--help", "-h", "", "print this and exit", OptionSpec::Use::Instead},
     {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
 }};
@@ -42,8 +56,9 @@ std::string Usage() {
   return UsageText("vorlimba-sim", kOptions,
                    "Runs the game on a virtual clock with keys from a script, and records what it "
                    "shows.\n",
-                   "Exit status: 0 when the run is over, 1 when a trace or picture cannot be "
-                   "written,\n2 for a bad option or script, 128 + N when stopped by signal N.\n");
+                   "Exit status: 0 when the run is over, 1 when an output cannot be written (or\n"
+                   "the sound track would pass a WAV file's 4 GiB), 2 for a bad option or script,\n"
+                   "128 + N when stopped by signal N.\n");
 }
 
 bool Options::WantsPicture(uint64_t iteration) const {
@@ -85,6 +100,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         break;
       case kPng:
         o.png_dir = value;
+        break;
+      case kCues:
+        o.cues = value;
+        break;
+      case kWav:
+        o.wav = value;
         break;
       case kIterations: {
         const auto n = ParseWholeNumber(value);
@@ -130,6 +151,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 
   if (seen[kPngAt] && seen[kPngEvery]) {
     return fail("--png-at and --png-every cannot be given together");
+  }
+  if (o.trace == "-" && o.cues == "-") {
+    return fail("--trace and --cues cannot both write to standard output");
   }
   for (const Id picker : {kPngAt, kPngEvery}) {
     if (seen[picker] && !seen[kPng]) {

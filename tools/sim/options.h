@@ -18,10 +18,12 @@ struct Options {
   std::optional<std::string> trace;  // "-" writes to standard output
   std::optional<std::string> png_dir;
   // Which iterations get a picture: those listed, or every png_every-th from 0.
-  std::vector<uint64_t> png_at;  // sorted
-  uint64_t png_every = 0;        // 0 with an empty png_at: every iteration
-  bool help = false;             // --help came first: print the usage, run nothing
-  bool version = false;          // --version came first: print the version, run nothing
+  std::vector<uint64_t> png_at;     // sorted
+  uint64_t png_every = 0;           // 0 with an empty png_at: every iteration
+  std::optional<std::string> cues;  // "-" writes to standard output
+  std::optional<std::string> wav;
+  bool help = false;     // --help came first: print the usage, run nothing
+  bool version = false;  // --version came first: print the version, run nothing
 
   bool WantsPicture(uint64_t iteration) const;
 };

@@ -86,8 +86,8 @@ constexpr std::array kBossHit = {
 // The boss goes down: a blast, then a long rumble sinking out of hearing.
 constexpr std::array kBossDown = {
     Noise(0, 250, Hz(6000), Hz(2000), 6000, Fall::Squared, 1),
-    Noise(0, 1800, Hz(2500), Hz(150), 9000, Fall::Squared, 3, Ms(5)),
-    Triangle(0, 1500, Hz(90), Hz(28), 9000, Fall::Squared, Ms(5)),
+    Noise(0, 1800, Hz(2500), Hz(150), 7000, Fall::Squared, 3, Ms(5)),
+    Triangle(0, 1500, Hz(90), Hz(28), 8000, Fall::Squared, Ms(5)),
     Square(0, 1200, 128, Hz(55), Hz(30), 2000, Fall::Squared, 4, Ms(10)),
 };
 
