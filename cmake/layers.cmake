@@ -3,9 +3,10 @@
 # made at configure time (its "view"), and that directory is the layer's only include path
 # into src/, so an include of a header from a layer above does not build.
 #
-#   programs (vorlimba, vorlimba-sim)       may include everything
-#   backends (sdl, virtual, web)            their own folder, the platform core, the pictures
-#                                           (and the virtual backend the key script)
+#   programs (vorlimba, vorlimba-sim, the page) may include everything
+#   backends (sdl, virtual, web, replay)    their own folder, the platform core, the pictures
+#                                           (and the virtual backend and the replay the key
+#                                           script)
 #   key script (platform/script)            its own folder, the platform core, the pictures
 #   game                                    game/, and platform/platform.h alone
 #   platform core                           platform/*.h, platform/sound/, the pictures
@@ -32,4 +33,5 @@ vorlimba_layer_view(game game platform/platform.h)
 vorlimba_layer_view(virtual platform/virtual)
 vorlimba_layer_view(sdl platform/sdl)
 vorlimba_layer_view(script platform/script)
+vorlimba_layer_view(replay platform/replay)
 vorlimba_layer_view(web platform/web)

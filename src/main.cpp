@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_log.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "game/loop.h"
 #include "game/state.h"
 #include "platform/core.h"
-#include "platform/frame_log.h"
 #include "platform/recorder.h"
-#include "platform/script/replay.h"
+#include "platform/replay/replay.h"
 #include "platform/script/script.h"
 #include "platform/sdl/sdl_backend.h"
 

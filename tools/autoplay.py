@@ -289,7 +289,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--sim", default=os.environ.get(
         "VORLIMBA_SIM", os.path.join(root, "build", "tools", "vorlimba-sim")))
-    ap.add_argument("--out", default=os.path.join(root, "docs", "pictures", "whole-game.keys"))
+    ap.add_argument("--out", default=os.path.join(root, "tests", "fixtures", "whole-game.keys"))
     ap.add_argument("--quiet", action="store_true")
     args = ap.parse_args()
 

@@ -1,6 +1,6 @@
 // A recording replayed through a backend: the recording's keys, ticks and close reach the game,
 // the player's keys do not, and past its end the game goes on live.
-#include "platform/script/replay.h"
+#include "platform/replay/replay.h"
 
 #include <gtest/gtest.h>
 

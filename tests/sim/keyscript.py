@@ -1,4 +1,4 @@
-"""Reading key scripts with a milestone header, such as docs/pictures/whole-game.keys, whose
+"""Reading key scripts with a milestone header, such as tests/fixtures/whole-game.keys, whose
 comment lines `# iteration N: what` say where each scene of the replay begins."""
 
 import re

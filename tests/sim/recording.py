@@ -128,7 +128,7 @@ def as_recording(path, trace, clock_start):
 # Every golden replay and the whole game, played by the clock and written down as recordings:
 # the recording replays the same trace, and with another clock the same game.
 scripts = sorted(glob.glob(os.path.join(SOURCE, "tests", "sim", "golden", "*.keys")))
-scripts.append(os.path.join(SOURCE, "docs", "pictures", "whole-game.keys"))
+scripts.append(os.path.join(SOURCE, "tests", "fixtures", "whole-game.keys"))
 for path in scripts:
     name = os.path.basename(path)
     header = open(path, encoding="utf-8").read()

@@ -1,4 +1,4 @@
-#include "platform/script/replay.h"
+#include "platform/replay/replay.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "platform/frame_log.h"
+#include "app/frame_log.h"
 
 #include <cerrno>
 #include <cstdlib>
