@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/script/command_line.h"
-#include "platform/script/text.h"
+#include "platform/text.h"
 
 namespace vorlimba::app {
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,7 +17,7 @@
 
 #include "app/options.h"
 #include "platform/files.h"
-#include "platform/script/text.h"
+#include "platform/text.h"
 
 namespace vorlimba::app {
 
@@ -26,8 +25,6 @@ namespace {
 
 // A settings file is a few short lines; anything much longer is not ours.
 constexpr size_t kMaxFileSize = 64 * 1024;
-// Paths in messages are quoted in full (up to any path's length), never cut.
-constexpr size_t kPathChars = PATH_MAX;
 
 // One of the game's keys: where it lives, what it takes, and how it is read and written.
 struct Key {
@@ -161,10 +158,6 @@ std::vector<Line> SplitLines(std::string_view text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string QuotedPath(std::string_view path) {
-  return Quote(path, kPathChars);
 }
 
 std::string ErrnoText(int error) {
@@ -405,14 +398,14 @@ LoadedSettings LoadSettings(const std::string& path) {
   if (path.empty()) return loaded;
   const FileText file = ReadSettingsFile(path);
   if (!file.failure.empty()) {
-    loaded.warnings.push_back("ignoring " + QuotedPath(path) + ": " + file.failure);
+    loaded.warnings.push_back("ignoring " + Quote(path, kQuoteAll) + ": " + file.failure);
     return loaded;
   }
   ParsedSettings parsed = ParseSettings(file.text);
   loaded.settings = parsed.settings;
   for (const SettingsProblem& problem : parsed.problems) {
     loaded.warnings.push_back("ignoring line " + std::to_string(problem.line) + " of " +
-                              QuotedPath(path) + ": " + problem.what);
+                              Quote(path, kQuoteAll) + ": " + problem.what);
   }
   return loaded;
 }
@@ -420,7 +413,7 @@ LoadedSettings LoadSettings(const std::string& path) {
 std::string SaveSettings(const std::string& path, const Settings& settings, WriteFunction write) {
   if (path.empty()) return "cannot save the settings: there is no home directory to keep them in";
   auto fail = [&path](const std::string& reason) {
-    return "cannot save the settings to " + QuotedPath(path) + ": " + reason;
+    return "cannot save the settings to " + Quote(path, kQuoteAll) + ": " + reason;
   };
 
   // A settings file that is a link (kept with the user's other dotfiles) stays one: the file

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
@@ -63,6 +65,29 @@ constexpr Key GameKey(PhysicalKey key) {
       return Key::Space;
   }
   return Key::Return;
+}
+
+// The game's keys as the key script and a recording spell them.
+inline constexpr std::array<std::pair<Key, std::string_view>, 4> kKeyNames = {{
+    {Key::Return, "Return"},
+    {Key::Left, "Left"},
+    {Key::Right, "Right"},
+    {Key::Space, "Space"},
+}};
+
+constexpr std::string_view KeyName(Key key) {
+  for (const auto& [named, name] : kKeyNames) {
+    if (named == key) return name;
+  }
+  return {};
+}
+
+// The key spelled `name` exactly; none for any other spelling.
+constexpr std::optional<Key> KeyFromName(std::string_view name) {
+  for (const auto& [key, spelled] : kKeyNames) {
+    if (spelled == name) return key;
+  }
+  return std::nullopt;
 }
 
 // Hears every change the game's keys go through, in the order they happen: each key that goes

@@ -9,43 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace vorlimba {
-
-namespace {
-
-// How the key script spells a key.
-std::string_view KeyName(Key key) {
-  switch (key) {
-    case Key::Return:
-      return "Return";
-    case Key::Left:
-      return "Left";
-    case Key::Right:
-      return "Right";
-    case Key::Space:
-      return "Space";
-  }
-  return "Return";
-}
-
-// A path as an error line may show it: in single quotes, every byte outside printable ASCII
-// written as \xNN.
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out + "'";
-}
-
-}  // namespace
 
 // --- The file ----------------------------------------------------------------------------------
 
@@ -66,10 +33,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path,
     if (fd < 0 && errno == EEXIST)
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-      error = "cannot create the recording " + Quoted(path) + ": " + std::strerror(errno);
+      error = "cannot create the recording " + Quote(path, kQuoteAll) + ": " + std::strerror(errno);
       return nullptr;
     }
-    file.reset(new RecordingFile(fd, "the recording " + Quoted(path)));
+    file.reset(new RecordingFile(fd, "the recording " + Quote(path, kQuoteAll)));
   }
   if (!file->Write(opening, error)) {
     if (created) ::unlink(path.c_str());
@@ -78,31 +45,38 @@ std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path,
   return file;
 }
 
+RecordingFile::RecordingFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+  // A file opened to append (a shell's >>) is written at its end, wherever its offset says.
+  struct stat st {};
+  const int flags = ::fcntl(fd_, F_GETFL);
+  const off_t start = flags >= 0 && (flags & O_APPEND) != 0 && ::fstat(fd_, &st) == 0
+                          ? st.st_size
+                          : ::lseek(fd_, 0, SEEK_CUR);  // fails, harmlessly, on a pipe
+  if (start > 0) start_ = static_cast<uint64_t>(start);
+}
+
 RecordingFile::~RecordingFile() {
   if (fd_ != STDOUT_FILENO) ::close(fd_);
 }
 
 bool RecordingFile::Write(std::string_view text, std::string& error) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int reason = n < 0 ? errno : ENOSPC;
-      // Whatever part of the lines got in is cut off again, so that the file still ends with a
-      // whole line.
-      struct stat st {};
-      if (done > 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
-          ::ftruncate(fd_, static_cast<off_t>(whole_)) != 0) {
-        // Then the file keeps its cut line, which a replay reports; nothing more can be done.
-      }
-      error = "cannot write " + name_ + ": " + std::strerror(reason);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+  const int reason = WriteAll(fd_, text);
+  if (reason == 0) {
+    whole_ += text.size();
+    return true;
   }
-  whole_ += text.size();
-  return true;
+  error = "cannot write " + name_ + ": " + std::strerror(reason);
+  // Whatever part of the lines got in is cut off again, so that the file still ends with a
+  // whole line. Should that fail, the replay will report the cut line; the player hears of it
+  // now.
+  struct stat st {};
+  const auto end = static_cast<off_t>(start_ + whole_);
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > end &&
+      ::ftruncate(fd_, end) != 0) {
+    error += ", and its last line stays cut short (it cannot be cut off: " +
+             std::string(std::strerror(errno)) + ")";
+  }
+  return false;
 }
 
 std::string RecordingOpening(std::string_view version, std::time_t when) {

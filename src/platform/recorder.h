@@ -49,9 +49,10 @@ class RecordingFile final : public RecordingSink {
   bool Write(std::string_view text, std::string& error) override;
 
  private:
-  RecordingFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  RecordingFile(int fd, std::string name);
   int fd_;
   std::string name_;    // for error lines
+  uint64_t start_ = 0;  // where the recording starts in the file (standard output may hold more)
   uint64_t whole_ = 0;  // bytes written so far, all of them whole lines
 };
 

@@ -1,7 +1,9 @@
 // The recorder: the lines it writes for what the pumps deliver, and the file they go to.
 #include "platform/recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -281,7 +283,7 @@ TEST_F(RecordingFileTest, AFileThatCannotBeMadeOrWrittenIsOneLineOfReason) {
       {dir_.string(), "cannot create the recording '" + dir_.string() + "': Is a directory"},
       {"/dev/full", "cannot write the recording '/dev/full': No space left on device"},
       {(dir_ / "bad\x1b[m").string(),
-       "cannot create the recording '" + dir_.string() + "/bad\\x1B[m': Is a directory"},
+       "cannot create the recording '" + dir_.string() + "/bad\\x1b[m': Is a directory"},
   };
   std::filesystem::create_directory(dir_ / "bad\x1b[m");
   for (const Case& c : cases) {
@@ -309,6 +311,74 @@ TEST_F(RecordingFileTest, AWriteCutShortLeavesTheFileEndingWithAWholeLine) {
   EXPECT_FALSE(second);
   EXPECT_EQ(error, "cannot write the recording '" + path.string() + "': File too large");
   EXPECT_EQ(Contents(path), "0 recording\n1 Left down\n");
+}
+
+// The limit on a file's size stands in for a disk that fills up; it is lifted again however
+// the write went.
+class SizeLimit {
+ public:
+  explicit SizeLimit(rlim_t bytes) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~SizeLimit() { EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved_), 0); }
+
+ private:
+  rlimit saved_{};
+};
+
+// A recording on standard output, which a shell may have pointed at the end of a file that
+// holds more: a write cut short is cut off again there, and what came before stays.
+TEST_F(RecordingFileTest, ACutWriteOnStandardOutputKeepsWhatCameBefore) {
+  const auto path = dir_ / "log.txt";
+  std::ofstream(path) << "what the shell wrote first\n";
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int log = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(log, 0);
+  ASSERT_EQ(::dup2(log, STDOUT_FILENO), STDOUT_FILENO);
+  ::close(log);
+  std::string error;
+  bool second = true;
+  {
+    auto file = RecordingFile::Create("-", "0 recording\n", error);
+    EXPECT_TRUE(file) << error;
+    if (file) {
+      const SizeLimit limit(50);  // the write stops in its first line
+      second = file->Write("2 Left up\n2 Space down\n", error);
+    }
+  }
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(error, "cannot write standard output: File too large");
+  EXPECT_EQ(Contents(path), "what the shell wrote first\n0 recording\n");
+}
+
+// A file that can grow but not shrink (a sealed memory file) keeps its cut line, and the error
+// says so.
+TEST_F(RecordingFileTest, ACutLineThatCannotBeCutOffIsReported) {
+  const int memory = ::memfd_create("vorlimba-recording", MFD_ALLOW_SEALING);
+  ASSERT_GE(memory, 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(memory);
+  std::string error;
+  auto file = RecordingFile::Create(path, "0 recording\n", error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_EQ(::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+  bool second = true;
+  {
+    const SizeLimit limit(20);
+    second = file->Write("1 Left down\n", error);
+  }
+  EXPECT_FALSE(second);
+  EXPECT_EQ(error,
+            "cannot write the recording '" + path +
+                "': File too large, and its last line stays cut short (it cannot be cut off: "
+                "Operation not permitted)");
+  file.reset();
+  ::close(memory);
 }
 
 TEST_F(RecordingFileTest, AFileThatCannotTakeTheOpeningIsRemovedAgain) {

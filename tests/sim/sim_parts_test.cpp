@@ -15,7 +15,7 @@
 #include "game/state.h"
 #include "platform/core.h"
 #include "platform/script/script.h"
-#include "platform/script/text.h"
+#include "platform/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/sound_track.h"

@@ -19,7 +19,7 @@
 #include "game/state.h"
 #include "pictures/png.h"
 #include "platform/script/script.h"
-#include "platform/script/text.h"
+#include "platform/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/run.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/script/command_line.h"
-#include "platform/script/text.h"
+#include "platform/text.h"
 
 namespace vorlimba::sim {
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/script/text.h"
+#include "pictures/utf8.h"
+#include "platform/keys.h"
+#include "platform/text.h"
 
 namespace vorlimba {
 
@@ -29,52 +31,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     if (i > start) fields.push_back(line.substr(start, i - start));
   }
   return fields;
-}
-
-// Where the first byte that breaks UTF-8 lies in `text` (overlong forms, surrogates and code
-// points past U+10FFFF included), or npos when all of it is good.
-size_t FirstBadUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80;   // the range of the second byte, which rules out overlong
-    unsigned char high = 0xbf;  // forms, surrogates and code points past U+10FFFF
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      if (lead == 0xe0) low = 0xa0;
-      if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      if (lead == 0xf0) low = 0x90;
-      if (lead == 0xf4) high = 0x8f;
-    } else {
-      return i;
-    }
-    if (text.size() - i < length) return i;
-    const auto second = static_cast<unsigned char>(text[i + 1]);
-    if (second < low || second > high) return i;
-    for (size_t k = 2; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if (next < 0x80 || next > 0xbf) return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
-
-std::optional<Key> ParseKey(std::string_view s) {
-  if (s == "Return") return Key::Return;
-  if (s == "Left") return Key::Left;
-  if (s == "Right") return Key::Right;
-  if (s == "Space") return Key::Space;
-  return std::nullopt;
 }
 
 std::optional<Action> ParseAction(std::string_view s) {
@@ -160,7 +116,7 @@ ScriptResult ParseScript(std::string_view text, std::string_view name) {
       event.action = Action::Tick;
       last_tick = *iteration;
     } else {
-      const std::optional<Key> key = ParseKey(fields[1]);
+      const std::optional<Key> key = KeyFromName(fields[1]);
       if (!key) {
         return fail("unknown key " + Quote(fields[1]) +
                     " (Return, Left, Right or Space; or close, tick)");

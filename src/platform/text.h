@@ -1,5 +1,5 @@
-// The text forms the command line and the key script share: whole numbers, and the way an
-// error line shows what a user wrote.
+// The text forms that the command lines, the key script, the recorder and the settings share:
+// whole numbers, and the way an error line shows what a user wrote.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,9 @@ std::string Printable(std::string_view text);
 
 // How many bytes of what it names an error line quotes at most.
 inline constexpr size_t kQuoteLimit = 80;
+
+// No limit: a path the program itself will use is shown whole, so the user can find the file.
+inline constexpr size_t kQuoteAll = SIZE_MAX;
 
 // `text` in single quotes for an error line, made printable; past `limit` bytes it is cut short
 // and marked with "..." after the closing quote.

@@ -1,4 +1,4 @@
-#include "platform/script/text.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <charconv>
