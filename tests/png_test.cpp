@@ -3,9 +3,13 @@
 #include "pictures/png.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,9 +117,65 @@ TEST(PngTest, WriterGivesEveryFileItsOwnPicture) {
     EXPECT_EQ(got, EncodePng(*image)) << image->width << " x " << image->height;
   }
   std::filesystem::remove(path);
-  std::string error;
-  EXPECT_FALSE(writer.Write(testing::TempDir() + "no such dir/frame.png", a, error));
-  EXPECT_NE(error.find("no such dir/frame.png"), std::string::npos) << error;
+  std::string reason;
+  EXPECT_FALSE(writer.Write(testing::TempDir() + "no such dir/frame.png", a, reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// On a full disk or past the file-size limit a picture is written whole or not at all: an
+// older file of that name stays as it was, and nothing is left beside it.
+TEST(PngTest, APictureThatDoesNotFitLeavesNothingCutOff) {
+  const std::filesystem::path dir = testing::TempDir() + "vorlimba-png-limit";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "frame.png").string();
+  PngWriter writer;
+  std::string reason;
+  ASSERT_TRUE(writer.Write(path, Image(2, 2), reason)) << reason;
+  const std::vector<uint8_t> before = FileBytes(path);
+
+  Image noise(64, 64);  // some 12 kB that deflate cannot shrink
+  uint32_t seed = 1;
+  for (Rgb& pixel : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = seed >> 8;
+  }
+  ASSERT_GT(EncodePng(noise).size(), 8192u);
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 4096;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = writer.Write(path, noise, reason);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(reason, std::strerror(EFBIG));
+  EXPECT_EQ(FileBytes(path), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"frame.png"});
+  // Once there is room again, the same picture is written.
+  ASSERT_TRUE(writer.Write(path, noise, reason)) << reason;
+  EXPECT_EQ(FileBytes(path), EncodePng(noise));
+  std::filesystem::remove_all(dir);
+}
+
+// What is not a file is written as it is, never replaced by one.
+TEST(PngTest, APictureForADeviceGoesStraightToIt) {
+  PngWriter writer;
+  std::string reason;
+  ASSERT_TRUE(writer.Write("/dev/null", Image(3, 3), reason)) << reason;
+  EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+  EXPECT_FALSE(std::filesystem::exists("/dev/.null.part"));
 }
 
 }  // namespace

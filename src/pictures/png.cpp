@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <span>
 
@@ -70,18 +71,36 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   return png;
 }
 
-bool PngWriter::Write(const std::string& path, const Image& image, std::string& error) {
+bool PngWriter::Write(const std::string& path, const Image& image, std::string& reason) {
   if (last_png_.empty() || image.width != last_image_.width || image.height != last_image_.height ||
       image.pixels != last_image_.pixels) {
     last_png_ = EncodePng(image);
     last_image_ = image;
   }
   const std::vector<uint8_t>& png = last_png_;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // A picture file is written under a hidden name beside its own and renamed when it is
+  // whole, so a full disk or a size limit never leaves a cut-off picture under its name. What
+  // is not a file (/dev/null, a pipe) is written as it is: it is never replaced.
+  const std::filesystem::path whole(path);
+  std::error_code ec;
+  const std::filesystem::file_type kind = std::filesystem::status(whole, ec).type();
+  const bool in_place = kind != std::filesystem::file_type::regular &&
+                        kind != std::filesystem::file_type::not_found &&
+                        kind != std::filesystem::file_type::none;
+  std::filesystem::path part = whole;
+  if (!in_place) part.replace_filename("." + whole.filename().string() + ".part");
+  std::FILE* f = std::fopen(part.string().c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) error = "cannot write the picture " + path + ": " + std::strerror(errno);
-  return ok;
+  int error = ok ? 0 : errno;
+  if (f != nullptr && std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && !in_place) std::filesystem::rename(part, whole, ec);
+  if (ok && !ec) return true;
+  reason = ok ? ec.message() : std::strerror(error);
+  if (f != nullptr && !in_place) std::filesystem::remove(part, ec);
+  return false;
 }
 
 }  // namespace vorlimba

@@ -18,8 +18,9 @@ std::vector<uint8_t> EncodePng(const Image& image);
 // stand still for many frames.
 class PngWriter {
  public:
-  // Writes `image` to `path`; false with `error` set (path and reason) when it cannot.
-  bool Write(const std::string& path, const Image& image, std::string& error);
+  // Writes `image` to `path`, whole or not at all (an older file there is kept on failure);
+  // false with `reason` set ("No space left on device") when it cannot.
+  bool Write(const std::string& path, const Image& image, std::string& reason);
 
  private:
   Image last_image_;

@@ -56,7 +56,7 @@ SCRIPT_ERRORS = {
     "not UTF-8": (b"0 Return down\n# caf\xe9\n", 2, ["UTF-8", "\\xe9"]),
     "escape sequence": (b"0 \x1b[2J\x1b]0;owned\x07 down\n", 1,
                         ["'\\x1b[2J\\x1b]0;owned\\x07'"]),
-    "1 MB line": ("0 " + "A" * 1000000 + " down\n", 1, ["'" + "A" * 80 + "'..."]),
+    "1 MB line": ("0 " + "A" * 1000000 + " down\n", 1, ["longer than 4096 bytes"]),
     "two ticks at one iteration": ("0 recording\n4 tick\n4 Left down\n4 tick\n", 4,
                                    ["tick", "iteration 4"]),
 }
@@ -68,7 +68,7 @@ for name, (text, line, words) in SCRIPT_ERRORS.items():
     where = "script %s: " % name
     check(status == 2, where + "exit %d, not 2" % status)
     check_error_line(err, where)
-    check("%s:%d:" % (path, line) in err, where + "file and line not named: %r" % err[:300])
+    check("'%s':%d:" % (path, line) in err, where + "file and line not named: %r" % err[:300])
     for w in words:
         check(w in err, where + "%r not in %r" % (w, err[:300]))
     check(files_under(tmp) == before, where + "files were made")

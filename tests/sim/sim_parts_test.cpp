@@ -146,6 +146,8 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
       {"0 recording\n0 recording\n", "bad.keys:2: 'recording' belongs", "first event line"},
       {"0 recording now\n", "bad.keys:1: unexpected 'now'", "end of the line"},
       {"0 recording\n4 tick\n4 Left down\n4 tick\n", "bad.keys:4: a second tick", "iteration 4"},
+      {std::string(4097, '#'), "bad.keys:1: the line is longer than 4096 bytes", "4096"},
+      {"0 close\n" + std::string(5000, ' ') + "\n", "bad.keys:2: the line is longer", "4096"},
       // Leading zeros make a long number, not a large one.
       {"5 close\n" + std::string(1000, '0') + "4 close\n", "bad.keys:2: iteration 4 goes back",
        "iteration 5"},
@@ -173,6 +175,7 @@ TEST(ScriptTest, GoodScriptsReadToTheirClose) {
       {"\t0\vReturn\fdown\r\n\f2\tclose\r\n", 2, 2},
       {"# Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae\n\t# \xc3\xa9\n4 close", 1, 4},
       {"2 Left down\n9223372036854775807 close\n", 2, 9223372036854775807u},
+      {std::string(4095, '#') + "\r\n5 close", 1, 5},  // 4096 bytes: the longest line
       {"0 recording\n0 Return down\n1 Return up\n1 tick\n2 tick\n3 close\n", 6, 3},
   };
   for (const auto& c : cases) {
@@ -182,6 +185,35 @@ TEST(ScriptTest, GoodScriptsReadToTheirClose) {
     EXPECT_EQ(r.events.back().action, Action::Close) << c.text;
     EXPECT_EQ(r.events.back().iteration, c.close_at) << c.text;
   }
+}
+
+// A file that never ends is read only as far as its first line too long, and a large one only
+// up to the limit: the simulator's --script and the game's --replay alike.
+TEST(ScriptTest, FilesAreReadUpToTheLimitsOnly) {
+  for (const ScriptResult& r : {LoadScript("/dev/zero"), LoadRecording("/dev/zero")}) {
+    EXPECT_TRUE(r.events.empty());
+    EXPECT_EQ(r.error,
+              "'/dev/zero':1: the line is longer than 4096 bytes, more than a script's "
+              "line may be");
+  }
+  const std::string path = testing::TempDir() + "vorlimba-large.keys";
+  for (const size_t size : {kMaxScriptBytes, kMaxScriptBytes + 1}) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      std::string text = "0 recording\n3 close\n";
+      text.resize(size, '\n');
+      out << text;
+    }
+    const ScriptResult r = LoadRecording(path);
+    if (size == kMaxScriptBytes) {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(r.events.size(), 2u);
+    } else {
+      EXPECT_EQ(r.error,
+                "the script '" + path + "' is larger than 64 MiB, more than a script may be");
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(TextTest, QuotesArePrintableAndShort) {

@@ -2,6 +2,7 @@
 //
 // The same command line always gives the same run, byte for byte: keys come from a script at
 // fixed loop iterations and the clock moves only when the game sleeps or the pump paces it.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -82,7 +83,7 @@ bool PreparePictureDir(const std::string& dir, std::string& error) {
   if (!ec && !std::filesystem::is_directory(dir, ec))
     ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) {
-    error = "cannot write pictures into " + dir + ": " + ec.message();
+    error = "cannot write pictures into " + Quote(dir) + ": " + ec.message();
     return false;
   }
   return true;
@@ -113,8 +114,8 @@ int Run(const Options& options) {
   if (options.wav) {
     wav.reset(std::fopen(options.wav->c_str(), "wb"));
     if (!wav) {
-      return Complain(1,
-                      "cannot write the sound track " + *options.wav + ": " + std::strerror(errno));
+      return Complain(
+          1, "cannot write the sound track " + Quote(*options.wav) + ": " + std::strerror(errno));
     }
   }
   auto fail = [&](const std::string& message) {
@@ -138,7 +139,7 @@ int Run(const Options& options) {
     if (wav) {
       track.Presented(backend.Clock());
       if (track.TooLong()) {
-        throw OutputFailed{"the sound track " + *options.wav +
+        throw OutputFailed{"the sound track " + Quote(*options.wav) +
                            " would pass the 4 GiB a WAV file can hold (about 12 hours)"};
       }
     }
@@ -150,38 +151,59 @@ int Run(const Options& options) {
       std::snprintf(name, sizeof name, "frame-%06llu.png",
                     static_cast<unsigned long long>(iteration));
       const std::string path = (std::filesystem::path(*options.png_dir) / name).string();
-      if (!pictures.Write(path, core.ComposedFrame(), failure)) throw OutputFailed{failure};
+      if (!pictures.Write(path, core.ComposedFrame(), failure)) {
+        throw OutputFailed{"cannot write the picture " + Quote(path) + ": " + failure};
+      }
     }
     // Checked only here, between two frames, so the trace ends with a whole line.
     if (stop_signal != 0) throw Stopped{};
   });
 
+  std::string failure;
   try {
     RunVirtual(backend, options.cues || options.wav ? &heard : nullptr);
   } catch (const OutputFailed& failed) {
-    return fail(failed.message);
+    failure = failed.message;
   } catch (const Stopped&) {
   }
-  if (!trace.Close(error)) return fail(error);
-  if (!cues_file.Close(error)) return fail(error);
+  // The trace and the cues keep every frame that was run, also when another output failed.
+  if (!trace.Close(error) && failure.empty()) failure = error;
+  if (!cues_file.Close(error) && failure.empty()) failure = error;
+  if (!failure.empty()) return fail(failure);
   if (wav) {
     bool written = track.Write(wav.get(), error) && std::fflush(wav.get()) == 0;
     if (std::fclose(wav.release()) != 0) written = false;
     if (!written) {
       if (error.empty()) error = std::strerror(errno);
       std::remove(options.wav->c_str());
-      return Complain(1, "cannot write the sound track " + *options.wav + ": " + error);
+      return Complain(1, "cannot write the sound track " + Quote(*options.wav) + ": " + error);
     }
   }
   return stop_signal != 0 ? StoppedStatus() : 0;
 }
 
+// A descriptor of 0, 1 or 2 that is closed would be taken by the first file opened, and what
+// the program prints there would go into that file: the trace would get the error lines. Each
+// closed one is held by /dev/null, opened the other way round, so that reading or writing it
+// still fails as on a closed one.
+void HoldClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that leaves the pipe makes the next write fail (exit 1, with the reason) instead
-  // of killing the program.
+  HoldClosedStandardDescriptors();
+  // A reader that leaves the pipe, or a file that reaches the size limit (ulimit -f), makes the
+  // next write fail (exit 1, with the reason) instead of killing the program.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   CatchStopSignals();
 
   const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

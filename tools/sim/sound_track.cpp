@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/sound/mixer.h"
+#include "platform/text.h"
 
 namespace vorlimba::sim {
 
@@ -70,8 +71,8 @@ bool CuesFile::Close(std::string& error) {
 
 bool CuesFile::Fail(std::string& error) {
   const int e = errno;
-  error = "cannot write the cues " + (is_stdout_ ? std::string("to standard output") : path_) +
-          ": " + std::strerror(e);
+  error = "cannot write the cues " +
+          (is_stdout_ ? std::string("to standard output") : Quote(path_)) + ": " + std::strerror(e);
   return false;
 }
 

@@ -1,10 +1,16 @@
 #include "sim/trace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <tuple>
+
+#include "platform/text.h"
 
 namespace vorlimba::sim {
 
@@ -398,14 +404,21 @@ void AppendTraceLine(std::string& out, uint64_t iteration, uint32_t clock, const
 }
 
 TraceFile::~TraceFile() {
-  if (file_ != nullptr && !is_stdout_) std::fclose(file_);
+  if (fd_ >= 0 && !is_stdout_) ::close(fd_);
 }
 
 bool TraceFile::Open(const std::string& path, std::string& error) {
   path_ = path;
   is_stdout_ = path == "-";
-  file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return Fail(error);
+  fd_ = is_stdout_ ? STDOUT_FILENO
+                   : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return Fail(error, errno);
+  // Only a regular file can be cut back to its last whole line; standard output may be one,
+  // already holding what came before.
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+    whole_end_ = is_stdout_ ? static_cast<long long>(::lseek(fd_, 0, SEEK_CUR)) : 0;
+  }
   buffer_.resize(kDrainSize + 65536);
   used_ = 0;
   return true;
@@ -424,27 +437,52 @@ bool TraceFile::Write(uint64_t iteration, uint32_t clock, const GameState& state
   return used_ < kDrainSize || Drain(error);
 }
 
+// The buffer holds whole lines only, so the file ends with a whole line after each drain.
 bool TraceFile::Drain(std::string& error) {
-  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) return Fail(error);
+  size_t written = 0;
+  while (written < used_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + written, used_ - written);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      const int reason = n < 0 ? errno : ENOSPC;  // a write that takes nothing: no room
+      CutToWholeLines(written);
+      used_ = 0;
+      return Fail(error, reason);
+    }
+  }
+  if (whole_end_ >= 0) whole_end_ += static_cast<long long>(used_);
   used_ = 0;
   return true;
 }
 
-bool TraceFile::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  bool ok = Drain(error);
-  if (ok && std::fflush(file_) != 0) ok = Fail(error);
-  if (!is_stdout_) {
-    if (std::fclose(file_) != 0 && ok) ok = Fail(error);
+void TraceFile::CutToWholeLines(size_t written) {
+  if (whole_end_ < 0) return;
+  const std::string_view taken(buffer_.data(), written);
+  const size_t newline = taken.rfind('\n');
+  const size_t whole = newline == std::string_view::npos ? 0 : newline + 1;
+  // Cutting a file only makes it smaller, which no full disk or size limit refuses.
+  if (whole < written) {
+    [[maybe_unused]] const int cut =
+        ::ftruncate(fd_, static_cast<off_t>(whole_end_) + static_cast<off_t>(whole));
   }
-  file_ = nullptr;
-  return ok;
 }
 
-bool TraceFile::Fail(std::string& error) {
-  const int e = errno;
-  error = "cannot write the trace " + (is_stdout_ ? std::string("to standard output") : path_) +
-          ": " + std::strerror(e);
+bool TraceFile::Close(std::string& error) {
+  if (fd_ < 0) return true;
+  bool ok = failed_ || Drain(error);
+  if (!is_stdout_ && ::close(fd_) != 0 && ok && !failed_) ok = Fail(error, errno);
+  fd_ = -1;
+  return ok && !failed_;
+}
+
+bool TraceFile::Fail(std::string& error, int reason) {
+  failed_ = true;
+  error = "cannot write the trace " +
+          (is_stdout_ ? std::string("to standard output") : Quote(path_)) + ": " +
+          std::strerror(reason);
   return false;
 }
 

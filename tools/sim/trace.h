@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +32,9 @@ void AppendJsonString(std::string& out, std::string_view text);
 // A float in the shortest form that reads back as the same float, never with an exponent.
 void AppendNumber(std::string& out, float value);
 
-// Collects trace lines in a large buffer and writes it out in big pieces.
+// Collects trace lines in a large buffer and writes it out in big pieces. The file only ever
+// ends with a whole line: when a write fails (a full disk, a file-size limit) what it wrote of
+// a line is cut off again, where the file can be cut (a regular file).
 class TraceFile {
  public:
   TraceFile() = default;
@@ -46,16 +47,19 @@ class TraceFile {
   // Writes the frame's line; false with `error` set when the file cannot take it.
   bool Write(uint64_t iteration, uint32_t clock, const GameState& state, const Core& core,
              std::string& error);
-  // Writes what is left and closes the file.
+  // Writes what is left and closes the file. After a failed Write, only closes it.
   bool Close(std::string& error);
 
  private:
   bool Drain(std::string& error);
-  bool Fail(std::string& error);
+  bool Fail(std::string& error, int reason);
+  void CutToWholeLines(size_t written);
 
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   bool is_stdout_ = false;
+  bool failed_ = false;
+  long long whole_end_ = -1;  // the file's size up to its last whole line; -1: cannot be cut
   std::vector<char> buffer_;  // lines are written straight into it, up to used_
   size_t used_ = 0;
 };

@@ -63,6 +63,10 @@ ScriptResult ParseScript(std::string_view text, std::string_view name) {
       return result;
     };
 
+    if (line.size() > kMaxScriptLineBytes) {
+      return fail("the line is longer than " + std::to_string(kMaxScriptLineBytes) +
+                  " bytes, more than a script's line may be");
+    }
     if (const size_t bad = FirstBadUtf8(line); bad != std::string_view::npos) {
       return fail("not valid UTF-8 at byte " + std::to_string(bad + 1) + " of the line (" +
                   Quote(line.substr(bad, 1)) + ")");
@@ -138,26 +142,43 @@ ScriptResult ParseScript(std::string_view text, std::string_view name) {
 
 ScriptResult LoadScript(const std::string& path) {
   const bool from_stdin = path == "-";
-  const std::string name = from_stdin ? "<stdin>" : path;
+  const std::string name = from_stdin ? "<stdin>" : Quote(path);
   std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
   ScriptResult result;
   if (f == nullptr) {
-    result.error = "cannot read the script " + Printable(name) + ": " + std::strerror(errno);
+    result.error = "cannot read the script " + name + ": " + std::strerror(errno);
     return result;
   }
   std::string text;
   char buffer[65536];
+  size_t line_start = 0;  // where the last line read so far begins
+  bool too_large = false;
   for (;;) {
     // A short count means the end of the file or an error (a signal among them): stop there.
     const size_t n = std::fread(buffer, 1, sizeof buffer, f);
     text.append(buffer, n);
+    if (const size_t newline = text.rfind('\n');
+        newline != std::string::npos && newline + 1 > line_start) {
+      line_start = newline + 1;
+    }
+    // A line already too long is a bad script whatever follows: the parser tells it.
+    if (text.size() - line_start > kMaxScriptLineBytes) break;
+    if (text.size() > kMaxScriptBytes) {
+      too_large = true;
+      break;
+    }
     if (n < sizeof buffer) break;
   }
   const bool failed = std::ferror(f) != 0;
   const int error = errno;
   if (!from_stdin) std::fclose(f);
   if (failed) {
-    result.error = "cannot read the script " + Printable(name) + ": " + std::strerror(error);
+    result.error = "cannot read the script " + name + ": " + std::strerror(error);
+    return result;
+  }
+  if (too_large) {
+    result.error = "the script " + name + " is larger than " +
+                   std::to_string(kMaxScriptBytes >> 20) + " MiB, more than a script may be";
     return result;
   }
   return ParseScript(text, name);
@@ -167,7 +188,7 @@ ScriptResult LoadRecording(const std::string& path) {
   ScriptResult result = LoadScript(path);
   if (result.error.empty() && !IsRecording(result.events)) {
     result.events.clear();
-    result.error = Printable(path == "-" ? "<stdin>" : path) +
+    result.error = (path == "-" ? std::string("<stdin>") : Quote(path)) +
                    ": not a recording (a recording's first event line is '0 recording')";
   }
   return result;

@@ -2,6 +2,7 @@
 // "<iteration> tick", and "0 recording" as the first event line of a recording.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,18 @@ struct ScriptResult {
   std::string error;
 };
 
+// The most a script may hold: a larger file, or a longer line, is a bad script. A recording of
+// a whole game is a few hundred kilobytes, its lines a few dozen bytes; a limit keeps a file
+// that never ends (a device, a runaway pipe) from being read without end.
+inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+inline constexpr size_t kMaxScriptLineBytes = 4096;
+
 // Parses the bytes of a script; `name` is what error lines call it.
 ScriptResult ParseScript(std::string_view text, std::string_view name);
 
-// Reads and parses the script at `path` ("-": standard input).
+// Reads and parses the script at `path` ("-": standard input). Error lines name it quoted
+// ("'path':3: ..."), or as <stdin>. Reading stops at the first line too long, or past
+// kMaxScriptBytes.
 ScriptResult LoadScript(const std::string& path);
 
 // Reads and parses the recording at `path` ("-": standard input): a script whose first event
