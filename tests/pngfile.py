@@ -1,65 +1,107 @@
-"""PNG pictures read with Python's standard library alone, for the tests that compare what a
-window or a page shows with the simulator's pictures."""
+"""Pictures for the tests that compare what a window or a page shows with the simulator's
+pictures: RGB pixels with their size, read from and written to PNG files with PIL
+(python3-pil)."""
 
-import struct
-import zlib
+import io
+
+from PIL import Image
+
+
+class PictureError(Exception):
+    """A file that holds no picture, or not one of the size asked for."""
+
+
+class Picture:
+    """width x height RGB pixels, row by row, three bytes each, as `raw` bytes; `what` says
+    where they came from, for messages."""
+
+    def __init__(self, raw, what, width=180, height=None):
+        height = width if height is None else height
+        if len(raw) != width * height * 3:
+            raise PictureError("%s: %d bytes, not %d x %d RGB" % (what, len(raw), width, height))
+        self.raw, self.what, self.width, self.height = bytes(raw), what, width, height
+
+    def __eq__(self, other):
+        return (isinstance(other, Picture) and (self.width, self.height) ==
+                (other.width, other.height) and self.raw == other.raw)
+
+    def __ne__(self, other):
+        return not self == other
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def differences(self, other):
+        """How many pixels differ, and the first of them as (x, y, ours, theirs); a picture
+        of another size differs everywhere."""
+        if (self.width, self.height) != (other.width, other.height):
+            return self.width * self.height, None
+        count, first = 0, None
+        for i in range(0, len(self.raw), 3):
+            if self.raw[i:i + 3] != other.raw[i:i + 3]:
+                count += 1
+                if first is None:
+                    x, y = (i // 3) % self.width, (i // 3) // self.width
+                    first = (x, y, self.at(x, y), other.at(x, y))
+        return count, first
+
+    def scaled(self, factor, width=None, height=None):
+        """The picture `factor` times as large, nearest-neighbour, centred on a black canvas
+        of width x height (the scaled size itself by default)."""
+        size_w, size_h = self.width * factor, self.height * factor
+        width, height = width or size_w, height or size_h
+        image = Image.new("RGB", (width, height))
+        image.paste(self.image().resize((size_w, size_h), Image.NEAREST),
+                    ((width - size_w) // 2, (height - size_h) // 2))
+        return from_image(image, "%s scaled %d times" % (self.what, factor))
+
+    def image(self):
+        return Image.frombytes("RGB", (self.width, self.height), self.raw)
+
+    def save(self, path):
+        """Writes the picture as a PNG file, to look at."""
+        self.image().save(path, "PNG")
+
+
+def from_image(image, what):
+    image = image.convert("RGB")
+    return Picture(image.tobytes(), what, image.width, image.height)
+
+
+def read_png(path, width=None, height=None):
+    """The picture in the PNG file at `path`; with `width` (and `height`, else the same), it
+    must be that large. Raises PictureError for a file that is not such a picture."""
+    try:
+        with Image.open(path) as image:
+            if image.format != "PNG":
+                raise PictureError("%s is not a PNG file" % path)
+            picture = from_image(image, path)
+    except OSError as error:
+        raise PictureError("%s: %s" % (path, error))
+    if width is not None:
+        height = width if height is None else height
+        if (picture.width, picture.height) != (width, height):
+            raise PictureError("%s is %d x %d, not %d x %d"
+                               % (path, picture.width, picture.height, width, height))
+    return picture
 
 
 def decode_png(data):
-    """(width, height, rgb) of the bytes of an 8-bit RGB or RGBA PNG that is not interlaced,
-    whatever row filters it uses: rgb holds the pixels row by row, three bytes each (alpha is
-    dropped). Raises ValueError for anything else."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    if header is None:
-        raise ValueError("no IHDR chunk")
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace != 0:
-        raise ValueError("only 8-bit RGB/RGBA PNGs are read here (depth %d, colour type %d, "
-                         "interlace %d)" % (depth, colour, interlace))
-    bpp = 3 if colour == 2 else 4
-    stride = width * bpp
-    raw = zlib.decompress(idat)
-    out, prev = bytearray(), bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if kind != 0:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                if kind == 1:
-                    line[i] = (line[i] + a) & 0xFF
-                elif kind == 2:
-                    line[i] = (line[i] + b) & 0xFF
-                elif kind == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 0xFF
-                elif kind == 4:
-                    p = a + b - c
-                    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        out += line if bpp == 3 else b"".join(line[i:i + 3] for i in range(0, stride, 4))
-        prev = line
-    return width, height, bytes(out)
+    """(width, height, rgb) of the bytes of a PNG file (alpha, if any, is dropped). Raises
+    ValueError for anything that is not a PNG picture."""
+    try:
+        with Image.open(io.BytesIO(data)) as image:
+            if image.format != "PNG":
+                raise ValueError("not a PNG file")
+            picture = from_image(image, "the PNG bytes")
+    except OSError as error:
+        raise ValueError(str(error))
+    return picture.width, picture.height, picture.raw
 
 
 def encode_png(width, height, rgb):
-    """The bytes of an 8-bit RGB PNG of `rgb` (row by row, three bytes a pixel), unfiltered."""
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    stride = width * 3
-    rows = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    """The bytes of an 8-bit RGB PNG of `rgb` (row by row, three bytes a pixel)."""
+    out = io.BytesIO()
+    Image.frombytes("RGB", (width, height), bytes(rgb)).save(out, "PNG")
+    return out.getvalue()

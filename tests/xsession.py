@@ -1,16 +1,22 @@
 """The X session helpers shared by the window tests and the window benchmark: a private X
 server (Xvfb) on a free display, an environment with no other display in it and settings of
-its own, bounded waits, and the close request a window manager's close button sends.
+its own, bounded waits, the game's window found, the close request a window manager's close
+button sends, and a connection of our own (python3-xlib) for keys, pixels and the cursor.
 """
 
-import ctypes
-import ctypes.util
 import os
 import select
 import shutil
 import subprocess
 import sys
 import time
+
+from Xlib import X, XK
+from Xlib import error as xerror
+from Xlib.display import Display
+from Xlib.protocol import event as xevent
+
+from pngfile import Picture, PictureError
 
 SCREEN_W, SCREEN_H = 640, 480
 
@@ -30,7 +36,7 @@ def run_modes(doc, modes, argv):
         return 2
     try:
         modes[argv[1]][0](*argv[2:])
-    except Failure as failure:
+    except (Failure, PictureError) as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
     return 0
@@ -134,107 +140,84 @@ def run_tool(env, *args):
     return result.returncode, result.stdout
 
 
+def find_window(env, what, alive=None, seconds=60, name="Vorlimba"):
+    """The id of the one visible window named `name` on env's display, once there is one:
+    at most `seconds` long (generous: a busy machine can take many seconds to start a program
+    and map its window), calling alive() (which raises when the program has ended) before each
+    look. `what` names the run in messages."""
+    def look():
+        if alive is not None:
+            alive()
+        try:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^%s$" % name], env=env, capture_output=True, text=True,
+                                   timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        return found.stdout.split() if found.returncode == 0 else None
+    ids = wait_until('%s: a visible window named "%s"' % (what, name), seconds, look)
+    check(len(ids) == 1, "%s: more than one window named %s: %s" % (what, name, ids))
+    return int(ids[0])
+
+
+def connect(display, why):
+    """A connection of our own to the X server on `display` (python3-xlib)."""
+    try:
+        return Display(display)
+    except (xerror.DisplayError, OSError) as error:
+        raise Failure("cannot connect to the X server on %s %s: %s" % (display, why, error))
+
+
+class ServerHold:
+    """An X connection of our own, open for the whole test. An X server resets itself when its
+    last client leaves, and a game started during the reset can fail to connect; with this
+    client there is always one left."""
+
+    def __init__(self, display):
+        self.dpy = connect(display, "to hold it open")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.dpy.close()
+
+
 def send_close_request(display, window):
     """What a window manager's close button sends: WM_PROTOCOLS with WM_DELETE_WINDOW."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.c_void_p]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
-    class XClientMessageEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class XEvent(ctypes.Union):
-        _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-    dpy = xlib.XOpenDisplay(display.encode())
-    check(dpy, "cannot connect to %s to send the close request" % display)
+    dpy = connect(display, "to send the close request")
     try:
-        event = XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = xlib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        check(xlib.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)) != 0,
-              "XSendEvent failed")
-        xlib.XFlush(dpy)
+        target = dpy.create_resource_object("window", window)
+        message = xevent.ClientMessage(
+            window=target, client_type=dpy.intern_atom("WM_PROTOCOLS"),
+            data=(32, [dpy.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(message, event_mask=X.NoEventMask)
+        dpy.sync()
     finally:
-        xlib.XCloseDisplay(dpy)
+        dpy.close()
 
 
 class XClient:
     """A connection of our own to the X server, for what must be quick: the pixels of a window
-    read straight from the server (XGetImage: well under a millisecond for the playfield, so
-    every frame is seen) and keys pressed through the XTEST extension, as a keyboard presses
-    them (they go to the window with the keyboard focus). An X error (a window that has gone)
-    does not end the caller: the call that caused it returns None instead."""
-
-    ZPIXMAP = 2
-    ALL_PLANES = (1 << 64) - 1
-
-    class XImage(ctypes.Structure):
-        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
-                    ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                    ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
-                    ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
-                    ("create_image", ctypes.c_void_p),
-                    ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+    read straight from the server (GetImage: a few milliseconds for the playfield, so every
+    frame is seen) and keys pressed through the XTEST extension, as a keyboard presses them
+    (they go to the window with the keyboard focus). A window that has gone does not end the
+    caller: its pixels are None."""
 
     def __init__(self, display):
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xlib.XStringToKeysym.restype = ctypes.c_ulong
-        xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
-        xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        xlib.XGetImage.restype = ctypes.POINTER(XClient.XImage)
-        xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        xtst.XTestQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 4
-        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                           ctypes.c_ulong]
-        self.xlib, self.xtst = xlib, xtst
-        self.errors = 0
-
-        # Kept referenced for as long as the library may call it.
-        @ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-        def on_error(_dpy, _event):
-            self.errors += 1
-            return 0
-        self._on_error = on_error
-        xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
-        xlib.XSetErrorHandler(ctypes.cast(on_error, ctypes.c_void_p))
-
-        self.dpy = xlib.XOpenDisplay(display.encode())
-        check(self.dpy, "cannot connect to the X server on %s" % display)
-        ints = [ctypes.c_int() for _ in range(4)]
-        check(xtst.XTestQueryExtension(self.dpy, *[ctypes.byref(i) for i in ints]),
+        self.dpy = connect(display, "to press keys and read pixels")
+        check(self.dpy.has_extension("XTEST"),
               "the X server on %s has no XTEST extension" % display)
+        check(self.dpy.display.info.image_byte_order == X.LSBFirst and
+              any(f.depth == 24 and f.bits_per_pixel == 32
+                  for f in self.dpy.display.info.pixmap_formats),
+              "the X server on %s does not keep 24-bit pixels as little-endian xRGB" % display)
         self.held = set()
 
     def close(self):
         for key in list(self.held):
             self.key(key, False)
-        self.xlib.XCloseDisplay(self.dpy)
+        self.dpy.close()
 
     def __enter__(self):
         return self
@@ -244,33 +227,50 @@ class XClient:
 
     def key(self, name, down):
         """Presses (down) or releases the key of the keysym `name` ("Right", "Return")."""
-        code = self.xlib.XKeysymToKeycode(self.dpy, self.xlib.XStringToKeysym(name.encode()))
+        code = self.dpy.keysym_to_keycode(XK.string_to_keysym(name))
         check(code != 0, "no key code for %s" % name)
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
-        self.xlib.XFlush(self.dpy)
+        self.dpy.xtest_fake_input(X.KeyPress if down else X.KeyRelease, code)
+        self.dpy.flush()
         (self.held.add if down else self.held.discard)(name)
 
     def pixels(self, window, x, y, w, h):
         """The w x h pixels of `window` at (x, y) as RGB bytes, row by row; None when the
         window cannot be read (it has gone)."""
-        before = self.errors
-        image = self.xlib.XGetImage(self.dpy, window, x, y, w, h, self.ALL_PLANES, self.ZPIXMAP)
-        if not image or self.errors != before:
-            return None
         try:
-            img = image.contents
-            check(img.bits_per_pixel == 32 and img.byte_order == 0 and
-                  img.red_mask == 0xFF0000 and img.blue_mask == 0xFF,
-                  "the window's pixels are not 32-bit little-endian xRGB")
-            raw = ctypes.string_at(img.data, img.bytes_per_line * h)
-        finally:
-            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+            image = self.dpy.create_resource_object("window", window).get_image(
+                x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        except xerror.XError:
+            return None
+        check(image.depth == 24 and len(image.data) == w * h * 4,
+              "the window's pixels are not 24-bit xRGB (depth %d, %d bytes)"
+              % (image.depth, len(image.data)))
+        # Little-endian xRGB: blue, green, red, unused.
+        data = image.data
         rgb = bytearray(w * h * 3)
-        for row in range(h):
-            line = raw[row * img.bytes_per_line:row * img.bytes_per_line + w * 4]
-            out = row * w * 3
-            # Little-endian xRGB: blue, green, red, unused.
-            rgb[out:out + w * 3:3] = line[2::4]
-            rgb[out + 1:out + w * 3:3] = line[1::4]
-            rgb[out + 2:out + w * 3:3] = line[0::4]
+        rgb[0::3] = data[2::4]
+        rgb[1::3] = data[1::4]
+        rgb[2::3] = data[0::4]
         return bytes(rgb)
+
+    def picture(self, window, w=180, h=None, what="the window"):
+        """The window's top-left w x h pixels as a Picture; None when it has gone."""
+        h = w if h is None else h
+        raw = self.pixels(window, 0, 0, w, h)
+        return None if raw is None else Picture(raw, what, w, h)
+
+
+class CursorProbe:
+    """Whether the mouse pointer can be seen, from the cursor image the X server shows
+    (XFixes): SDL hides it by giving the window an empty cursor."""
+
+    def __init__(self, display):
+        self.dpy = connect(display, "to read the cursor")
+        check(self.dpy.has_extension("XFIXES"), "the X server has no XFIXES extension")
+        self.dpy.xfixes_query_version()
+
+    def visible(self):
+        image = self.dpy.xfixes_get_cursor_image(None)
+        return any(pixel >> 24 for pixel in image.cursor_image)
+
+    def close(self):
+        self.dpy.close()

@@ -23,8 +23,6 @@ Needs Xvfb, xdotool, xprop, ImageMagick's import and the XTEST extension (libXts
 is bounded. Screenshots of what went wrong are left as PNG files in the working directory.
 """
 
-import ctypes
-import ctypes.util
 import json
 import os
 import random
@@ -36,9 +34,10 @@ import time
 
 # The private X server and the close button's message come from the window's own tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from pngfile import decode_png, encode_png  # noqa: E402
-from xsession import (Failure, XClient, Xvfb, base_env, check, need_tools,  # noqa: E402
-                      run_modes, send_close_request)
+import pngfile  # noqa: E402
+from pngfile import Picture  # noqa: E402
+from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # noqa: E402
+                      find_window, need_tools, run_modes, send_close_request)
 
 SIZE = 180
 BLACK = (0, 0, 0)
@@ -59,47 +58,9 @@ PLAY_WITHIN_S = 4.0
 
 # --- Pictures ------------------------------------------------------------------------------
 
-class Picture:
-    """180 x 180 RGB pixels, row by row."""
-
-    def __init__(self, raw, what):
-        check(len(raw) == SIZE * SIZE * 3, "%s: %d bytes, not %d x %d RGB"
-              % (what, len(raw), SIZE, SIZE))
-        self.raw = raw
-
-    def at(self, x, y):
-        i = (y * SIZE + x) * 3
-        return tuple(self.raw[i:i + 3])
-
-    def differences(self, other):
-        """How many pixels differ, and the first of them as (x, y, ours, theirs)."""
-        count, first = 0, None
-        for i in range(0, len(self.raw), 3):
-            if self.raw[i:i + 3] != other.raw[i:i + 3]:
-                count += 1
-                if first is None:
-                    p = i // 3
-                    first = (p % SIZE, p // SIZE, self.at(p % SIZE, p // SIZE),
-                             other.at(p % SIZE, p // SIZE))
-        return count, first
-
-    def save(self, path):
-        """Writes the picture as an 8-bit RGB PNG, to look at."""
-        with open(path, "wb") as f:
-            f.write(encode_png(SIZE, SIZE, self.raw))
-
-
 def read_png(path):
     """The simulator's picture at `path`, as a 180 x 180 Picture."""
-    with open(path, "rb") as f:
-        data = f.read()
-    try:
-        width, height, rgb = decode_png(data)
-    except ValueError as error:
-        raise Failure("%s: %s" % (path, error))
-    check((width, height) == (SIZE, SIZE), "%s is %dx%d, not %dx%d" % (path, width, height,
-                                                                        SIZE, SIZE))
-    return Picture(rgb, path)
+    return pngfile.read_png(path, SIZE)
 
 
 def cannon_columns(picture):
@@ -126,26 +87,6 @@ def shot_above(picture, column):
 
 # --- The game in its window ----------------------------------------------------------------
 
-class ServerHold:
-    """An X connection of our own, open for the whole test. An X server resets itself when its
-    last client leaves, and a game started during the reset can fail to connect; with this
-    client there is always one left."""
-
-    def __init__(self, display):
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
-        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = self.xlib.XOpenDisplay(display.encode())
-        check(self.dpy, "cannot connect to the X server on %s" % display)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.xlib.XCloseDisplay(self.dpy)
-
-
 class Session:
     """One run of the game in a window on `xvfb`, with its screenshots and key presses."""
 
@@ -161,7 +102,7 @@ class Session:
             self.proc = subprocess.Popen([game] + list(args), env=self.env,
                                          stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=subprocess.STDOUT)
-        self.window = self._find_window()
+        self.window = find_window(self.env, self.name, self.alive)
         self.tool("xdotool", "windowfocus", "--sync", str(self.window))
 
     def output(self):
@@ -184,21 +125,6 @@ class Session:
         check(result.returncode == 0, "%s failed (%d): %s" % (
             " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
         return result.stdout
-
-    def _find_window(self):
-        deadline = time.monotonic() + 15
-        while True:
-            self.alive()
-            found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^Vorlimba$"],
-                env=self.env, capture_output=True, text=True, timeout=10)
-            ids = found.stdout.split() if found.returncode == 0 else []
-            if ids:
-                check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
-                return int(ids[0])
-            check(time.monotonic() < deadline,
-                  "%s: no visible window named \"Vorlimba\" within 15 s" % self.name)
-            time.sleep(0.05)
 
     def screenshot(self):
         self.alive()

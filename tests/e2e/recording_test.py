@@ -27,8 +27,6 @@ line written meanwhile, is the picture of iteration N. Needs Xvfb and xdotool. E
 bounded; pictures of what went wrong are left in the working directory.
 """
 
-import ctypes
-import ctypes.util
 import json
 import os
 import re
@@ -42,72 +40,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
-                      send_close_request)
-from play_test import (SIZE, Picture, ServerHold, cannon_columns, gauge_shown,  # noqa: E402
-                       read_png, same_picture)
+from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # noqa: E402
+                      find_window, need_tools, run_modes, send_close_request)
+from play_test import (SIZE, cannon_columns, gauge_shown, read_png,  # noqa: E402
+                       same_picture)
 
 GAUGE_BAR = (255, 128, 128)  # the light-red bar of the energy gauge, rows 8 and 9
 
 
 # --- Screenshots of known iterations -------------------------------------------------------
-
-class Grabber:
-    """Takes the window's picture straight from the X server (XGetImage), in a few
-    milliseconds, so that it fits between two frames."""
-
-    class XImage(ctypes.Structure):
-        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
-                    ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
-                    ("data", ctypes.POINTER(ctypes.c_ubyte)), ("byte_order", ctypes.c_int),
-                    ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                    ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
-                    ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
-                    ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
-                    ("blue_mask", ctypes.c_ulong)]
-
-    def __init__(self, display):
-        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XGetImage.restype = ctypes.POINTER(self.XImage)
-        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x.XDestroyImage.argtypes = [ctypes.POINTER(self.XImage)]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        x.XSetErrorHandler.restype = ctypes.c_void_p
-        self.x = x
-        # A window that goes away while it is grabbed is an X error, which must not end the test.
-        self.on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-            lambda dpy, event: 0)
-        x.XSetErrorHandler(self.on_error)
-        self.dpy = x.XOpenDisplay(display.encode())
-        check(self.dpy, "cannot connect to %s to take screenshots" % display)
-
-    def grab(self, window):
-        image = self.x.XGetImage(self.dpy, window, 0, 0, SIZE, SIZE, 0xFFFFFFFF, 2)  # ZPixmap
-        if not image:
-            return None
-        try:
-            im = image.contents
-            check(im.bits_per_pixel == 32 and im.red_mask == 0xFF0000 and
-                  im.blue_mask == 0xFF and im.byte_order == 0,
-                  "unexpected X image format (%d bits, masks %x/%x/%x)"
-                  % (im.bits_per_pixel, im.red_mask, im.green_mask, im.blue_mask))
-            data = ctypes.string_at(im.data, im.bytes_per_line * SIZE)
-            raw = bytearray(SIZE * SIZE * 3)
-            for y in range(SIZE):
-                row = data[y * im.bytes_per_line:y * im.bytes_per_line + SIZE * 4]
-                raw[y * SIZE * 3:(y + 1) * SIZE * 3:3] = row[2::4]
-                raw[y * SIZE * 3 + 1:(y + 1) * SIZE * 3:3] = row[1::4]
-                raw[y * SIZE * 3 + 2:(y + 1) * SIZE * 3:3] = row[0::4]
-            return Picture(bytes(raw), "screenshot")
-        finally:
-            self.x.XDestroyImage(image)
-
-    def close(self):
-        self.x.XCloseDisplay(self.dpy)
-
 
 class FrameLog:
     """The game's log of the frames it shows."""
@@ -145,7 +86,7 @@ class Game:
         with open(self.output_path, "wb") as out:
             self.proc = subprocess.Popen([game] + args, env=self.env, stdin=subprocess.DEVNULL,
                                          stdout=out, stderr=out, preexec_fn=preexec_fn)
-        self.window = self.find_window()
+        self.window = find_window(self.env, self.name, self.alive)
         self.shots = {}  # iteration: the first screenshot of it
         self.tool("xdotool", "windowfocus", "--sync", str(self.window))
 
@@ -162,19 +103,9 @@ class Game:
             " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
         return result.stdout
 
-    def find_window(self):
-        deadline = time.monotonic() + 15
-        while True:
-            check(self.proc.poll() is None, "%s: the game ended with status %s:\n%s"
-                  % (self.name, self.proc.returncode, self.output()))
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vorlimba$"],
-                                   env=self.env, capture_output=True, text=True, timeout=10)
-            ids = found.stdout.split() if found.returncode == 0 else []
-            if ids:
-                check(len(ids) == 1, "%s: more than one Vorlimba window: %s" % (self.name, ids))
-                return int(ids[0])
-            check(time.monotonic() < deadline, "%s: no window within 15 s" % self.name)
-            time.sleep(0.05)
+    def alive(self):
+        check(self.proc.poll() is None, "%s: the game ended with status %s:\n%s"
+              % (self.name, self.proc.returncode, self.output()))
 
     def key(self, action, key):
         self.tool("xdotool", action, "--window", str(self.window), key)
@@ -188,7 +119,7 @@ class Game:
         last = before[before.rfind(b"\n", 0, len(before) - 1) + 1:-1].split()
         if len(last) != 3 or last[0] != b"shown" or last[1] == b"load":
             return None
-        picture = self.grabber.grab(self.window)
+        picture = self.grabber.picture(self.window, what="screenshot")
         if picture is None or self.log.read() != before:
             return None
         iteration = int(last[1])
@@ -490,10 +421,10 @@ def record_errors(xvfb, grabber, private, game, sim):
             g.key("keyup", "Left")
         # The game goes on: Return held still starts a game (the limit stopped the frame log
         # too, so the pictures alone tell), and the close button still ends it.
-        title = g.grabber.grab(g.window)
+        title = g.grabber.picture(g.window, what="screenshot")
         g.key("keydown", "Return")
         deadline = time.monotonic() + 5
-        while g.grabber.grab(g.window).raw == title.raw:
+        while g.grabber.picture(g.window, what="screenshot").raw == title.raw:
             check(time.monotonic() < deadline, "limited: Return no longer starts a game")
             time.sleep(0.02)
         g.key("keyup", "Return")
@@ -575,7 +506,7 @@ def watched(name, case):
             xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
             try:
                 with ServerHold(xvfb.display):
-                    grabber = Grabber(xvfb.display)
+                    grabber = XClient(xvfb.display)
                     try:
                         case(xvfb, grabber, private, *args)
                     finally:

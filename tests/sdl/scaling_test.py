@@ -22,8 +22,6 @@ Needs Xvfb, xdotool, xwininfo, xprop, xrdb, ImageMagick's import and openbox. Ev
 bounded; pictures of what went wrong are left as PNG files in the working directory.
 """
 
-import ctypes
-import ctypes.util
 import os
 import re
 import subprocess
@@ -34,30 +32,21 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from xsession import (Failure, Xvfb, base_env, check, need_tools, run_modes,  # noqa: E402
-                      send_close_request, settings_path, stop_process, wait_until)
-from play_test import ServerHold, Session, simulated_scenes  # noqa: E402
+from pngfile import Picture  # noqa: E402
+from xsession import (CursorProbe, Failure, ServerHold, Xvfb, base_env, check,  # noqa: E402
+                      need_tools, run_modes, send_close_request, settings_path, stop_process,
+                      wait_until)
+from play_test import Session, simulated_scenes  # noqa: E402
 
 SIZE = 180
-BLACK = b"\0\0\0"
 
 
 # --- Pictures ------------------------------------------------------------------------------
 
 def scaled(picture, factor, width=None, height=None):
-    """The 180 x 180 RGB `picture` scaled `factor` times with nearest-neighbour sampling,
-    centred on a black width x height canvas (the scaled size itself by default)."""
-    size = SIZE * factor
-    width, height = width or size, height or size
-    left, top = (width - size) // 2, (height - size) // 2
-    black_row = BLACK * width
-    rows = [black_row] * top
-    for y in range(SIZE):
-        line = picture.raw[y * SIZE * 3:(y + 1) * SIZE * 3]
-        wide = b"".join(line[x * 3:x * 3 + 3] * factor for x in range(SIZE))
-        rows += [BLACK * left + wide + BLACK * (width - left - size)] * factor
-    rows += [black_row] * (height - top - size)
-    return b"".join(rows)
+    """The 180 x 180 `picture` scaled `factor` times with nearest-neighbour sampling, centred
+    on a black width x height canvas (the scaled size itself by default), as RGB bytes."""
+    return picture.scaled(factor, width, height).raw
 
 
 def first_difference(shot, want, width):
@@ -69,8 +58,7 @@ def first_difference(shot, want, width):
 
 
 def save_png(raw, width, height, path):
-    subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8", "rgb:-", path],
-                   input=raw, timeout=60, check=True)
+    Picture(raw, path, width, height).save(path)
 
 
 # --- The game in its window ----------------------------------------------------------------
@@ -352,43 +340,6 @@ def desktop_scale(xvfb, private):
         for game in games:
             game.stop()
         set_resources(env, "")
-
-
-class CursorProbe:
-    """Whether the mouse pointer can be seen, from the cursor image the X server shows
-    (XFixes): SDL hides it by giving the window an empty cursor."""
-
-    class Image(ctypes.Structure):
-        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
-                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
-                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
-                    ("cursor_serial", ctypes.c_ulong),
-                    ("pixels", ctypes.POINTER(ctypes.c_ulong)),
-                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
-
-    def __init__(self, display):
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
-        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
-        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xlib.XFree.argtypes = [ctypes.c_void_p]
-        self.xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorProbe.Image)
-        self.xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-        self.dpy = self.xlib.XOpenDisplay(display.encode())
-        check(self.dpy, "cannot connect to %s to read the cursor" % display)
-
-    def visible(self):
-        image = self.xfixes.XFixesGetCursorImage(self.dpy)
-        check(bool(image), "XFixesGetCursorImage failed")
-        try:
-            c = image.contents
-            return any(c.pixels[i] >> 24 for i in range(c.width * c.height))
-        finally:
-            self.xlib.XFree(image)
-
-    def close(self):
-        self.xlib.XCloseDisplay(self.dpy)
 
 
 def start_openbox(xvfb, private):

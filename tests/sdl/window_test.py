@@ -19,8 +19,11 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from PIL import Image  # noqa: E402
+from pngfile import from_image, read_png  # noqa: E402
 from xsession import (SCREEN_H, SCREEN_W, Failure, Xvfb, base_env, check,  # noqa: E402
-                      need_tools, run_modes, run_tool, send_close_request, wait_until)
+                      find_window, need_tools, run_modes, run_tool, send_close_request,
+                      wait_until)
 
 SIZE = 180
 ERROR_PREFIX = "Vorlimba: cannot open the window: "
@@ -30,35 +33,21 @@ GAUGE_DOT_COLOUR = (192, 0, 0)
 
 
 def grab_window(env, window, png_path):
-    """The window's client area as rows of (r, g, b), also saved as a PNG to look at."""
+    """The window's client area as a Picture, also saved as a PNG to look at."""
     code, _ = run_tool(env, "import", "-window", str(window), png_path)
     check(code == 0, "import could not take a screenshot of the window")
-    raw = subprocess.run(["convert", png_path, "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=20, check=True).stdout
-    return rgb_rows(raw, png_path)
-
-
-def rgb_rows(raw, what):
-    check(len(raw) == SIZE * SIZE * 3,
-          "%s is not %dx%d pixels (%d bytes of RGB)" % (what, SIZE, SIZE, len(raw)))
-    return [[tuple(raw[(y * SIZE + x) * 3:(y * SIZE + x) * 3 + 3]) for x in range(SIZE)]
-            for y in range(SIZE)]
+    return read_png(png_path, SIZE)
 
 
 def first_difference(a, b):
-    for y in range(SIZE):
-        for x in range(SIZE):
-            if a[y][x] != b[y][x]:
-                return x, y, a[y][x], b[y][x]
-    return None
+    return a.differences(b)[1]
 
 
 def real_window(game, title_bmp):
-    need_tools("xdotool", "xwininfo", "xprop", "import", "convert")
+    need_tools("xdotool", "xwininfo", "xprop", "import")
     # The title screen shows exactly the left half of the title/ending picture.
-    title = rgb_rows(subprocess.run(
-        ["convert", title_bmp, "-crop", "%dx%d+0+0" % (SIZE, SIZE), "+repage", "-depth", "8",
-         "rgb:-"], capture_output=True, timeout=20, check=True).stdout, title_bmp)
+    with Image.open(title_bmp) as picture:
+        title = from_image(picture.crop((0, 0, SIZE, SIZE)), title_bmp)
 
     with tempfile.TemporaryDirectory(prefix="vorlimba-window-") as private:
         xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb.log"))
@@ -75,16 +64,11 @@ def real_window(game, title_bmp):
                 with open(stderr_path, errors="replace") as f:
                     return f.read()
 
-            def find_window():
+            def alive():
                 check(game_proc.poll() is None, "the game exited with status %s before its "
                       "window appeared; it said:\n%s" % (game_proc.returncode, game_output()))
-                code, out = run_tool(env, "xdotool", "search", "--onlyvisible", "--name",
-                                     "^Vorlimba$")
-                return out.split() if code == 0 else None
 
-            windows = wait_until('a visible window named "Vorlimba"', 15, find_window)
-            check(len(windows) == 1, "expected one window, found %s" % windows)
-            window = int(windows[0])
+            window = find_window(env, "the game", alive)
 
             # Size, place and caption. Xvfb runs no window manager, so the window's own
             # geometry is its client area, and its place is the one the game asked for.
@@ -108,15 +92,15 @@ def real_window(game, title_bmp):
             check("Icon (32 x 32)" in props, "the window has no 32 x 32 icon")
 
             # What the window shows: the title screen, pixel for pixel.
-            shown = []
+            shown = [None]
 
             def title_shown():
-                shown[:] = grab_window(env, window, "window_title.png")
-                return first_difference(shown, title) is None
+                shown[0] = grab_window(env, window, "window_title.png")
+                return shown[0] == title
             try:
                 wait_until("the title screen", 10, title_shown, interval=0.2)
             except Failure:
-                x, y, got, want = first_difference(shown, title)
+                x, y, got, want = first_difference(shown[0], title)
                 raise Failure("window_title.png differs from the title picture at (%d, %d): "
                               "%s instead of %s" % (x, y, got, want))
 
@@ -132,7 +116,7 @@ def real_window(game, title_bmp):
             def gauge_shown():
                 code, _ = run_tool(env, "xdotool", "key", "Return")
                 check(code == 0, "xdotool could not type Return")
-                return grab_window(env, window, "window_stage.png")[gy][gx] == GAUGE_DOT_COLOUR
+                return grab_window(env, window, "window_stage.png").at(gx, gy) == GAUGE_DOT_COLOUR
             wait_until("the energy gauge after Return (window_stage.png)", 15, gauge_shown,
                        interval=0.3)
 
