@@ -31,10 +31,17 @@ Settings Values(std::optional<int> scale, bool fullscreen) {
   settings.fullscreen = fullscreen;
   return settings;
 }
+Settings Sound(Settings settings, int volume, bool muted) {
+  settings.volume = volume;
+  settings.muted = muted;
+  return settings;
+}
 
 void ExpectValues(const Settings& got, const Settings& want, const std::string& text) {
   EXPECT_EQ(got.scale, want.scale) << text;
   EXPECT_EQ(got.fullscreen, want.fullscreen) << text;
+  EXPECT_EQ(got.volume, want.volume) << text;
+  EXPECT_EQ(got.muted, want.muted) << text;
 }
 
 TEST(SettingsText, GoodFiles) {
@@ -53,9 +60,14 @@ TEST(SettingsText, GoodFiles) {
       {"# Vorlimba\n\n; the window\n[ window ]\n  scale=4  \n\tfullscreen\t=\tfalse\n",
        Values(4, false)},
       {"[window]\nfullscreen = false\nscale = 1000\n", Values(1000, false)},
+      {"[window]\nscale = 2\n\n[sound]\nvolume = 40\nmuted = true\n",
+       Sound(Values(2, false), 40, true)},
+      {"[sound]\nvolume = 0\n", Sound(Values(std::nullopt, false), 0, false)},
+      {"[sound]\nvolume = 100\nmuted = false\n", Sound(Values(std::nullopt, false), 100, false)},
       // A newer version's keys and sections are not this version's business.
       {"[window]\nscale = 2\nvsync = on\n[sound]\nvolume = 3\n[window]\nfullscreen = true\n",
-       Values(2, true)},
+       Sound(Values(2, true), 3, false)},
+      {"[sound]\nreverb = 9\nvolume = 55\n", Sound(Values(std::nullopt, false), 55, false)},
       {"[controls]\nscale = huge\nfire = Space\n[window]\nscale = 5\n", Values(5, false)},
       {"theme = dark\n[window]\nscale = 6\n", Values(6, false)},
   };
@@ -90,6 +102,17 @@ TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
        "fullscreen must be true or false, not 'maybe'", Values(2, false)},
       {"[window]\nfullscreen = True\n", 2, "not 'True'", Values(std::nullopt, false)},
       {"[window]\nfullscreen = 1\n", 2, "not '1'", Values(std::nullopt, false)},
+      {"[sound]\nvolume = 101\nmuted = true\n", 2,
+       "volume must be a whole number from 0 to 100, not '101'",
+       Sound(Values(std::nullopt, false), 70, true)},
+      {"[sound]\nvolume = -1\n", 2, "not '-1'", Values(std::nullopt, false)},
+      {"[sound]\nvolume = 50%\n", 2, "not '50%'", Values(std::nullopt, false)},
+      {"[sound]\nvolume = 30\nmuted = yes\n", 3, "muted must be true or false, not 'yes'",
+       Sound(Values(std::nullopt, false), 30, false)},
+      {"muted = true\n[sound]\n", 1, "'muted' belongs in the [sound] section",
+       Values(std::nullopt, false)},
+      {"[window]\nvolume = 30\n", 2, "'volume' belongs in the [sound] section",
+       Values(std::nullopt, false)},
       {"[window]\nscale = 2\nscale = 3\n", 3, "scale is given twice; the one on line 2 counts",
        Values(2, false)},
       {"[window]\nscale = big\nscale = 3\n", 2, "not 'big'", Values(3, false)},
@@ -135,42 +158,55 @@ TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
     const char* after;
   };
   const Case cases[] = {
-      {"", Values(3, false), "[window]\nscale = 3\nfullscreen = false\n"},
-      {"", Values(1, true), "[window]\nscale = 1\nfullscreen = true\n"},
+      {"", Values(3, false),
+       "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n"},
+      {"", Values(1, true),
+       "[window]\nscale = 1\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n"},
       {"[window]\nscale = 3\nfullscreen = false\n", Values(4, true),
-       "[window]\nscale = 4\nfullscreen = true\n"},
+       "[window]\nscale = 4\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n"},
+      {"[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n",
+       Sound(Values(3, false), 25, true),
+       "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 25\nmuted = true\n"},
       // Comments, blank lines, spacing, and a newer version's keys and sections stay.
-      {"# mine\n\n[window]\n; big\n  scale=2\nvsync = on\n\n[sound]\nvolume = 40\n",
+      {"# mine\n\n[window]\n; big\n  scale=2\nvsync = on\n\n[network]\nport = 40\n",
        Values(5, false),
-       "# mine\n\n[window]\n; big\nscale = 5\nvsync = on\nfullscreen = false\n\n[sound]\n"
-       "volume = 40\n"},
+       "# mine\n\n[window]\n; big\nscale = 5\nvsync = on\nfullscreen = false\n\n[network]\n"
+       "port = 40\n\n[sound]\nvolume = 70\nmuted = false\n"},
       // A key the file lacks joins its section; a section it lacks, the end of the file.
-      {"[window]\nfullscreen = true\n[sound]\nmuted = true\n", Values(2, true),
-       "[window]\nfullscreen = true\nscale = 2\n[sound]\nmuted = true\n"},
+      {"[window]\nfullscreen = true\n[sound]\nmuted = true\n", Sound(Values(2, true), 70, true),
+       "[window]\nfullscreen = true\nscale = 2\n[sound]\nmuted = true\nvolume = 70\n"},
       {"[window]\n\n# the end\n", Values(2, false),
-       "[window]\nscale = 2\nfullscreen = false\n\n# the end\n"},
-      {"[sound]\nvolume = 40\n", Values(2, false),
-       "[sound]\nvolume = 40\n\n[window]\nscale = 2\nfullscreen = false\n"},
+       "[window]\nscale = 2\nfullscreen = false\n\n# the end\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      {"[network]\nport = 40\n", Values(2, false),
+       "[network]\nport = 40\n\n[window]\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = "
+       "70\nmuted = false\n"},
       {"# only a comment", Values(2, false),
-       "# only a comment\n\n[window]\nscale = 2\nfullscreen = false\n"},
+       "# only a comment\n\n[window]\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted "
+       "= false\n"},
       // Values that made no sense take the game's; a key given twice is given once.
-      {"[window]\nscale = huge\nfullscreen = maybe\n", Values(2, false),
-       "[window]\nscale = 2\nfullscreen = false\n"},
+      {"[window]\nscale = huge\nfullscreen = maybe\n[sound]\nvolume = loud\n", Values(2, false),
+       "[window]\nscale = 2\nfullscreen = false\n[sound]\nvolume = 70\nmuted = false\n"},
       {"[window]\nscale = 2\nscale = 3\nfullscreen = false\n", Values(4, false),
-       "[window]\nscale = 4\nfullscreen = false\n"},
+       "[window]\nscale = 4\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n"},
       // No chosen factor: whatever the file says of it stays.
       {"[window]\nscale = huge\n", Values(std::nullopt, true),
-       "[window]\nscale = huge\nfullscreen = true\n"},
+       "[window]\nscale = huge\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n"},
       // Lines that make no sense are the player's to mend; a key outside its section too.
       {"scale = 7\n[window\nscale = 3\nnonsense\n", Values(2, false),
-       "scale = 7\n[window\nscale = 3\nnonsense\n\n[window]\nscale = 2\nfullscreen = false\n"},
+       "scale = 7\n[window\nscale = 3\nnonsense\n\n[window]\nscale = 2\nfullscreen = "
+       "false\n\n[sound]\nvolume = 70\nmuted = false\n"},
       // Line endings as the file has them, and a last line without one.
       {"[window]\r\nscale = 3\r\n", Values(2, true),
-       "[window]\r\nscale = 2\r\nfullscreen = true\r\n"},
-      {"[window]\nfullscreen = true", Values(2, true), "[window]\nfullscreen = true\nscale = 2\n"},
-      {"[window]\nscale = 3", Values(2, true), "[window]\nscale = 2\nfullscreen = true\n"},
+       "[window]\r\nscale = 2\r\nfullscreen = true\r\n\r\n[sound]\r\nvolume = 70\r\nmuted = "
+       "false\r\n"},
+      {"[window]\nfullscreen = true", Values(2, true),
+       "[window]\nfullscreen = true\nscale = 2\n\n[sound]\nvolume = 70\nmuted = false\n"},
+      {"[window]\nscale = 3", Values(2, true),
+       "[window]\nscale = 2\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n"},
       {"[window]\nvsync = on\nscale = 3", Values(2, false),
-       "[window]\nvsync = on\nscale = 2\nfullscreen = false\n"},
+       "[window]\nvsync = on\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
   };
   for (const Case& c : cases) {
     const std::string after = UpdateSettingsText(c.before, c.settings);
@@ -309,28 +345,31 @@ TEST_F(SettingsFiles, AFileNobodyMayReadIsAWarning) {
 TEST_F(SettingsFiles, SavedWholeWithTheDirectoriesItNeeds) {
   const fs::path path = dir_ / "config" / "vorlimba" / "settings.ini";
   ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
-  EXPECT_EQ(Read(path), "[window]\nscale = 3\nfullscreen = false\n");
+  EXPECT_EQ(Read(path),
+            "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
   // The directories are the user's alone, as configuration directories should be.
   struct stat info {};
   ASSERT_EQ(stat((dir_ / "config" / "vorlimba").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   // Written again: replaced, and no temporary file is left beside it.
   ASSERT_EQ(SaveSettings(path.string(), Values(5, true)), "");
-  EXPECT_EQ(Read(path), "[window]\nscale = 5\nfullscreen = true\n");
+  EXPECT_EQ(Read(path),
+            "[window]\nscale = 5\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n");
   EXPECT_EQ(Names(path.parent_path()), std::vector<std::string>{"settings.ini"});
   const LoadedSettings loaded = LoadSettings(path.string());
   EXPECT_TRUE(loaded.warnings.empty());
   ExpectValues(loaded.settings, Values(5, true), "saved");
   // What the player or a newer version wrote into it since stays.
-  Write(path, "# by hand\n[window]\nscale = banana\nvsync = on\n[sound]\nvolume = 40\n");
+  Write(path, "# by hand\n[window]\nscale = banana\nvsync = on\n[network]\nport = 40\n");
   ASSERT_EQ(SaveSettings(path.string(), Values(2, false)), "");
   EXPECT_EQ(Read(path),
-            "# by hand\n[window]\nscale = 2\nvsync = on\nfullscreen = false\n[sound]\n"
-            "volume = 40\n");
+            "# by hand\n[window]\nscale = 2\nvsync = on\nfullscreen = false\n[network]\n"
+            "port = 40\n\n[sound]\nvolume = 70\nmuted = false\n");
   // A file that could not be read at all is replaced by the game's own values.
   Write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
   ASSERT_EQ(SaveSettings(path.string(), Values(2, true)), "");
-  EXPECT_EQ(Read(path), "[window]\nscale = 2\nfullscreen = true\n");
+  EXPECT_EQ(Read(path),
+            "[window]\nscale = 2\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n");
 }
 
 // A save killed half-way leaves its new file behind; the next save removes it, but never the
@@ -352,7 +391,8 @@ TEST_F(SettingsFiles, ASaveRemovesWhatKilledSavesLeft) {
   close(live);
   ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
   EXPECT_FALSE(fs::exists(dir_ / ".settings.ini.live00"));
-  EXPECT_EQ(Read(path), "[window]\nscale = 3\nfullscreen = false\n");
+  EXPECT_EQ(Read(path),
+            "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
 }
 
 TEST_F(SettingsFiles, ALinkStaysALinkToTheFileReplaced) {
@@ -364,7 +404,8 @@ TEST_F(SettingsFiles, ALinkStaysALinkToTheFileReplaced) {
   fs::create_symlink(dotfiles / "vorlimba.ini", path);
   ASSERT_EQ(SaveSettings(path.string(), Values(4, false)), "");
   EXPECT_TRUE(fs::is_symlink(path));
-  EXPECT_EQ(Read(dotfiles / "vorlimba.ini"), "[window]\nscale = 4\nfullscreen = false\n");
+  EXPECT_EQ(Read(dotfiles / "vorlimba.ini"),
+            "[window]\nscale = 4\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
   EXPECT_EQ(Names(dotfiles), std::vector<std::string>{"vorlimba.ini"});
 }
 
@@ -430,7 +471,8 @@ TEST_F(SettingsFiles, AKeeperWarnsOnceARun) {
   SettingsKeeper keeper((dir_ / "settings.ini").string());
   EXPECT_EQ(keeper.Save(Values(2, true)), "");
   EXPECT_EQ(keeper.Save(Values(4, true)), "");
-  EXPECT_EQ(Read(dir_ / "settings.ini"), "[window]\nscale = 4\nfullscreen = true\n");
+  EXPECT_EQ(Read(dir_ / "settings.ini"),
+            "[window]\nscale = 4\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n");
 }
 
 }  // namespace

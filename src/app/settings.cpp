@@ -75,6 +75,8 @@ const std::vector<Key>& Keys() {
   static const std::vector<Key> keys = {
       WholeNumber("window", "scale", 1, kMaxScale, &Settings::scale),
       TrueOrFalse("window", "fullscreen", &Settings::fullscreen),
+      WholeNumber("sound", "volume", 0, 100, &Settings::volume),
+      TrueOrFalse("sound", "muted", &Settings::muted),
   };
   return keys;
 }
@@ -350,9 +352,11 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
   }
 
   std::string result;
+  bool last_blank = false;  // the last line put is blank (or white space)
   auto put = [&](const std::string& line, const std::string& line_ending) {
     result += line;
     result += line_ending;
+    last_blank = Trim(line).empty();
   };
   for (size_t i = 0; i < out.size(); ++i) {
     const bool more = i + 1 < out.size() || after.contains(i) || !new_sections.empty();
@@ -363,7 +367,8 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
     }
   }
   for (const auto& [section, entries] : new_sections) {
-    if (!result.empty() && !Trim(out.back().text).empty()) put("", ending);
+    // Each new section is set off by a blank line from what comes before it.
+    if (!result.empty() && !last_blank) put("", ending);
     put("[" + std::string(section) + "]", ending);
     for (const std::string& entry : entries)
       put(entry, ending);

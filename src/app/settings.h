@@ -6,6 +6,10 @@
 //   scale = 3
 //   fullscreen = false
 //
+//   [sound]
+//   volume = 70
+//   muted = false
+//
 // The player may edit it. A missing file is a first run. A file that cannot be read is ignored
 // with one warning; a line in it that makes no sense is one warning naming the line, and the
 // other lines still count. Rewriting it changes only the game's own values: comments, blank
@@ -27,6 +31,8 @@ struct Settings {
   std::optional<int>
       scale;                // [window] scale: the factor the player last chose; none: the desktop's
   bool fullscreen = false;  // [window] fullscreen
+  int volume = 70;          // [sound] volume: 0 (silent) to 100 (full)
+  bool muted = false;       // [sound] muted: M mutes and unmutes
 };
 
 // A line that makes no sense: its number (from 1) and what is wrong with it, on one line.

@@ -173,7 +173,8 @@ def read_settings(private):
 
 
 def settings_text(scale, fullscreen):
-    return "[window]\nscale = %d\nfullscreen = %s\n" % (scale, "true" if fullscreen else "false")
+    return ("[window]\nscale = %d\nfullscreen = %s\n\n[sound]\nvolume = 70\nmuted = false\n"
+            % (scale, "true" if fullscreen else "false"))
 
 
 def wait_for_settings(private, scale, fullscreen, what):
