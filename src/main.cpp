@@ -10,12 +10,14 @@
 #include "app/frame_log.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "cues/cues.h"
 #include "game/loop.h"
 #include "game/state.h"
 #include "platform/core.h"
 #include "platform/recorder.h"
 #include "platform/replay/replay.h"
 #include "platform/script/script.h"
+#include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
 
 #ifndef VORLIMBA_VERSION
@@ -80,6 +82,16 @@ int main(int argc, char** argv) {
     const std::string failure = keeper.Save(settings);
     if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
   };
+  // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
+  std::unique_ptr<vorlimba::SdlAudio> audio;
+  bool muted = parsed.options.mute || saved.settings.muted;
+  setup.on_mute = [&settings, &keeper, &audio, &muted] {
+    muted = !muted;
+    if (audio) audio->SetMuted(muted);
+    settings.muted = muted;
+    const std::string failure = keeper.Save(settings);
+    if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+  };
 
   vorlimba::OpenError error;
   std::unique_ptr<vorlimba::SdlBackend> window = vorlimba::SdlBackend::Create(setup, error);
@@ -93,6 +105,16 @@ int main(int argc, char** argv) {
     std::replace(reason.begin(), reason.end(), '\n', ' ');  // the reason stays on one line
     std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", reason.c_str());
     return 1;
+  }
+  // Without a sound device the game plays on, silent.
+  std::string audio_failure;
+  audio = vorlimba::SdlAudio::Open(audio_failure);
+  if (audio) {
+    audio->SetVolume(settings.volume);
+    audio->SetMuted(muted);
+  } else {
+    std::replace(audio_failure.begin(), audio_failure.end(), '\n', ' ');
+    std::fprintf(stderr, "vorlimba: no sound: %s\n", audio_failure.c_str());
   }
   vorlimba::Backend* backend = window.get();
   std::unique_ptr<vorlimba::ReplayBackend> replay;
@@ -122,6 +144,15 @@ int main(int argc, char** argv) {
     recorder = std::make_unique<vorlimba::Recorder>(*record_file);
     core.set_recorder(recorder.get());
   }
+  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
+  vorlimba::cues::CueObserver heard(
+      [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
+        if (audio) audio->Play(cues);
+      },
+      [&audio](bool held) {
+        if (audio && held) audio->Hold();
+      });
+  core.set_pass_observer(&heard);
   vorlimba::InstallCore(core);
   vorlimba::Main();  // never returns: closing the window ends the process
 }

@@ -16,6 +16,13 @@ TEST(GameOptions, ReadsEachOptionAndItsValue) {
   EXPECT_EQ(parsed.options.record, "game.keys");
   EXPECT_FALSE(parsed.options.replay);
   EXPECT_FALSE(parsed.options.help);
+  EXPECT_FALSE(parsed.options.mute);
+
+  // A switch takes no value: what follows it is the next option.
+  const ParseResult muted = ParseOptions({"--mute", "--scale", "2"});
+  ASSERT_EQ(muted.error, "");
+  EXPECT_TRUE(muted.options.mute);
+  EXPECT_EQ(muted.options.scale, 2);
 
   const ParseResult replay = ParseOptions({"--replay", "-", "--version"});
   ASSERT_EQ(replay.error, "");
@@ -35,6 +42,8 @@ TEST(GameOptions, RefusesWhatItDoesNotKnowWhereverHelpStands) {
       {{"--scale"}, "--scale needs a value"},
       {{"--record", "a", "--record", "b"}, "--record is given twice"},
       {{"--record", "a", "--replay", "b"}, "--record and --replay cannot"},
+      {{"--mute", "--mute"}, "--mute is given twice"},
+      {{"--mute", "yes"}, "unknown option 'yes'"},
       {{"--Scale", "2"}, "unknown option '--Scale'"},
   };
   for (const auto& c : cases) {

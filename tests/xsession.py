@@ -69,10 +69,13 @@ def base_env(private_dir):
     in `private_dir`/config: no test reads or writes the user's own."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
-                        "GDK_SCALE")}
+                        "GDK_SCALE", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE")}
     # A session's runtime directory, empty: no Wayland compositor can be found in it.
     env["XDG_RUNTIME_DIR"] = private_dir
     env["XDG_CONFIG_HOME"] = config_home(private_dir)
+    # Sound goes to SDL's silent driver: a test machine has no sound card, and the game's
+    # sound tests name the driver they want.
+    env["SDL_AUDIODRIVER"] = "dummy"
     return env
 
 

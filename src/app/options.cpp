@@ -11,14 +11,15 @@ namespace vorlimba::app {
 
 namespace {
 
-enum Id { kScale, kRecord, kReplay, kHelp, kVersion };
+enum Id { kScale, kRecord, kReplay, kMute, kHelp, kVersion };
 
-constexpr std::array<OptionSpec, 5> kOptions = {{
+constexpr std::array<OptionSpec, 6> kOptions = {{
     {kScale, "--scale", "", "N",
      "show the playfield N times its size (1 up to what fits the screen)"},
     {kRecord, "--record", "", "FILE", "write a recording of the game as it is played"},
     {kReplay, "--replay", "", "FILE",
      "show a recording in the window, then play on from where it ends", OptionSpec::Use::Run, true},
+    {kMute, "--mute", "", "", "start with the sound muted (M mutes and unmutes)"},
     {kHelp, "--help", "-h", "", "print this help and exit", OptionSpec::Use::Instead},
     {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
 }};
@@ -45,6 +46,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (option->id == kVersion) {
       o.version = true;
+      continue;
+    }
+    if (option->id == kMute) {
+      if (o.mute) return fail(name + " is given twice");
+      o.mute = true;
       continue;
     }
     if (i + 1 >= args.size()) return fail(name + " needs a value");
@@ -76,7 +82,7 @@ std::string Usage() {
       "Keys: Return (or keypad Enter) starts a game, Left and Right move the cannon,\n"
       "Space fires. Ctrl+Plus and Ctrl+Minus make the window bigger and smaller; F11 or\n"
       "Alt+Enter switch between the window and full screen. A gamepad works too: D-pad\n"
-      "or left stick to move, A to fire, Start to start.\n");
+      "or left stick to move, A to fire, Start to start. M mutes and unmutes the sound.\n");
 }
 
 }  // namespace vorlimba::app

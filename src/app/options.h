@@ -18,6 +18,7 @@ struct Options {
   std::optional<int> scale;           // the window's whole factor, 1 or more
   std::optional<std::string> record;  // write a recording of the game to this file
   std::optional<std::string> replay;  // show this recording, then play on
+  bool mute = false;                  // start with the sound muted
 };
 
 struct ParseResult {

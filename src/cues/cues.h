@@ -37,7 +37,9 @@ class CueObserver : public PassObserver {
  public:
   using Listener = std::function<void(uint64_t iteration, uint32_t now, CueSet cues)>;
 
-  explicit CueObserver(Listener listener) : listener_(std::move(listener)) {}
+  // `on_hold` (may be empty) hears when a pause or the help card holds the game still.
+  explicit CueObserver(Listener listener, std::function<void(bool held)> on_hold = {})
+      : listener_(std::move(listener)), on_hold_(std::move(on_hold)) {}
 
   // A frame is first shown once the pass's steps are done: the state then is the pass's end
   // state but for the timer's tick, which changes nothing a cue reads.
@@ -45,10 +47,14 @@ class CueObserver : public PassObserver {
     const CueSet cues = tracker_.Next(gs);
     if (!cues.empty()) listener_(iteration, now, cues);
   }
+  void Held(bool held) override {
+    if (on_hold_) on_hold_(held);
+  }
 
  private:
   CueTracker tracker_;
   Listener listener_;
+  std::function<void(bool held)> on_hold_;
 };
 
 }  // namespace vorlimba::cues

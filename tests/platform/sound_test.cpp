@@ -208,6 +208,21 @@ TEST(Sound, MutingFadesOutWithoutAClickAndUnmutingBringsTheSoundBack) {
   EXPECT_GT(Peak(back, 11 * kMs, back.size()), 1000);
 }
 
+TEST(Sound, StoppingFadesEverythingOutAndFreesTheVoices) {
+  // A paused game: what plays fades out; the sounds after the pause play from their start.
+  Mixer mixer;
+  mixer.Play({Cue::Laser, Cue::BossDown});
+  Render(mixer, 100 * kMs);
+  mixer.StopAll();
+  const std::vector<int16_t> fading = Render(mixer, 50 * kMs);
+  EXPECT_GT(Peak(fading, 0, kMs), 1000);
+  EXPECT_EQ(Peak(fading, 11 * kMs, fading.size()), 0);
+  EXPECT_EQ(mixer.playing(), 0);
+  mixer.Play({Cue::Shot});
+  const Sound& shot = SoundOf(Cue::Shot);
+  EXPECT_EQ(Render(mixer, shot.length), Alone(shot, shot.length));
+}
+
 TEST(Sound, TheMarchWalksItsFourNotesAndEachStageStartsItAgain) {
   std::vector<std::vector<int16_t>> notes;
   for (int k = 0; k < kMarchNotes; ++k) {

@@ -64,6 +64,16 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
             break;
           }
         }
+        if (event.key.keysym.scancode == SDL_SCANCODE_M) {
+          // The sound's key, by its place on the keyboard; held down, it mutes once.
+          if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+              event.key.windowID == SDL_GetWindowID(window_) &&
+              (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+            keys.PlatformPress(PlatformKey::Other);
+            if (on_mute_) on_mute_();
+          }
+          break;
+        }
         const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
         if (!key) break;
         const bool down = event.type == SDL_KEYDOWN;

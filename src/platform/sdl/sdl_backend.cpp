@@ -112,6 +112,7 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
 
   // The opening size, known only now: the desktop's scale is read from the window's display.
   on_change_ = setup.on_change;
+  on_mute_ = setup.on_mute;
   const SDL_Rect area = UsableArea();
   const int fits = LargestWindowFactor(area.w, area.h, 0, 0);
   const OpeningFactor opening =

@@ -62,6 +62,8 @@ struct WindowSetup {
   bool fullscreen = false;
   // Called whenever the player changes the factor or switches full screen.
   std::function<void(const WindowChoice&)> on_change;
+  // Called when the player presses M, which mutes and unmutes the sound; the game never sees it.
+  std::function<void()> on_mute;
 };
 
 struct OpenError {
@@ -134,6 +136,7 @@ class SdlBackend : public Backend {
   int surface_h_ = 0;
   int factor_ = 1;  // the window's factor, also while full screen
   std::function<void(const WindowChoice&)> on_change_;
+  std::function<void()> on_mute_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };
 

@@ -41,6 +41,13 @@ void Mixer::Play(CueSet cues) {
 
 void Mixer::Start(const Sound& sound) {
   assert(sound.tones.size() <= kMaxTones);
+  // A sound started while the others fade out after StopAll waits for their end: the voices
+  // free at once, and the new one starts from the fade's silence.
+  if (stopping_) {
+    for (Voice& voice : voices_)
+      voice = Voice{};
+    stopping_ = false;
+  }
   Voice* voice = nullptr;
   for (Voice& candidate : voices_) {
     if (candidate.sound == nullptr) {
@@ -70,16 +77,20 @@ void Mixer::SetMuted(bool muted) {
   if (playing() == 0) gain_ = TargetGain();
 }
 
+void Mixer::StopAll() {
+  stopping_ = playing() > 0;
+}
+
 uint32_t Mixer::TargetGain() const {
   // Loudness follows the square of the setting, so the steps of the setting sound even.
-  if (muted_) return 0;
+  if (muted_ || stopping_) return 0;
   return static_cast<uint32_t>(volume_ * volume_) * 65536u / 10000u;
 }
 
 void Mixer::Render(std::span<int16_t> out) {
   std::array<int32_t, kBlock> mix;
-  const uint32_t target = TargetGain();
   while (!out.empty()) {
+    const uint32_t target = TargetGain();
     const size_t n = std::min(out.size(), kBlock);
     std::fill_n(mix.begin(), n, 0);
     for (Voice& voice : voices_) {
@@ -92,6 +103,12 @@ void Mixer::Render(std::span<int16_t> out) {
       out[i] = static_cast<int16_t>(std::clamp<int64_t>(sample, -32768, 32767));
     }
     out = out.subspan(n);
+    if (stopping_ && gain_ == 0) {
+      for (Voice& voice : voices_)
+        voice = Voice{};
+      stopping_ = false;
+      gain_ = TargetGain();
+    }
   }
 }
 

@@ -34,6 +34,9 @@ class Mixer {
   void SetMuted(bool muted);
   bool muted() const { return muted_; }
 
+  // Fades out everything playing, over the same few milliseconds, and frees its voices.
+  void StopAll();
+
   int playing() const;                           // voices sounding now
   uint64_t started() const { return started_; }  // sounds started so far
 
@@ -60,6 +63,7 @@ class Mixer {
   int volume_ = 100;
   bool muted_ = false;
   uint32_t gain_ = 65536;  // the gain now, in 65536ths; it moves towards TargetGain()
+  bool stopping_ = false;  // fading out to StopAll's silence
   uint64_t started_ = 0;
 };
 

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""The window's sound, heard through SDL's disk audio driver (SDL_AUDIODRIVER=disk writes the
+device's samples to SDL_DISKAUDIOFILE as they are played), on a private X server.
+
+    sound_test.py shot VORLIMBA VORLIMBA_SIM    after Space the audio holds the shot's sound
+    sound_test.py muted VORLIMBA                --mute: the device plays silence
+    sound_test.py mute-key VORLIMBA             M mutes, and the choice is kept in the settings
+    sound_test.py no-device VORLIMBA            a driver that fails: one line, and the game plays
+
+The shot's sound is found sample for sample: the simulator's sound track of a shot fired
+alone gives its first milliseconds, and the window, at full volume, plays those samples as
+they are whenever the shot starts with nothing else sounding, so Space is pressed a few
+times. Every wait is bounded.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from play_test import Session, gauge_shown  # noqa: E402
+from xsession import Xvfb, check, need_tools, run_modes, settings_path, wait_until  # noqa: E402
+
+RATE = 48000
+PREFIX = RATE // 500  # the shot's first 2 ms
+
+
+def shot_alone(sim, workdir):
+    """The first samples of the shot's sound, from the simulator: a game started at once and
+    Space pressed when the march's note has died away, so the shot sounds alone."""
+    for press in range(40, 80):
+        script = os.path.join(workdir, "shot.keys")
+        with open(script, "w") as f:
+            f.write("1 Return down\n2 Return up\n%d Space down\n%d Space up\n" % (press, press + 1))
+        wav = os.path.join(workdir, "shot.wav")
+        run = subprocess.run([sim, "--script", script, "--iterations", str(press + 10),
+                              "--cues", "-", "--wav", wav, "--trace", os.path.join(workdir, "t")],
+                             capture_output=True, text=True, timeout=60)
+        check(run.returncode == 0, "vorlimba-sim failed: %s" % run.stderr)
+        cues = {e["i"]: e["cues"] for e in map(json.loads, run.stdout.splitlines())}
+        shots = [i for i, names in cues.items() if "shot" in names]
+        if not shots or cues[shots[0]] != ["shot"]:
+            continue
+        s = shots[0]
+        # Nothing else sounds then: the march's last note (140 ms) and the stage's jingle
+        # (470 ms) are over, and nothing starts while the shot's start plays.
+        if any(s - 4 <= i <= s + 1 and i != s for i in cues) or \
+                any(s - 12 <= i < s and "stage" in cues[i] for i in cues):
+            continue
+        with open(os.path.join(workdir, "t")) as f:
+            t = {d["i"]: d["t"] for d in map(json.loads, f)}
+        with open(wav, "rb") as f:
+            data = f.read()[44:]
+        # A game pass shows its frame as soon as its steps are done: at the pump before it.
+        start = t[s - 1] * RATE // 1000
+        prefix = data[2 * start:2 * (start + PREFIX)]
+        check(len(prefix) == 2 * PREFIX and prefix.count(0) < len(prefix) // 2,
+              "the simulator's shot does not start where its frame was shown")
+        return prefix
+    raise AssertionError("no press of Space fires a shot alone")
+
+
+def audio_session(xvfb, game, private, name, args=(), volume=100, driver="disk"):
+    os.makedirs(os.path.dirname(settings_path(private)), exist_ok=True)
+    with open(settings_path(private), "w") as f:
+        f.write("[sound]\nvolume = %d\n" % volume)
+    audio = os.path.join(private, name + ".raw")
+    session = Session(xvfb, game, private, name, args,
+                      {"SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": audio})
+    return session, audio
+
+
+def start_game(session):
+    """Holds Return until a stage runs (its gauge shows)."""
+    for _ in range(5):
+        session.key("keydown", "Return")
+        try:
+            return session.wait_for("stage", 4.0, gauge_shown)
+        except Exception:
+            continue
+        finally:
+            session.key("keyup", "Return")
+    check(False, "%s: holding Return never started a game" % session.name)
+
+
+def fire(session, times):
+    for _ in range(times):
+        session.key("keydown", "space")
+        time.sleep(0.08)
+        session.key("keyup", "space")
+        time.sleep(0.35)
+
+
+def audio_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def with_session(run):
+    need_tools("Xvfb", "xdotool", "import")
+    with tempfile.TemporaryDirectory(prefix="vorlimba-sound-") as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-sound.log"))
+        try:
+            run(xvfb, private)
+        finally:
+            xvfb.stop()
+
+
+def shot(game, sim):
+    def run(xvfb, private):
+        prefix = shot_alone(sim, private)
+        session, audio = audio_session(xvfb, game, private, "shot")
+        try:
+            start_game(session)
+            heard = None
+            for _ in range(4):
+                fire(session, 6)
+                # The device writes what it plays as it plays it: about 11 ms behind.
+                time.sleep(0.3)
+                if prefix in audio_bytes(audio):
+                    heard = True
+                    break
+            check(heard, "the audio after Space never holds the shot's first %d samples "
+                  "(%d bytes of audio)" % (PREFIX, len(audio_bytes(audio))))
+            status, _ = session.close_and_wait()
+            check(status == 0, "the game ended with %s" % status)
+        finally:
+            session.stop()
+        print("sound: the shot sounds, sample for sample, after Space")
+    with_session(run)
+
+
+def muted(game):
+    def run(xvfb, private):
+        session, audio = audio_session(xvfb, game, private, "muted", ["--mute"])
+        try:
+            start_game(session)
+            fire(session, 4)
+            wait_until("a second of audio", 10, lambda: len(audio_bytes(audio)) >= 2 * RATE)
+            data = audio_bytes(audio)
+            check(data.count(0) == len(data), "a muted game's audio is not silent")
+            check(session.proc.poll() is None, "the game ended")
+        finally:
+            session.stop()
+        print("sound: --mute plays silence")
+    with_session(run)
+
+
+def mute_key(game):
+    def run(xvfb, private):
+        session, audio = audio_session(xvfb, game, private, "mute-key")
+        try:
+            start_game(session)
+            session.key("key", "m")
+            wait_until("the settings file saying muted", 10,
+                       lambda: "muted = true" in open(settings_path(private)).read())
+            # From a little after the key on, whatever the game plays is silent.
+            muted_from = len(audio_bytes(audio)) + 2 * RATE // 10
+            fire(session, 4)
+            data = audio_bytes(audio)
+            check(len(data) > muted_from + RATE, "the audio stopped")
+            tail = data[muted_from:]
+            check(tail.count(0) == len(tail), "the game still sounds after M")
+            with open(settings_path(private)) as f:
+                text = f.read()
+            check("volume = 100" in text and "[window]" in text,
+                  "the settings lost what they held:\n%s" % text)
+            # M is no key of the game's: it started nothing, and the game goes on.
+            check(session.proc.poll() is None, "the game ended")
+        finally:
+            session.stop()
+        print("sound: M mutes, and the settings keep it")
+    with_session(run)
+
+
+def no_device(game):
+    def run(xvfb, private):
+        session, _ = audio_session(xvfb, game, private, "no-device", driver="no-such-driver")
+        try:
+            start_game(session)
+            lines = session.output().splitlines()
+            check(len(lines) == 1 and lines[0].startswith("vorlimba: no sound: "),
+                  "the game said:\n%s" % session.output())
+        finally:
+            session.stop()
+        print("sound: without a device, one line, and the game plays")
+    with_session(run)
+
+
+if __name__ == "__main__":
+    sys.exit(run_modes(__doc__, {
+        "shot": (shot, 2),
+        "muted": (muted, 1),
+        "mute-key": (mute_key, 1),
+        "no-device": (no_device, 1),
+    }, sys.argv))
