@@ -24,4 +24,5 @@ for binary in "$game" "$probe"; do
     exit 1
   fi
 done
-exec python3 "$here/window/latency_bench.py" --game "$game" --probe "$probe" "$@"
+# Debian's interpreter, which has python3-xlib, whatever else is first on the PATH.
+exec /usr/bin/python3 "$here/window/latency_bench.py" --game "$game" --probe "$probe" "$@"

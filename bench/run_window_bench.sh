@@ -36,4 +36,5 @@ fi
 if [[ -x "$wake_reference" ]]; then
   args+=(--wake-reference "$wake_reference")
 fi
-exec python3 "$here/window/window_bench.py" "${args[@]}" "$@"
+# Debian's interpreter, which has python3-xlib, whatever else is first on the PATH.
+exec /usr/bin/python3 "$here/window/window_bench.py" "${args[@]}" "$@"

@@ -37,7 +37,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "web"))
 sys.path.insert(0, os.path.join(SOURCE, "web"))
+sys.path.insert(0, os.path.join(SOURCE, "bench"))
 import cdp  # noqa: E402
+from report import table  # noqa: E402
 import serve  # noqa: E402
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -228,8 +230,7 @@ def main():
           % (results["browser"], results["cpus"], results["load_average_before"],
              results["load_average_after"]))
     print("processor time is of one core, summed over all the browser's processes")
-    for name, value, target in rows:
-        print("  %-52s %-18s %s" % (name, value, ("target " + target) if target else ""))
+    print(table([("measure", "value", "target")] + rows, indent="  "))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=2)

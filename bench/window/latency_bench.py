@@ -25,7 +25,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_bench import BenchError, Game, Xvfb, game_env, machine  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from report import machine, table, verdict  # noqa: E402
+from window_bench import BenchError, Game, Xvfb, game_env  # noqa: E402
 
 TARGETS = {"median_ms": 30.0, "p90_ms": 50.0, "max_ms": 55.0}
 
@@ -67,15 +69,12 @@ def report(r):
         target = TARGETS.get(key)
         rows.append(("key to screen, %s" % what, "%.1f ms" % r[key],
                      "<= %.0f ms" % target if target else "",
-                     ("met" if r[key] <= target else "MISSED") if target else ""))
+                     verdict(r[key] <= target) if target else ""))
     rows.append(("samples (set aside: explosion or odd move)",
                  "%d (%d)" % (r["samples"], r["set_aside"]), ">= 200",
-                 "met" if r["samples"] >= 200 else "MISSED"))
+                 verdict(r["samples"] >= 200)))
     rows.append(("one read of the cannon's rows (XShmGetImage)", "%.0f us" % r["read_us"], "", ""))
-    widths = [max(len(row[i]) for row in rows) for i in range(4)]
-    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    lines.insert(1, "  ".join("-" * w for w in widths))
-    return "\n".join(lines)
+    return table(rows)
 
 
 def main():

@@ -45,11 +45,8 @@ Needs Xvfb, openbox, xdotool, ImageMagick's import, and perf (linux-perf) or str
 """
 
 import argparse
-import ctypes
-import ctypes.util
 import json
 import os
-import platform
 import select
 import signal
 import shutil
@@ -82,9 +79,13 @@ CASES = {
 }
 
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
-from xsession import (Failure as BenchError, Xvfb, base_env, settings_path,  # noqa: E402
-                      stop_process)
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from Xlib import X  # noqa: E402
+from report import machine, table, verdict  # noqa: E402
+from xsession import (Failure as BenchError, Xvfb, base_env, connect,  # noqa: E402
+                      find_window, settings_path, stop_process)
 
 # --- The X server and the game ---------------------------------------------------------------
 
@@ -92,43 +93,24 @@ class MapWatcher:
     """An X connection that hears every window being mapped on the screen."""
 
     def __init__(self, display):
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        xlib.XPending.argtypes = [ctypes.c_void_p]
-        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xlib = xlib
-        self.dpy = xlib.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise BenchError("cannot connect to %s" % display)
-        substructure_notify = 1 << 19
-        xlib.XSelectInput(self.dpy, xlib.XDefaultRootWindow(self.dpy), substructure_notify)
-        xlib.XSync(self.dpy, 0)
+        self.dpy = connect(display, "to watch windows being mapped")
+        self.dpy.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.dpy.sync()
 
     def wait_for_map(self, seconds):
         """Blocks until some window is mapped; returns time.monotonic() of that moment."""
-        map_notify = 19
-        event = (ctypes.c_long * 24)()
         deadline = time.monotonic() + seconds
-        fd = self.xlib.XConnectionNumber(self.dpy)
         while True:
-            while self.xlib.XPending(self.dpy):
-                self.xlib.XNextEvent(self.dpy, event)
-                if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == map_notify:
+            while self.dpy.pending_events():
+                if self.dpy.next_event().type == X.MapNotify:
                     return time.monotonic()
             left = deadline - time.monotonic()
             if left <= 0:
                 raise BenchError("no window was mapped within %.0f s" % seconds)
-            select.select([fd], [], [], left)
+            select.select([self.dpy.fileno()], [], [], left)
 
     def close(self):
-        self.xlib.XCloseDisplay(self.dpy)
+        self.dpy.close()
 
 
 class Game:
@@ -149,22 +131,12 @@ class Game:
         return result.stdout
 
     def find_window(self):
-        deadline = time.monotonic() + 15
-        while True:
+        def alive():
             if self.proc.poll() is not None:
                 raise BenchError("the game ended with status %d" % self.proc.returncode)
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "^Vorlimba$"], env=self.env, capture_output=True,
-                                   text=True, timeout=15)
-            if found.returncode == 0 and found.stdout.split():
-                self.window = found.stdout.split()[0]
-                self.pid = int(self.tool("xdotool", "getwindowpid", self.window))
-                self.tool("xdotool", "windowfocus", "--sync", self.window)
-                return
-
-            if time.monotonic() > deadline:
-                raise BenchError("no Vorlimba window within 15 s")
-            time.sleep(0.02)
+        self.window = str(find_window(self.env, "the game", alive))
+        self.pid = int(self.tool("xdotool", "getwindowpid", self.window))
+        self.tool("xdotool", "windowfocus", "--sync", self.window)
 
     def wait_for_size(self, width, height, seconds=10):
         """Waits for the client area to be width x height (full screen comes a moment after
@@ -418,28 +390,6 @@ def frame_bench(path):
 
 
 # --- Report ----------------------------------------------------------------------------------
-
-def machine():
-    model = "unknown"
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    return "%s, %d logical processors, %s %s" % (model, os.cpu_count(), platform.system(),
-                                                 platform.release())
-
-
-def verdict(ok):
-    return "met" if ok else "MISSED"
-
-
-def table(rows):
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    lines = ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip() for row in rows]
-    lines.insert(1, "  ".join("-" * w for w in widths))
-    return "\n".join(lines)
-
 
 def report(r):
     cases = [c for c in CASES if c in r["cases"]]
