@@ -466,16 +466,11 @@ def run_packaged_game(scratch, wt):
                 with open(output_path, errors="replace") as f:
                     return f.read()
 
-            def find_window():
+            def alive():
                 check(proc.poll() is None, "the packaged game exited with status %s before "
                       "its window appeared; it said:\n%s" % (proc.returncode, said()))
-                code, out = wt.run_tool(env, "xdotool", "search", "--onlyvisible", "--name",
-                                        "^Vorlimba$")
-                return out.split() if code == 0 else None
 
-            windows = wt.wait_until('the packaged game\'s window "Vorlimba"', 15, find_window)
-            check(len(windows) == 1, "expected one window, found %s" % windows)
-            window = int(windows[0])
+            window = wt.find_window(env, "the packaged game", alive)
 
             # Docks match the running window to its menu entry by the window's class.
             _, props = wt.run_tool(env, "xprop", "-id", str(window), "WM_CLASS")
