@@ -19,10 +19,32 @@
 #include "platform/script/script.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/text.h"
 
 #ifndef VORLIMBA_VERSION
 #error "the build defines VORLIMBA_VERSION"
 #endif
+
+namespace {
+
+// Why the window did not open, in one line: the displays that could not be opened, named as
+// the environment names them, then SDL's own reason.
+std::string WhyNoWindow(const vorlimba::OpenError& error) {
+  std::string reason = error.reason;
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  std::string displays;
+  if (!error.unopened.wayland.empty()) {
+    displays = "the Wayland display " + vorlimba::Quote(error.unopened.wayland);
+  }
+  if (!error.unopened.x11.empty()) {
+    if (!displays.empty()) displays += " or ";
+    displays += "the X display " + vorlimba::Quote(error.unopened.x11);
+  }
+  if (displays.empty()) return reason;
+  return "cannot open " + displays + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const vorlimba::app::ParseResult parsed =
@@ -101,9 +123,7 @@ int main(int argc, char** argv) {
                    *parsed.options.scale, *error.largest_scale);
       return 2;
     }
-    std::string& reason = error.reason;
-    std::replace(reason.begin(), reason.end(), '\n', ' ');  // the reason stays on one line
-    std::fprintf(stderr, "Vorlimba: cannot open the window: %s\n", reason.c_str());
+    std::fprintf(stderr, "vorlimba: cannot open the window: %s\n", WhyNoWindow(error).c_str());
     return 1;
   }
   // Without a sound device the game plays on, silent.

@@ -15,7 +15,12 @@
         Alt+Enter shows the title full screen (1080 x 1080, centred, black bars, equal to the
         simulator's picture scaled 6 times), hides the mouse pointer and starts no game; the
         stage card full screen; Ctrl+Plus and Ctrl+Minus change nothing there; F11 brings the
-        window back at its factor; the choice is saved and the next start opens full screen.
+        window back at its factor and where it was, the mouse pointer never moved; the choice
+        is saved and the next start opens full screen.
+    scaling_test.py fits VORLIMBA
+        under openbox on a 1920 x 1080 screen, where a 1080 x 1080 window's frame would not
+        fit: --scale, a saved scale and Ctrl+Plus all stop at the same largest factor (5), and
+        the window opens with its frame on the screen.
 
 Every run of the game has settings of its own (XDG_CONFIG_HOME in a temporary directory).
 Needs Xvfb, xdotool, xwininfo, xprop, xrdb, ImageMagick's import and openbox. Every wait is
@@ -380,6 +385,8 @@ def fullscreen(xvfb, private, sim):
         g.wait_for_picture("title in the window", window_title, 2 * SIZE, 2 * SIZE)
         g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
         wait_until("the mouse pointer shown over the window", 5, cursor.visible)
+        windowed = g.geometry()
+        pointer = mouse_location(g)
 
         # Alt+Enter, held as long as a Return that starts a game: full screen, and the title
         # stays.
@@ -390,6 +397,9 @@ def fullscreen(xvfb, private, sim):
         check(g.screenshot(root=True) == full_title, "Alt+Enter on the title started a game")
         wait_until("the mouse pointer hidden in full screen", 5, lambda: not cursor.visible())
         wait_for_settings(private, 2, True, "Alt+Enter")
+        # The switch is over once it is saved: the pointer has not moved.
+        check(mouse_location(g) == pointer, "Alt+Enter moved the mouse pointer from %s to %s"
+              % (pointer, mouse_location(g)))
         print("Alt+Enter: full screen %dx%d, the title at %d times centred with black bars, "
               "equal to the simulator's; no pointer; no game started" % (screen_w, screen_h,
                                                                         factor))
@@ -417,11 +427,20 @@ def fullscreen(xvfb, private, sim):
         check(g.geometry()[2:] == (screen_w, screen_h), "Ctrl+Plus / Ctrl+Minus left full screen")
         wait_for_settings(private, 2, True, "Ctrl+Plus in full screen")
 
-        # F11: the window comes back at its factor, with the pointer.
+        # F11: the window comes back at its factor where it was, with the pointer where the
+        # player left it.
         g.key("F11")
         x, y, w, h = g.wait_for_size(2 * SIZE, 2 * SIZE)
         wait_until("the mouse pointer shown again", 5, cursor.visible)
         wait_for_settings(private, 2, False, "F11")
+        try:
+            wait_until("the window back where it was", 5, lambda: g.geometry() == windowed)
+        except Failure:
+            raise Failure("F11: the window came back at %s, not where it was (%s)"
+                          % (g.geometry(), windowed))
+        x, y, w, h = windowed
+        check(mouse_location(g) == pointer, "leaving full screen moved the mouse pointer from "
+              "%s to %s" % (pointer, mouse_location(g)))
         g.key("F11")
         g.wait_for_size(screen_w, screen_h)
         wait_for_settings(private, 2, True, "F11 again")
@@ -441,6 +460,80 @@ def fullscreen(xvfb, private, sim):
         for game in games:
             game.stop()
         cursor.close()
+        stop_process(wm)
+        wm_log.close()
+
+
+def mouse_location(game):
+    """Where the mouse pointer is on the screen, (x, y)."""
+    out = game.tool("xdotool", "getmouselocation", "--shell").decode()
+    values = dict(re.findall(r"^(X|Y)=(-?\d+)$", out, re.M))
+    return int(values["X"]), int(values["Y"])
+
+
+def frame_extents(game):
+    """The frame openbox draws around the game's window: (left, right, top, bottom)."""
+    out = xprop(game.env, "-id", str(game.window), "_NET_FRAME_EXTENTS")
+    found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    check(found, "no frame extents on the game's window: %r" % out)
+    return tuple(int(v) for v in found.groups())
+
+
+def fits(xvfb, private):
+    wm, wm_log = start_openbox(xvfb, private)
+    games = []
+    env = base_env(private)
+    env["DISPLAY"] = xvfb.display
+    try:
+        # What fits, from the frame openbox draws around a window of the game.
+        g = run_game("fits-frame", private, games, xvfb)
+        g.wait_for_size(SIZE, SIZE)
+        left, right, top, bottom = frame_extents(g)
+        g.close()
+        largest = min((xvfb.width - left - right) // SIZE, (xvfb.height - top - bottom) // SIZE)
+        check(largest < min(xvfb.width, xvfb.height) // SIZE,
+              "openbox's frame (%d, %d, %d, %d) leaves room for the factor that fills the "
+              "screen: this screen tests nothing" % (left, right, top, bottom))
+
+        # The factor that would fill the screen does not fit with its frame.
+        result = subprocess.run([GAME, "--scale", str(largest + 1)], env=env,
+                                capture_output=True, text=True, timeout=20,
+                                stdin=subprocess.DEVNULL)
+        want = "vorlimba: --scale %d does not fit the screen (at most %d fits)\n" % (
+            largest + 1, largest)
+        check(result.returncode == 2 and result.stderr == want,
+              "--scale %d under openbox: status %d, stderr %r, expected 2 and %r"
+              % (largest + 1, result.returncode, result.stderr, want))
+
+        # The largest opens, its frame on the screen; Ctrl+Plus does not grow it further (the
+        # Ctrl+Minus after it gives the factor below, not the largest again).
+        size = largest * SIZE
+        g = run_game("fits-largest", private, games, xvfb, args=["--scale", str(largest)])
+        x, y, w, h = g.wait_for_size(size, size)
+        check(x - left >= 0 and y - top >= 0 and x + w + right <= xvfb.width and
+              y + h + bottom <= xvfb.height,
+              "--scale %d: the window at %d, %d with its frame (%d, %d, %d, %d) is not all on "
+              "the %dx%d screen" % (largest, x, y, left, right, top, bottom, xvfb.width,
+                                    xvfb.height))
+        g.first_key("ctrl+minus", size - SIZE, size - SIZE)
+        g.key("ctrl+equal")
+        g.wait_for_size(size, size)
+        g.key("ctrl+equal", "ctrl+minus")
+        g.wait_for_size(size - SIZE, size - SIZE)
+        g.close()
+
+        # A saved factor too large for the screen is made the same largest one.
+        with open(settings_path(private), "w") as f:
+            f.write(settings_text(largest + 1, False))
+        g = run_game("fits-saved", private, games, xvfb)
+        g.wait_for_size(size, size)
+        g.close()
+        print("under openbox's frame (%d, %d, %d, %d): --scale %d refused, --scale %d opens on "
+              "screen, Ctrl+Plus and a saved %d both stop at %d"
+              % (left, right, top, bottom, largest + 1, largest, largest + 1, largest))
+    finally:
+        for game in games:
+            game.stop()
         stop_process(wm)
         wm_log.close()
 
@@ -465,7 +558,8 @@ def on_screen(case, width, height, name):
 def main(argv):
     cases = {"scale-option": (scale_option, 1024, 768, 1),
              "desktop-scale": (desktop_scale, 1024, 768, 0),
-             "fullscreen": (fullscreen, 1920, 1080, 1)}
+             "fullscreen": (fullscreen, 1920, 1080, 1),
+             "fits": (fits, 1920, 1080, 0)}
     return run_modes(__doc__, {name: (on_screen(case, width, height, name), 1 + arity)
                                for name, (case, width, height, arity) in cases.items()}, argv)
 

@@ -100,6 +100,32 @@ TEST(SdlDriver, AsksForX11AloneWhenOnlyAnXDisplayIsNamed) {
   }
 }
 
+TEST(SdlDriver, NamesTheDisplaysItTried) {
+  struct Case {
+    const char* requested;
+    const char* display;
+    const char* wayland;
+    NamedDisplays tried;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, {}},
+      {nullptr, ":4399", nullptr, {":4399", ""}},
+      {nullptr, ":4399", "", {":4399", ""}},
+      {nullptr, nullptr, "wayland-9", {"", "wayland-9"}},
+      {nullptr, ":1", "wayland-9", {":1", "wayland-9"}},
+      {"x11", ":1", "wayland-9", {":1", ""}},
+      {"WAYLAND", ":1", "wayland-9", {"", "wayland-9"}},
+      {"wayland,x11", ":1", "wayland-9", {":1", "wayland-9"}},
+      {"kmsdrm", ":1", "wayland-9", {}},  // neither display is what was asked for
+      {"x11", nullptr, nullptr, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplaysTried(c.requested, c.display, c.wayland), c.tried)
+        << (c.requested ? c.requested : "-") << " " << (c.display ? c.display : "-") << " "
+        << (c.wayland ? c.wayland : "-");
+  }
+}
+
 TEST(WindowSize, LargestFactorWhoseWindowFitsTheArea) {
   struct Case {
     int area_w, area_h, frame_w, frame_h;
@@ -172,6 +198,34 @@ TEST(WindowSize, GrowsAndShrinksAroundItsCentreWithinTheScreen) {
     EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
         << "from " << c.old.x << "," << c.old.y << " " << c.old.w << " to " << c.size << ": got "
         << got.x << "," << got.y << " " << got.w << " x " << got.h;
+  }
+}
+
+TEST(WindowSize, OpensCentredInTheUsableAreaWithItsFrame) {
+  const FrameInsets none;
+  const FrameInsets openbox{23, 1, 1, 1};  // a title bar and a thin border
+  struct Case {
+    SDL_Rect area;
+    int size;
+    FrameInsets frame;
+    SDL_Rect want;
+  };
+  const Case cases[] = {
+      {{0, 0, 1024, 768}, 540, none, {242, 114, 540, 540}},
+      {{0, 0, 1920, 1080}, 900, openbox, {510, 101, 900, 900}},
+      // A panel along the top: the usable part starts below it.
+      {{0, 30, 1920, 1050}, 900, openbox, {510, 116, 900, 900}},
+      // The largest factor that fits with its frame: exactly in, the frame on screen.
+      {{0, 0, 1920, 1104}, 1080, openbox, {420, 23, 1080, 1080}},
+      // Larger than the area (never chosen): the frame's top-left corner stays on screen.
+      {{0, 0, 1920, 1080}, 1080, openbox, {420, 23, 1080, 1080}},
+      {{1920, 0, 1280, 1024}, 180, none, {2470, 422, 180, 180}},  // the second screen
+  };
+  for (const Case& c : cases) {
+    const SDL_Rect got = CentredPlace(c.area, c.size, c.frame);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
+        << c.size << " in " << c.area.x << "," << c.area.y << " " << c.area.w << " x " << c.area.h
+        << ": got " << got.x << "," << got.y << " " << got.w << " x " << got.h;
   }
 }
 

@@ -2,7 +2,7 @@
 """The game's real window, on a private X server (Xvfb), and the game without any display.
 
     window_test.py real-window VORLIMBA TITLE_BMP   opens the game under Xvfb and checks its window
-    window_test.py no-display VORLIMBA              checks the error line when no display is there
+    window_test.py no-display VORLIMBA              checks the error line, naming the display, when none opens
     window_test.py explicit-driver VORLIMBA         an invisible driver asked for by name still runs
     window_test.py command-line VORLIMBA            --help, --version and bad options
 
@@ -26,7 +26,7 @@ from xsession import (SCREEN_H, SCREEN_W, Failure, Xvfb, base_env, check,  # noq
                       wait_until)
 
 SIZE = 180
-ERROR_PREFIX = "Vorlimba: cannot open the window: "
+ERROR_PREFIX = "vorlimba: cannot open the window: "
 # The energy gauge's dark-red dot at its left end covers this playfield pixel.
 GAUGE_DOT_PIXEL = (8, 12)
 GAUGE_DOT_COLOUR = (192, 0, 0)
@@ -149,16 +149,23 @@ def unused_display_number():
 
 
 def no_display(game):
+    unanswered = ":%d" % unused_display_number()
+    # (what, the environment's changes, what the line must name)
     cases = [
-        ("no display at all", {}),
-        ("no display and no runtime directory", {"XDG_RUNTIME_DIR": None}),
+        ("no display at all", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"),
+        ("no display and no runtime directory", {"XDG_RUNTIME_DIR": None},
+         "neither DISPLAY nor WAYLAND_DISPLAY is set"),
         ("an unanswered display and no runtime directory",
-         {"DISPLAY": ":%d" % unused_display_number(), "XDG_RUNTIME_DIR": None}),
-        ("a display nobody answers on", {"DISPLAY": ":%d" % unused_display_number()}),
-        ("X11 asked for, with no display", {"SDL_VIDEODRIVER": "x11"}),
+         {"DISPLAY": unanswered, "XDG_RUNTIME_DIR": None},
+         "cannot open the X display '%s'" % unanswered),
+        ("a display nobody answers on", {"DISPLAY": unanswered},
+         "cannot open the X display '%s'" % unanswered),
+        ("a display named with a terminal escape", {"DISPLAY": "\x1b[2J:7"},
+         "cannot open the X display '\\x1b[2J:7'"),
+        ("X11 asked for, with no display", {"SDL_VIDEODRIVER": "x11"}, ""),
     ]
     with tempfile.TemporaryDirectory(prefix="vorlimba-nodisplay-") as private:
-        for name, extra in cases:
+        for name, extra, named in cases:
             env = base_env(private)
             env.update(extra)
             env = {k: v for k, v in env.items() if v is not None}
@@ -171,9 +178,10 @@ def no_display(game):
             check(result.returncode == 1, "%s: exit status %d, expected 1; stderr:\n%s"
                   % (name, result.returncode, result.stderr))
             check(len(lines) == 1 and lines[0].startswith(ERROR_PREFIX) and
-                  len(lines[0]) > len(ERROR_PREFIX) and result.stderr.endswith("\n"),
-                  "%s: expected exactly one line '%s<reason>', got:\n%s"
-                  % (name, ERROR_PREFIX, result.stderr))
+                  len(lines[0]) > len(ERROR_PREFIX) and named in lines[0] and
+                  result.stderr.endswith("\n"),
+                  "%s: expected exactly one line '%s...%s...', got:\n%s"
+                  % (name, ERROR_PREFIX, named, result.stderr))
             check(result.stdout == "", "%s: printed on stdout: %r" % (name, result.stdout))
             print("%s: %s" % (name, lines[0]))
 

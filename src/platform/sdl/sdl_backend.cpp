@@ -14,6 +14,7 @@
 #include "pictures/pictures.h"
 #include "platform/playfield.h"
 #include "platform/sdl/desktop_scale.h"
+#include "platform/sdl/frame_extents.h"
 
 namespace vorlimba {
 
@@ -50,6 +51,31 @@ DisplayChoice ChooseDisplay(const char* requested, const char* display, const ch
   return named(display) ? DisplayChoice::X11Only : DisplayChoice::None;
 }
 
+NamedDisplays DisplaysTried(const char* requested, const char* display, const char* wayland) {
+  auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+  bool x11 = true;
+  bool wl = true;
+  if (named(requested)) {
+    // Only the drivers listed.
+    x11 = wl = false;
+    std::string_view list(requested);
+    while (true) {
+      const size_t comma = list.find(',');
+      const std::string_view driver = list.substr(0, comma);
+      x11 = x11 || SameName(driver, "x11");
+      wl = wl || SameName(driver, "wayland");
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  } else if (ChooseDisplay(requested, display, wayland) == DisplayChoice::X11Only) {
+    wl = false;
+  }
+  NamedDisplays tried;
+  if (x11 && named(display)) tried.x11 = display;
+  if (wl && named(wayland)) tried.wayland = wayland;
+  return tried;
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowSetup& setup, OpenError& error) {
   std::unique_ptr<SdlBackend> backend(new SdlBackend());
   if (!backend->Open(setup, error)) return nullptr;
@@ -80,14 +106,18 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     case DisplayChoice::AsRequested:
       break;
   }
+  const NamedDisplays tried = DisplaysTried(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY"),
+                                            SDL_getenv("WAYLAND_DISPLAY"));
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
+    failure.unopened = tried;
     return false;
   }
   sdl_started_ = true;
   // Without X11 or Wayland, SDL falls back to drivers that open nothing anyone can see.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver(), SDL_getenv("SDL_VIDEODRIVER"))) {
-    error = "no display found";
+    error = tried == NamedDisplays{} ? "no display found" : "";
+    failure.unopened = tried;
     Close();
     return false;
   }
@@ -110,11 +140,19 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     return false;
   }
 
-  // The opening size, known only now: the desktop's scale is read from the window's display.
+  // The opening size, known only now: the desktop's scale is read from the window's display,
+  // and the window manager (if any) is asked for the frame it will draw, so that a factor
+  // fits exactly when the window with its frame fits the screen's usable part, as it does for
+  // the keys that grow the window. A window manager answers within milliseconds; one that
+  // never does costs the wait once, and its frame counts from the first resize on.
   on_change_ = setup.on_change;
   on_mute_ = setup.on_mute;
-  const SDL_Rect area = UsableArea();
-  const int fits = LargestWindowFactor(area.w, area.h, 0, 0);
+  if (RequestFrameExtents(window_)) {
+    const uint32_t asked = SDL_GetTicks();
+    while (!FrameExtents(window_) && SDL_GetTicks() - asked < 1000)
+      SDL_Delay(2);
+  }
+  const int fits = LargestFactor();
   const OpeningFactor opening =
       ChooseOpeningFactor(setup.scale, setup.saved_scale, DesktopScale(window_), fits);
   if (opening.option_too_large) {
@@ -124,14 +162,11 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     return false;
   }
   factor_ = opening.factor;
-  if (factor_ != 1) {
-    const int size = kPlayfieldSize * factor_;
-    SDL_SetWindowSize(window_, size, size);
-    // Centred on its screen as at its creation, now at its size.
-    const auto display = static_cast<unsigned>(std::max(0, SDL_GetWindowDisplayIndex(window_)));
-    const auto centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    SDL_SetWindowPosition(window_, centred, centred);
-  }
+  // Centred in the screen's usable part, its frame in it too.
+  const SDL_Rect place = CentredPlace(UsableArea(), kPlayfieldSize * factor_, Frame());
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
+  windowed_at_ = SDL_Point{place.x, place.y};
   if (setup.fullscreen) SetFullScreen(true);
 
   const Image& icon = WindowIcon();

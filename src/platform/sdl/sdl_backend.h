@@ -49,6 +49,18 @@ bool IsInvisibleDriver(const char* driver, const char* requested);
 enum class DisplayChoice : uint8_t { AsRequested, X11Only, None };
 DisplayChoice ChooseDisplay(const char* requested, const char* display, const char* wayland);
 
+// The displays named in the environment that SDL tries, given SDL_VIDEODRIVER (`requested`),
+// DISPLAY and WAYLAND_DISPLAY (each may be null), after ChooseDisplay: DISPLAY when its X11
+// driver is among those tried, WAYLAND_DISPLAY when its Wayland driver is. Each is empty when
+// not named or not tried.
+struct NamedDisplays {
+  std::string x11;
+  std::string wayland;
+
+  bool operator==(const NamedDisplays&) const = default;
+};
+NamedDisplays DisplaysTried(const char* requested, const char* display, const char* wayland);
+
 // The window's size and mode, as the player last chose them.
 struct WindowChoice {
   int scale = 1;  // the window's factor (full screen shows the largest that fits instead)
@@ -71,6 +83,8 @@ struct OpenError {
   // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:
   // the largest factor that does.
   std::optional<int> largest_scale;
+  // The displays that were tried and could not be opened (empty when none was).
+  NamedDisplays unopened;
 };
 
 class SdlBackend : public Backend {
@@ -134,7 +148,8 @@ class SdlBackend : public Backend {
   SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0;
   int surface_h_ = 0;
-  int factor_ = 1;  // the window's factor, also while full screen
+  int factor_ = 1;               // the window's factor, also while full screen
+  SDL_Point windowed_at_{0, 0};  // where the window goes back to when full screen ends
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start

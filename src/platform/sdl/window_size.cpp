@@ -35,6 +35,12 @@ SDL_Rect ResizedAroundCentre(const SDL_Rect& old, int size, const SDL_Rect& area
   return SDL_Rect{x, y, size, size};
 }
 
+SDL_Rect CentredPlace(const SDL_Rect& area, int size, const FrameInsets& frame) {
+  const SDL_Rect inside{area.x + frame.left, area.y + frame.top, area.w - frame.left - frame.right,
+                        area.h - frame.top - frame.bottom};
+  return ResizedAroundCentre(inside, size, area, frame);
+}
+
 std::optional<WindowKey> WindowKeyFor(SDL_Scancode scancode, SDL_Keycode keycode,
                                       uint16_t modifiers) {
   if (scancode == SDL_SCANCODE_F11) return WindowKey::ToggleFullScreen;

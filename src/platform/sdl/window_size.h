@@ -35,6 +35,10 @@ struct FrameInsets {
 SDL_Rect ResizedAroundCentre(const SDL_Rect& old, int size, const SDL_Rect& area,
                              const FrameInsets& frame);
 
+// Where a client area of size x size opens: centred in `area` (the screen's usable part) with
+// its frame, kept inside it as far as it can be.
+SDL_Rect CentredPlace(const SDL_Rect& area, int size, const FrameInsets& frame);
+
 // The window's own keys, none of which reaches the game: Ctrl+Plus and Ctrl+Minus, F11, and
 // Return or keypad Enter with Alt held. Plus and Minus are the keypad's, the keys where a US
 // keyboard has = (Plus is Shift+=) and -, and the keys that the layout in use prints + = or -

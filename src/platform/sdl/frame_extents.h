@@ -1,0 +1,23 @@
+// The frame an X window manager draws around the window, known before the window is first
+// shown: the window asks for it (the window manager's _NET_REQUEST_FRAME_EXTENTS), and the
+// answer is the window's _NET_FRAME_EXTENTS. So the opening size counts the frame as the keys
+// that grow the window do.
+#pragma once
+
+#include <optional>
+
+#include "platform/sdl/window_size.h"
+
+struct SDL_Window;
+
+namespace vorlimba {
+
+// Asks the window manager to say the frame it will draw around `window`. False when the
+// window is not an X11 one or no window manager that answers such a request is running.
+bool RequestFrameExtents(SDL_Window* window);
+
+// The frame the window manager has said it draws around `window`; none until it has said so,
+// and none for a window that is not an X11 one.
+std::optional<FrameInsets> FrameExtents(SDL_Window* window);
+
+}  // namespace vorlimba
