@@ -4,14 +4,16 @@ with one printable line; output that cannot be written ends with status 1, a sig
 import os
 import re
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 from simrun import TRACE_KEYS, parse_trace, run
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from PIL import Image  # noqa: E402
+from pngfile import from_image, read_png  # noqa: E402
 
 SIM = sys.argv[1]
 SOURCE = sys.argv[2]
@@ -259,51 +261,6 @@ check(all({**x, "t": 0} == {**y, "t": 0} for x, y in zip(a, b)), "wrapping clock
 check(any(y["t"] < 1000 for y in b), "the clock did wrap in that run")
 
 
-def read_png(path):
-    """(width, height, rows of (r, g, b)) of an 8-bit RGB PNG without filters."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        (n,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        (crc,) = struct.unpack(">I", data[pos + 8 + n:pos + 12 + n])
-        assert zlib.crc32(kind + body) == crc, "%s: bad CRC in %r" % (path, kind)
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    w, h, depth, colour, _, _, interlace = header
-    assert (depth, colour, interlace) == (8, 2, 0), header
-    raw = zlib.decompress(idat)
-    assert len(raw) == h * (1 + 3 * w), len(raw)
-    rows = []
-    for y in range(h):
-        row = raw[y * (1 + 3 * w):(y + 1) * (1 + 3 * w)]
-        assert row[0] == 0, "filter byte"
-        rows.append([tuple(row[1 + 3 * x:4 + 3 * x]) for x in range(w)])
-    return w, h, rows
-
-
-def read_bmp(path):
-    """Rows of (r, g, b) of an uncompressed 8-bit or 24-bit BMP."""
-    data = open(path, "rb").read()
-    offset, = struct.unpack("<I", data[10:14])
-    header_size, w, h, _, bits = struct.unpack("<IiiHH", data[14:30])
-    palette = data[14 + header_size:offset]
-    stride = (w * bits // 8 + 3) & ~3
-    rows = []
-    for y in range(abs(h)):
-        src = y if h < 0 else abs(h) - 1 - y
-        line = data[offset + src * stride:offset + (src + 1) * stride]
-        if bits == 8:
-            rows.append([tuple(palette[4 * i:4 * i + 3][::-1]) for i in line[:w]])
-        else:
-            rows.append([tuple(line[3 * x:3 * x + 3][::-1]) for x in range(w)])
-    return rows
-
-
 # Pictures: which iterations, and what they show.
 for args, want in [(["--png-every", "3"], [0, 3, 6, 9]), (["--png-at", "8,0,5"], [0, 5, 8]),
                    ([], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11])]:
@@ -318,19 +275,21 @@ pics = d("pics-game")
 status, out, err = run(SIM, ["--script", d("good.keys"), "--iterations", "60", "--trace", "-",
                              "--png", pics, "--png-at", "0,59"])
 title = read_png(os.path.join(pics, "frame-000000.png"))
-check(title[:2] == (180, 180), "pictures are 180 x 180")
+check((title.width, title.height) == (180, 180), "pictures are 180 x 180")
 status, _, _ = run(SIM, ["--iterations", "1", "--png", d("pics-title")])
-title = read_png(os.path.join(d("pics-title"), "frame-000000.png"))[2]
-picture = read_bmp(os.path.join(SOURCE, "assets", "title.bmp"))
-check(all(title[y] == picture[y][:180] for y in range(180)), "title frame = title picture")
+title = read_png(os.path.join(d("pics-title"), "frame-000000.png"))
+with Image.open(os.path.join(SOURCE, "assets", "title.bmp")) as bmp:
+    picture = from_image(bmp.crop((0, 0, 180, 180)), "the title picture")
+check(title == picture, "title frame = title picture")
 last = parse_trace(out)[59]
 check(last["StageRunning"] == -1 and last["sen"][0] and last["moto"], "frame 59: gauge shown")
-game = read_png(os.path.join(pics, "frame-000059.png"))[2]
+game = read_png(os.path.join(pics, "frame-000059.png"), 180)
 x2 = last["sen"][1]
-check(game[8][20] == (255, 128, 128), "the gauge bar crosses the top: %r" % (game[8][20],))
-check(game[8][int(x2) - 2] == (255, 128, 128), "the gauge bar reaches X2 = %s" % x2)
-check(game[3][20] == (0, 0, 0), "the gauge bar is 2 pixels wide")
-check(game[12][8] == (192, 0, 0), "the gauge's dot: %r" % (game[12][8],))
+check(game.at(20, 8) == (255, 128, 128),
+      "the gauge bar crosses the top: %r" % (game.at(20, 8),))
+check(game.at(int(x2) - 2, 8) == (255, 128, 128), "the gauge bar reaches X2 = %s" % x2)
+check(game.at(20, 3) == (0, 0, 0), "the gauge bar is 2 pixels wide")
+check(game.at(8, 12) == (192, 0, 0), "the gauge's dot: %r" % (game.at(8, 12),))
 
 if failures:
     print("%d checks failed" % len(failures))

@@ -11,16 +11,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngfile import read_png  # noqa: E402
+
 PICTURES = ("title", "stage1", "stage3-boss", "ending")
 
 
 def pixels(path):
-    """The picture's size and its RGB bytes, through ImageMagick."""
-    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
-                          text=True, check=True).stdout.split()
-    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
-                         check=True).stdout
-    return tuple(int(n) for n in size), rgb
+    """The picture's size and its RGB bytes."""
+    picture = read_png(path)
+    return (picture.width, picture.height), picture.raw
 
 
 def main():
