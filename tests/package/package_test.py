@@ -5,9 +5,9 @@
         the menu entry is valid and launches the game with its icon, in the games menu
     package_test.py metainfo METAINFO DESKTOP VERSION SCREENSHOT
         the metainfo is valid, names the entry, this version and the screenshot's real size
-    package_test.py manual-pages PAGE PROGRAM [PAGE PROGRAM]...
-        each page renders without a groff warning and documents every option that its
-        program's --help names
+    package_test.py manual-pages README PAGE PROGRAM [PAGE PROGRAM]...
+        each page renders without a groff warning and documents (in its OPTIONS) every option
+        that its program's --help names, and no other; the README mentions each of them too
     package_test.py build CPACK_CONFIG SCRATCH
         cpack makes exactly one .deb, unpacked with dpkg -x into SCRATCH/root
     package_test.py contents SCRATCH SOURCE_DIR VERSION DESKTOP METAINFO ICON_DIR SIZES...
@@ -174,8 +174,20 @@ def metainfo(path, desktop, version, screenshot):
           % (os.path.basename(path), version))
 
 
-def manual_pages(*pairs):
+def help_options(text):
+    """The options of the option lines of a --help: "  -h, --help     print this ..."."""
+    options = []
+    for line in text.splitlines():
+        m = re.match(r"  (-\S+(?:, -\S+)*)(?: [A-Z]+)?(?:  |$)", line)
+        if m:
+            options += m.group(1).split(", ")
+    return options
+
+
+def manual_pages(readme, *pairs):
     check(pairs and len(pairs) % 2 == 0, "manual-pages takes pairs of a page and its program")
+    with open(readme, encoding="utf-8") as f:
+        readme_text = f.read()
     for page, program in zip(pairs[::2], pairs[1::2]):
         # -ww: every warning groff has; -z: only the checking, no output.
         result = run(["groff", "-man", "-Tutf8", "-ww", "-z", page])
@@ -186,16 +198,28 @@ def manual_pages(*pairs):
         result = run([program, "--help"], timeout=10, env=env)
         check(result.returncode == 0, "%s --help ended with status %d:\n%s%s"
               % (program, result.returncode, result.stdout, result.stderr))
-        options = sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", result.stdout)))
-        check(options, "%s --help names no option:\n%s" % (program, result.stdout))
+        options = help_options(result.stdout)
+        check("--help" in options, "%s --help lists no options:\n%s" % (program, result.stdout))
         with open(page, encoding="utf-8") as f:
-            text = f.read()
-        # Each option is the tag of a paragraph of its own: .TP, then .B, .BI or .BR.
-        missing = [o for o in options if not re.search(
-            r"^\.TP\n\.B[IR]? +%s(?![\w\\])" % re.escape(o.replace("-", "\\-")), text, re.M)]
+            text = f.read().replace("\\-", "-")
+        section = re.search(r"^\.SH OPTIONS\n(.*?)^\.SH ", text, re.S | re.M)
+        check(section, "%s has no OPTIONS section" % os.path.basename(page))
+        # Each option is the tag of a paragraph of its own: .TP, then .B, .BI or .BR (an alias
+        # in its option's tag: "--help, -h").
+        tags = re.findall(r"^\.TP\n\.B[IR]? +(.*)$", section.group(1), re.M)
+        tagged = [o for tag in tags for o in re.findall(r"(?<![\w-])--?[a-z][\w-]*", tag)]
+        missing = [o for o in options if o not in tagged]
         check(not missing, "%s does not document %s, which %s --help names"
               % (os.path.basename(page), ", ".join(missing), os.path.basename(program)))
-        print("%s: renders cleanly; documents %s" % (os.path.basename(page), " ".join(options)))
+        extra = [o for o in tagged if o not in options]
+        check(not extra, "%s documents %s, which %s does not have"
+              % (os.path.basename(page), ", ".join(extra), os.path.basename(program)))
+        word = lambda o: r"(?<![\w-])%s(?![\w-])" % re.escape(o)
+        unmentioned = [o for o in options if not re.search(word(o), readme_text)]
+        check(not unmentioned, "the README does not mention %s of %s"
+              % (", ".join(unmentioned), os.path.basename(program)))
+        print("%s: renders cleanly; documents %s, as the README does"
+              % (os.path.basename(page), " ".join(options)))
 
 
 def build(cpack_config, scratch):
