@@ -93,6 +93,25 @@ if(TARGET vorlimba)
   endforeach()
 endif()
 
+# The packaged programs lose their .comment sections (the compiler's name and version, which
+# every object file adds), as Debian strips its own programs; their code is left as it is.
+if(CMAKE_OBJCOPY)
+  set(packaged_programs "$<TARGET_FILE_NAME:vorlimba-sim>")
+  if(TARGET vorlimba)
+    list(APPEND packaged_programs "$<TARGET_FILE_NAME:vorlimba>")
+  endif()
+  install(CODE "
+    foreach(program ${packaged_programs})
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/\${program}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"objcopy failed on \${program}\")
+      endif()
+    endforeach()"
+    COMPONENT games EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlimba)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

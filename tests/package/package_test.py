@@ -15,7 +15,8 @@
         /usr/games, the manual pages and the changelog as they are in the source tree, every
         file stamped with the last commit's time
     package_test.py lintian SCRATCH
-        Debian's lintian finds no error and no warning in the package
+        Debian's lintian --pedantic finds no error and no warning in the package, and no
+        program built without Debian's hardening flags or left with its .comment section
     package_test.py reproducible SCRATCH SOURCE_DIR CMAKE_ARGS...
         the project configured with CMAKE_ARGS and built again in another directory, later,
         packs into the very same bytes
@@ -399,14 +400,18 @@ def contents(scratch, source_dir, version, desktop, metainfo_path, icon_dir, *si
 
 def lintian(scratch):
     deb = the_deb(scratch)
-    result = run(["lintian", "--no-tag-display-limit", deb], timeout=240)
+    # Every tag, pedantic and informational ones included (-I: lintian hides those otherwise).
+    result = run(["lintian", "--pedantic", "-I", "--tag-display-limit", "0", deb], timeout=240)
     # lintian's own notes (such as one on running as root) are not about the package.
     tags = [line for line in result.stdout.splitlines() if re.match(r"[A-Z]: ", line)]
-    faults = [line for line in tags if line.startswith(("E: ", "W: "))]
+    # No error or warning; and the programs are built with Debian's hardening flags and
+    # stripped of their .comment sections, whose tags are only informational.
+    faults = [line for line in tags if line.startswith(("E: ", "W: ")) or
+              re.match(r"[A-Z]: \S+: (hardening-|binary-has-unneeded-section)", line)]
     check(not faults and result.returncode == 0, "lintian finds faults (status %d):\n%s%s"
           % (result.returncode, result.stdout, result.stderr))
-    print("lintian: no errors or warnings in %s%s" % (os.path.basename(deb),
-          tags and "; also:\n" + "\n".join(tags) or ""))
+    print("lintian --pedantic: no errors, warnings, hardening or section tags in %s%s"
+          % (os.path.basename(deb), tags and "; also:\n" + "\n".join(tags) or ""))
 
 
 def reproducible(scratch, source_dir, *cmake_args):
