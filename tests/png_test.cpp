@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -20,6 +21,12 @@
 
 namespace vorlimba {
 namespace {
+
+// A path in the temporary folder that no other test process uses: the same tests may run
+// at once in several builds on one machine.
+std::string PrivateTempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
 
 uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at) {
   return uint32_t{bytes.at(at)} << 24 | uint32_t{bytes.at(at + 1)} << 16 |
@@ -106,7 +113,7 @@ TEST(PngTest, WriterGivesEveryFileItsOwnPicture) {
   Image b = a;
   b.At(5, 3) = 0x000001;
   const Image wide(6, 4), tall(4, 6);  // the same pixels, but not the same picture
-  const std::string path = testing::TempDir() + "vorlimba-png-test.png";
+  const std::string path = PrivateTempPath("vorlimba-png-test.png");
   PngWriter writer;
   const Image* const sequence[] = {&a, &a, &b, &a, &wide, &tall, &tall, &a};
   for (const Image* image : sequence) {
@@ -130,7 +137,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
 // On a full disk or past the file-size limit a picture is written whole or not at all: an
 // older file of that name stays as it was, and nothing is left beside it.
 TEST(PngTest, APictureThatDoesNotFitLeavesNothingCutOff) {
-  const std::filesystem::path dir = testing::TempDir() + "vorlimba-png-limit";
+  const std::filesystem::path dir = PrivateTempPath("vorlimba-png-limit");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "frame.png").string();

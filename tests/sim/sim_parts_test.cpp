@@ -2,6 +2,7 @@
 // lines, the trace's forms and its writer. Whole runs are checked by the scripts beside this
 // file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -23,6 +24,12 @@
 
 namespace vorlimba::sim {
 namespace {
+
+// A path in the temporary folder that no other test process uses: the same tests may run
+// at once in several builds on one machine.
+std::string PrivateTempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
 
 using Action = ScriptEvent::Action;
 
@@ -196,7 +203,7 @@ TEST(ScriptTest, FilesAreReadUpToTheLimitsOnly) {
               "'/dev/zero':1: the line is longer than 4096 bytes, more than a script's "
               "line may be");
   }
-  const std::string path = testing::TempDir() + "vorlimba-large.keys";
+  const std::string path = PrivateTempPath("vorlimba-large.keys");
   for (const size_t size : {kMaxScriptBytes, kMaxScriptBytes + 1}) {
     {
       std::ofstream out(path, std::ios::binary);
@@ -376,7 +383,7 @@ TEST_F(TraceLineTest, IntegersKeepTheirDecimalFormAtEveryWidth) {
 
 // Lines go through the file's buffer as they are, the one that outgrows the buffer too.
 TEST_F(TraceLineTest, FileHoldsEveryLineWhateverItsLength) {
-  const std::string path = testing::TempDir() + "vorlimba-trace-test.jsonl";
+  const std::string path = PrivateTempPath("vorlimba-trace-test.jsonl");
   TraceFile file;
   std::string error;
   ASSERT_TRUE(file.Open(path, error)) << error;
