@@ -38,11 +38,13 @@ class FrameLog final : public Backend {
 
   uint32_t Clock() override { return inner_.Clock(); }
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
+  void PaceWait(const Core& core, uint32_t ms) override { inner_.PaceWait(core, ms); }
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
   void ShowOverlay(const Core& core) override;
   int Factor() const override { return inner_.Factor(); }
+  std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
   [[noreturn]] void End() override;

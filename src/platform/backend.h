@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/keys.h"
 
@@ -55,8 +56,15 @@ class Backend {
   // Shows the frame on screen again with the core's overlay as it now stands (the pause card,
   // the help card, a note; see Core::overlay), drawn over it at the window's own resolution.
   virtual void ShowOverlay(const Core& core) { (void)core; }
-  // The whole factor the window shows the playfield at: a screenshot is taken at it.
+  // The whole factor the window shows the playfield at.
   virtual int Factor() const { return 1; }
+  // Saves the frame on screen as a picture (F12), at the window's factor and without the
+  // overlay, and returns the line to show over the frame for a while (where it went, or that
+  // it failed). Where nothing is seen, or no file can be written, it does nothing and returns "".
+  virtual std::string TakeScreenshot(const Core& core) {
+    (void)core;
+    return {};
+  }
   // Ends the run, as closing the window does: exit status 0.
   [[noreturn]] virtual void End() = 0;
 };

@@ -65,6 +65,7 @@ void Core::Pump() {
 
 void Core::OnPlatformInput(const PlatformInput& input, Delivery& delivered) {
   if (delivered.close) return;  // closing the window ends the game at once
+  if (input.screenshot) Screenshot();
   const bool game_on = GameOn();
   // The help card shows over the title, or over the game it pauses; during a game the pause
   // keys and a lost focus pause it. On the title they do nothing.
@@ -93,6 +94,7 @@ void Core::Hold(Card card, Delivery& delivered) {
       break;
     }
     const PlatformInput input = during.TakePlatformInput();
+    if (input.screenshot) Screenshot();
     const Overlay before = overlay_;
     switch (overlay_.card) {
       case Card::Paused:
@@ -112,7 +114,8 @@ void Core::Hold(Card card, Delivery& delivered) {
         break;
     }
     NoteExpired();
-    if (!(overlay_ == before)) backend_.ShowOverlay(*this);
+    // The card's close is shown once the hold has ended.
+    if (!(overlay_ == before) && overlay_.card != Card::None) backend_.ShowOverlay(*this);
   }
   holding_ = false;
   overlay_.card = Card::None;
@@ -128,6 +131,11 @@ void Core::Hold(Card card, Delivery& delivered) {
   if (delivered.close) return;
   backend_.ShowOverlay(*this);
   if (pass_observer_ != nullptr) pass_observer_->Held(false);
+}
+
+void Core::Screenshot() {
+  std::string note = backend_.TakeScreenshot(*this);
+  if (!note.empty()) ShowNote(std::move(note));
 }
 
 void Core::ShowNote(std::string text) {

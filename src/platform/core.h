@@ -107,6 +107,8 @@ class Core {
   // window: then `delivered.close` is set). The game's clock, the timer and the pacing skip
   // the time it took.
   void Hold(Card card, Delivery& delivered);
+  // Has the backend save the frame on screen, and tells where it went.
+  void Screenshot();
   // Takes the note away once its time is up; true when it did.
   bool NoteExpired();
   bool GameOn() const { return game_on_ != nullptr && game_on_(); }

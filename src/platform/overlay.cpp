@@ -24,9 +24,10 @@ constexpr Rgb kCardGold = 0xFFD040;
 constexpr int kHelpGap = 4;          // playfield pixels under the heading and before the pad
 constexpr size_t kHelpPadFirst = 9;  // the first of the gamepad's lines
 
-// Every pixel of the w x h rectangle at (x, y), clipped to `window`, at a quarter of its
+// Every pixel of the w x h rectangle at (x, y), clipped to `window`, at 1 / 2^shift of its
 // brightness: the frame stays visible behind the text but does not compete with it.
-void Darken(const PixelView& window, int x, int y, int w, int h) {
+void Darken(const PixelView& window, int x, int y, int w, int h, int shift) {
+  const Rgb keep = (0xFFu >> shift) * 0x010101u;
   const int x0 = std::max(0, x);
   const int y0 = std::max(0, y);
   const int x1 = std::min(window.width, x + w);
@@ -34,7 +35,7 @@ void Darken(const PixelView& window, int x, int y, int w, int h) {
   for (int row = y0; row < y1; ++row) {
     Rgb* pixel = window.Row(row);
     for (int col = x0; col < x1; ++col)
-      pixel[col] = (pixel[col] >> 2) & 0x3F3F3F;
+      pixel[col] = (pixel[col] >> shift) & keep;
   }
 }
 
@@ -83,7 +84,7 @@ void DrawNote(const PixelView& window, int x, int y, int factor, std::string_vie
   const int band = (FontLineHeight() + 2) * scale;
   const int size = kPlayfieldSize * factor;
   const int top = y + size - band;
-  Darken(window, x, top, size, band);
+  Darken(window, x, top, size, band, kNoteShade);
   // A note too long for the playfield keeps its end, where a file's name is.
   std::string shown(note);
   while (shown.size() > 4 && (Width(shown) + 4) * scale > size) {
@@ -95,6 +96,11 @@ void DrawNote(const PixelView& window, int x, int y, int factor, std::string_vie
 }
 
 }  // namespace
+
+int CardShade(Card card) {
+  // The help card's dense text wants a darker frame behind it than the pause's few words.
+  return card == Card::Help ? 3 : 2;
+}
 
 void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text, Rgb colour,
                     int scale) {
@@ -119,7 +125,7 @@ void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text,
 void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay) {
   factor = std::max(1, factor);
   const int size = kPlayfieldSize * factor;
-  if (overlay.card != Card::None) Darken(window, x, y, size, size);
+  if (overlay.card != Card::None) Darken(window, x, y, size, size, CardShade(overlay.card));
   switch (overlay.card) {
     case Card::None:
       break;

@@ -41,6 +41,10 @@ inline constexpr int kHelpActionsX = 102;
 // touched (the black around a full-screen playfield stays black).
 void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay);
 
+// How much a card darkens the frame under it: each channel shifted right by this.
+int CardShade(Card card);
+inline constexpr int kNoteShade = 2;
+
 // Sets to `colour` the pixels of the font's glyphs of `text`, each glyph pixel drawn as a
 // `scale` x `scale` square, the text's top-left corner at (x, y). Pixels outside `image` are
 // skipped.

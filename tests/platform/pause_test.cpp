@@ -283,7 +283,7 @@ TEST(HelpCard, TheKeyThatClosesItOnTheTitleIsNotTheGames) {
   q.push_back(Press(PlatformKey::Help));
   q.push_back(Physical(PhysicalKey::Return, true));
   rig.Pass();
-  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Help, Card::None, Card::None}));
+  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Help, Card::None}));
   Keyboard& keys = rig.core.keys();
   EXPECT_FALSE(keys.QueryDown(Key::Return));
   q.push_back(Physical(PhysicalKey::Return, true));  // its auto-repeat
@@ -309,8 +309,8 @@ TEST(HelpCard, OverAGameItPausesAndClosesBackToThePause) {
   q.push_back(Press(PlatformKey::Help));               // F1 again closes it
   q.push_back(Physical(PhysicalKey::PadStart, true));  // Start goes on
   rig.Pass();
-  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Help, Card::Paused, Card::Help, Card::Paused,
-                                                 Card::None, Card::None}));
+  EXPECT_EQ(rig.window.cards,
+            (std::vector<Card>{Card::Help, Card::Paused, Card::Help, Card::Paused, Card::None}));
   EXPECT_TRUE(rig.window.queued.empty());
   EXPECT_FALSE(rig.core.keys().QueryDown(Key::Return)) << "Start only went on";
   EXPECT_EQ(rig.observer.heard, (std::vector<bool>{true, false})) << "one hold, start to end";

@@ -446,6 +446,21 @@ TEST_F(Pads, ButtonsAndTheDpadAreTheGamesKeys) {
   }
 }
 
+TEST_F(Pads, StartPausesAGameAndIsReturnOnTheTitle) {
+  SDL_Joystick* pad = Plug();
+  keys.set_start_pauses(true);  // a game is under way
+  Button(pad, SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_TRUE(keys.TakePlatformInput().pause);
+  EXPECT_FALSE(Held(Key::Return));
+  Button(pad, SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_FALSE(keys.QueryDown(Key::Return)) << "the game never sees the Start that paused it";
+  keys.set_start_pauses(false);  // the title
+  Button(pad, SDL_CONTROLLER_BUTTON_START, true);
+  EXPECT_FALSE(keys.TakePlatformInput().pause);
+  EXPECT_TRUE(Held(Key::Return));
+  Button(pad, SDL_CONTROLLER_BUTTON_START, false);
+}
+
 TEST_F(Pads, TheLeftStickPastHalfWayIsLeftOrRight) {
   SDL_Joystick* pad = Plug();
   struct Case {

@@ -20,6 +20,14 @@ Delivery ReplayBackend::DeliverEvents(Keyboard& keys) {
   return delivered;
 }
 
+void ReplayBackend::PaceWait(const Core& core, uint32_t ms) {
+  if (live()) {
+    inner_.PaceWait(core, ms);
+  } else {
+    inner_.Sleep(ms);
+  }
+}
+
 void ReplayBackend::End() {
   inner_.End();
   std::abort();  // a backend's End never returns

@@ -24,6 +24,9 @@ class ReplayBackend final : public Backend {
 
   uint32_t Clock() override { return inner_.Clock(); }
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
+  // The idle title sleeps until the player acts only once the recording is over: while it
+  // lasts, its own key presses must come at their iterations.
+  void PaceWait(const Core& core, uint32_t ms) override;
   void Show(const Core& core) override { inner_.Show(core); }
   Delivery DeliverEvents(Keyboard& keys) override;
   // A pause waits for the player, and so only once the recording is over: while it lasts the
@@ -31,6 +34,7 @@ class ReplayBackend final : public Backend {
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
   void ShowOverlay(const Core& core) override { inner_.ShowOverlay(core); }
   int Factor() const override { return inner_.Factor(); }
+  std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
   void Present(const Core& core) override { inner_.Present(core); }
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
   [[noreturn]] void End() override;

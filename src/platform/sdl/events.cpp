@@ -1,7 +1,10 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
+#include "platform/core.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace vorlimba {
@@ -23,11 +26,40 @@ std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode) {
   }
 }
 
+namespace {
+
+// The keys the platform answers itself.
+std::optional<PlatformKey> PlatformKeyForScancode(SDL_Scancode scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_P:
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_ESCAPE:
+      return PlatformKey::Pause;
+    case SDL_SCANCODE_F1:
+      return PlatformKey::Help;
+    case SDL_SCANCODE_F12:
+      return PlatformKey::Screenshot;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
   Delivery delivered;
   bool redraw = false;
+  delivered_ = false;
+  // The event a wait took from SDL's queue comes first.
+  auto next = [this](SDL_Event& event) {
+    if (!waited_) return SDL_PollEvent(&event) != 0;
+    event = *waited_;
+    waited_.reset();
+    return true;
+  };
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (next(event)) {
+    delivered_ = true;
     switch (event.type) {
       case SDL_QUIT:
         delivered.close = true;
@@ -38,8 +70,10 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
             delivered.close = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Key-ups that happen elsewhere never reach us: let go of everything.
-            keys.ReleaseAll();
+          case SDL_WINDOWEVENT_MINIMIZED:
+            // Key-ups that happen elsewhere never reach us: let go of everything. A game the
+            // player has turned away from pauses.
+            keys.LoseFocus();
             if (gamepads_) gamepads_->ForgetHeld();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -74,9 +108,17 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
           }
           break;
         }
-        const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
-        if (!key) break;
         const bool down = event.type == SDL_KEYDOWN;
+        const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
+        if (!key) {
+          // The platform's own keys (pause, help, screenshot), and any other key, which closes
+          // the help card; once for a key held down, and only for the window with the focus.
+          if (down && event.key.repeat == 0 && event.key.windowID == SDL_GetWindowID(window_)) {
+            keys.PlatformPress(
+                PlatformKeyForScancode(event.key.keysym.scancode).value_or(PlatformKey::Other));
+          }
+          break;
+        }
         // A key going down counts only while the window has the keyboard focus; SDL stamps
         // each key event with the window that had it at that moment. Each auto-repeat is a
         // new "went down".
@@ -91,6 +133,40 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
   }
   if (redraw) Redraw();
   return delivered;
+}
+
+bool SdlBackend::WaitForEvent(uint32_t ms) {
+  // SDL sleeps in the system until an event comes (but polls while a gamepad is plugged in).
+  // The event it hands over is kept for the delivery that follows, in its place at the head
+  // of the queue.
+  SDL_Event event;
+  const int timeout = ms == kNoTimeout ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT32_MAX));
+  if (SDL_WaitEventTimeout(&event, timeout) == 0) return false;
+  waited_ = event;
+  return true;
+}
+
+Delivery SdlBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
+  if (ms > 0 && !waited_) WaitForEvent(ms);
+  return DeliverEvents(keys);
+}
+
+void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
+  // The title waits here sixty times a second for a picture that never changes. Once a pump
+  // has shown no new picture and brought no event, the passes after it are its repeats until
+  // an event comes: the window sleeps until then, or until the timer's tick or the end of a
+  // note is due. A key still reaches the game within a frame.
+  const uint32_t start = Clock();
+  uint32_t until_due = core.timer().due() - start;
+  if (!core.overlay().note.empty()) until_due = std::min(until_due, core.note_until() - start);
+  const bool repeats = still_pumps_ >= 2 && !delivered_ && !waited_;
+  if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
+    Sleep(ms);
+    return;
+  }
+  WaitForEvent(until_due);
+  // Never sooner than the pacing allows.
+  if (const uint32_t slept = Clock() - start; slept < ms) Sleep(ms - slept);
 }
 
 void SdlBackend::OnWindowKey(WindowKey key) {

@@ -12,13 +12,31 @@ void SdlBackend::Show(const Core& core) {
   Redraw();
 }
 
-void SdlBackend::Present(const Core& core) {
+bool SdlBackend::ShowFrame(const Core& core) {
   // The title shows the same picture sixty times a second, and the event pump presents again
   // the game frame its early present has just shown: a frame drawn exactly as the one on
   // screen is neither composed nor presented again (an exposed window is redrawn all the same).
-  if (shown_.Same(core.playfield(), core.gauge())) return;
+  if (shown_.Same(core.playfield(), core.gauge())) return false;
   Compose(core);
   Redraw(/*only_changes=*/true);
+  return true;
+}
+
+void SdlBackend::PresentEarly(const Core& core) {
+  changed_early_ = ShowFrame(core);
+}
+
+void SdlBackend::Present(const Core& core) {
+  const bool changed = ShowFrame(core) || changed_early_;
+  changed_early_ = false;
+  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+}
+
+void SdlBackend::ShowOverlay(const Core& core) {
+  // Drawn over the frame on screen: the whole window again, which takes the last overlay away.
+  overlay_ = core.overlay();
+  still_pumps_ = 0;
+  Redraw();
 }
 
 void SdlBackend::Compose(const Core& core) {
@@ -37,7 +55,8 @@ void SdlBackend::Redraw(bool only_changes) {
   }
   const bool same_surface =
       surface == surface_ && surface->w == surface_w_ && surface->h == surface_h_;
-  const bool whole = !only_changes || !same_surface;
+  // Whatever is laid over the frame is drawn again with it, over the whole window.
+  const bool whole = !only_changes || !same_surface || overlay_on_surface_ || !overlay_.empty();
   const Viewport at = PlayfieldViewport(surface->w, surface->h);
   const int factor = at.factor;
   // A frame that differs nowhere from the one on the surface (the same picture drawn anew)
@@ -81,6 +100,12 @@ bool SdlBackend::DrawInto(SDL_Surface* surface, const Viewport& at, RowSpan rows
         rows,
         WindowPixels{surface->pixels, surface->w, surface->h, static_cast<size_t>(surface->pitch)},
         at);
+    overlay_on_surface_ = !overlay_.empty();
+    if (overlay_on_surface_) {
+      DrawOverlay(PixelView{static_cast<Rgb*>(surface->pixels), surface->w, surface->h,
+                            static_cast<size_t>(surface->pitch) / sizeof(Rgb)},
+                  at.x, at.y, at.factor, overlay_);
+    }
     if (must_lock) SDL_UnlockSurface(surface);
     return true;
   }

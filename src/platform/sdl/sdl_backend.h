@@ -9,6 +9,7 @@
 // the steady clock. What it cannot do it says once on standard error, and plays on.
 #pragma once
 
+#include <SDL_events.h>
 #include <SDL_rect.h>
 #include <SDL_scancode.h>
 
@@ -21,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/overlay.h"
 #include "platform/platform.h"
 #include "platform/playfield.h"
 #include "platform/scaler.h"
@@ -101,8 +103,13 @@ class SdlBackend : public Backend {
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
+  void PaceWait(const Core& core, uint32_t ms) override;
   void Present(const Core& core) override;
-  void PresentEarly(const Core& core) override { Present(core); }
+  void PresentEarly(const Core& core) override;
+  void ShowOverlay(const Core& core) override;
+  int Factor() const override;
+  std::string TakeScreenshot(const Core& core) override;
   [[noreturn]] void End() override;
 
  private:
@@ -114,6 +121,9 @@ class SdlBackend : public Backend {
 
   // Events and keys (events.cpp): the player's keys for the window itself.
   void OnWindowKey(WindowKey key);
+  // Waits up to `ms` (kNoTimeout: for ever) for an event, which the next delivery takes
+  // first; false when none came.
+  bool WaitForEvent(uint32_t ms);
 
   // The window's size and full screen (sizing.cpp): the usable part of the window's screen,
   // the window manager's frame around the window, and the largest factor whose window and
@@ -126,14 +136,18 @@ class SdlBackend : public Backend {
   void SetFullScreen(bool on);
   bool IsFullScreen() const;
 
-  // Presenting (present.cpp): composes the core's frame into the scaler's newest frame.
+  // Presenting (present.cpp): shows the core's frame when it differs from the one on screen;
+  // true when it did.
+  bool ShowFrame(const Core& core);
+  // Composes the core's frame into the scaler's newest frame.
   void Compose(const Core& core);
   // Shows the newest frame in the window. After a compose (`only_changes`) only the rows that
   // differ from the ones on the window's surface are scaled and sent, as long as that surface
   // is the one drawn last time; otherwise (an expose, a new size, a draw that failed) the
   // whole window is drawn again.
   void Redraw(bool only_changes = false);
-  // Draws `rows` of the newest frame into `surface` at `at`; false when SDL failed.
+  // Draws `rows` of the newest frame into `surface` at `at`, and the overlay over them; false
+  // when SDL failed.
   bool DrawInto(SDL_Surface* surface, const Viewport& at, RowSpan rows, bool whole);
 
   // The clock counts milliseconds from the backend's creation.
@@ -150,6 +164,17 @@ class SdlBackend : public Backend {
   int surface_h_ = 0;
   int factor_ = 1;               // the window's factor, also while full screen
   SDL_Point windowed_at_{0, 0};  // where the window goes back to when full screen ends
+  // What shows over the frame (drawn with every redraw while there is any), and whether the
+  // surface holds some of it, which only a whole redraw takes away.
+  Overlay overlay_;
+  bool overlay_on_surface_ = false;
+  // For the idle title's sleep: how many pumps in a row have shown no new picture, whether the
+  // early present of the pass under way showed one, and whether the last delivery brought
+  // anything.
+  int still_pumps_ = 0;
+  bool changed_early_ = false;
+  bool delivered_ = false;
+  std::optional<SDL_Event> waited_;  // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start

@@ -1,0 +1,57 @@
+#include "platform/screenshot.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "pictures/png.h"
+#include "platform/core.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace vorlimba {
+
+int SdlBackend::Factor() const {
+  // Full screen shows the largest factor that fits the screen, the window its own.
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+    return PlayfieldViewport(surface->w, surface->h).factor;
+  }
+  return factor_;
+}
+
+std::string SdlBackend::TakeScreenshot(const Core&) {
+  // The frame on screen, never what lies over it.
+  const PixelView shown = scaler_.frame();
+  Image frame(shown.width, shown.height);
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x)
+      frame.At(x, y) = shown.At(x, y);
+  }
+  const char* home = std::getenv("HOME");
+  const std::string pictures = DesktopPicturesFolder(home, std::getenv("XDG_CONFIG_HOME"));
+  if (pictures.empty()) {
+    std::fputs("vorlimba: cannot save a screenshot: no home folder (HOME is not set)\n", stderr);
+    return "Screenshot failed";
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const SavedFile saved =
+      SaveScreenshot(pictures + "/Vorlimba", EncodePng(ScaledPicture(frame, Factor())), local);
+  if (saved.path.empty()) {
+    std::fprintf(stderr, "vorlimba: cannot save a screenshot: %s\n", saved.error.c_str());
+    return "Screenshot failed";
+  }
+  std::printf("%s\n", saved.path.c_str());
+  std::fflush(stdout);
+  // Shown with the home folder as the desktop writes it.
+  const std::string home_dir = home != nullptr ? home : "";
+  if (!home_dir.empty() && saved.path.compare(0, home_dir.size() + 1, home_dir + "/") == 0) {
+    return "~" + saved.path.substr(home_dir.size());
+  }
+  return saved.path;
+}
+
+}  // namespace vorlimba

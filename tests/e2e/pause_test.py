@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""The pause, the help card and screenshots in the real window.
+
+    pause_test.py pause-in-play VORLIMBA VORLIMBA_SIM
+        P on the title does nothing. A game recorded under --record is paused in play with P
+        for three seconds: the window shows the last frame darkened with the pause card and
+        nothing moves; F12 meanwhile saves the frame, without the card, in the pictures folder a
+        fake user-dirs.dirs names, and the file is the simulator's picture of that iteration;
+        P goes on. The simulator replays the recording: the window's frames before and after the
+        pause are its frames, and the pause cost the gauge nothing (no tick of the timer fell
+        into it). Then a lost focus pauses the game, and F1 shows the help card over it.
+    pause_test.py help-card VORLIMBA
+        F1 over the title at factor 1 and in full screen: the card is the same picture at both,
+        each of its pixels a sharp square; Return closes it and the game does not start; a
+        screenshot into a folder that cannot be made is one line on standard error and the game
+        goes on.
+
+Which iteration a screenshot shows is read from the frame log (VORLIMBA_FRAME_LOG), which also
+says when a card is on the screen. Needs Xvfb and xdotool. Every wait is bounded; pictures of
+what went wrong are left in the working directory.
+"""
+
+import os
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
+from Xlib import X  # noqa: E402
+
+from pngfile import Picture  # noqa: E402
+from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
+                      run_modes, stop_process, wait_until)
+from play_test import SIZE, gauge_shown, read_png, same_picture  # noqa: E402
+from recording_test import Game, compare_shots, scene, simulate  # noqa: E402
+from scaling_test import start_openbox  # noqa: E402
+
+WHITE = (255, 255, 255)
+
+
+def grab_area(grabber, window, w, h):
+    """The window's top-left w x h pixels, as RGB bytes."""
+    raw = grabber.pixels(window, 0, 0, w, h)
+    check(raw is not None, "cannot read the window's pixels")
+    return raw
+
+
+def overlay_lines(game):
+    return [line.split()[1] for line in game.log.read().decode().splitlines()
+            if line.startswith("overlay ")]
+
+
+def wait_overlay(game, what, seconds=5):
+    wait_until("the overlay '%s'" % what, seconds,
+               lambda: overlay_lines(game) and overlay_lines(game)[-1] == what)
+
+
+def start_game(g):
+    """Holds Return until the title goes, then waits for play."""
+    title = g.shots[max(g.shots)]
+    for _ in range(5):
+        g.key("keydown", "Return")
+        try:
+            g.watch(1.0, until=lambda i, p: p.raw != title.raw)
+            break
+        except Failure:
+            continue
+        finally:
+            g.key("keyup", "Return")
+    else:
+        raise Failure("%s: holding Return never left the title screen" % g.name)
+    g.watch(4, until=lambda i, p: gauge_shown(p))
+
+
+def white_pixels(picture, top, bottom):
+    return sum(1 for y in range(top, bottom) for x in range(SIZE) if picture.at(x, y) == WHITE)
+
+
+class Home:
+    """A home folder of the test's own, with a user-dirs.dirs naming its pictures folder (or
+    `pictures` verbatim), for the games started while it is in use."""
+
+    def __init__(self, private, pictures='"$HOME/Bilder"'):
+        self.path = os.path.join(private, "home")
+        config = os.path.join(private, "config")  # base_env's XDG_CONFIG_HOME
+        os.makedirs(config, exist_ok=True)
+        os.makedirs(self.path, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write("# written by the test\nXDG_PICTURES_DIR=%s\n" % pictures)
+
+    def __enter__(self):
+        self.saved = os.environ.get("HOME")
+        os.environ["HOME"] = self.path
+        return self
+
+    def __exit__(self, *exc):
+        os.environ["HOME"] = self.saved
+
+
+def pause_in_play(xvfb, grabber, private, game, sim):
+    recording = os.path.join(private, "game.keys")
+    with Home(private) as home:
+        g = Game(xvfb, grabber, game, private, "pause", ["--record", recording])
+    try:
+        g.watch(10, until=lambda i, p: any(p.raw))
+        g.watch(0.3)
+        # P on the title does nothing: no card, and the title stays.
+        g.key("key", "p")
+        g.watch(0.5)
+        check(overlay_lines(g) == [], "pause: P on the title showed %s" % overlay_lines(g))
+        start_game(g)
+        g.key("keydown", "space")
+        g.watch(1.2)
+
+        g.key("key", "p")
+        wait_overlay(g, "paused")
+        paused_at = g.log.last_shown()
+        started = time.monotonic()
+        first = Picture(grab_area(grabber, g.window, SIZE, SIZE), "paused")
+        time.sleep(1.0)
+        second = Picture(grab_area(grabber, g.window, SIZE, SIZE), "paused later")
+        check(first.raw == second.raw, "pause: the paused window changed")
+        frame = g.shots[paused_at]
+        check(first.raw != frame.raw and white_pixels(first, 50, 90) > 100,
+              "pause: no darkened frame with PAUSED over it")
+        check(g.log.last_shown() == paused_at, "pause: a frame was shown during the pause")
+
+        # A screenshot of the paused game is the frame under the card.
+        g.key("key", "F12")
+        folder = os.path.join(home.path, "Bilder", "Vorlimba")
+        saved = wait_until("the screenshot's path on standard output", 5,
+                           lambda: [line for line in g.output().splitlines()
+                                    if line.startswith(folder + "/vorlimba-")])
+        check(len(saved) == 1 and saved[0].endswith(".png") and os.listdir(folder) ==
+              [os.path.basename(saved[0])], "pause: saved %s; the folder holds %s"
+              % (saved, os.listdir(folder)))
+        wait_overlay(g, "paused+note")
+        wait_overlay(g, "paused", 4)  # the note goes after two seconds
+        while time.monotonic() - started < 3:
+            time.sleep(0.05)
+        g.key("key", "p")
+        wait_overlay(g, "none")
+        g.watch(1.5)
+
+        # A lost focus pauses too (the server's focus goes to no window at all).
+        grabber.dpy.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+        grabber.dpy.sync()
+        wait_overlay(g, "paused")
+        g.tool("xdotool", "windowfocus", "--sync", str(g.window))
+        time.sleep(0.3)
+        check(overlay_lines(g)[-1] == "paused", "focus: coming back went on by itself")
+        g.key("key", "F1")
+        wait_overlay(g, "help")
+        g.key("key", "x")
+        wait_overlay(g, "paused")
+        g.key("key", "Escape")
+        wait_overlay(g, "none")
+        g.watch(0.5)
+        g.key("keyup", "space")
+        status = g.close_and_wait()
+        check(status == 0, "pause: exit status %d:\n%s" % (status, g.output()))
+    finally:
+        g.stop()
+
+    frames, pictures = simulate(sim, recording, private, 10 ** 6,
+                                set(g.shots) | {paused_at})
+    compare_shots("pause", g.shots, pictures)
+    check(any(i > paused_at and scene(frames[i]) == "play" for i in g.shots),
+          "pause: no screenshot of play after the pause")
+    shot = read_png(saved[0])
+    same_picture("pause-screenshot", shot, pictures[paused_at],
+                 "simulator's picture of iteration %d" % paused_at)
+    # Three seconds of pause would have ticked the timer three times, and each tick in play
+    # drains the gauge: the iteration after the pause saw at most the one tick it would have.
+    before, after = frames[paused_at], frames[paused_at + 1]
+    check(after["SecondTicks"] - before["SecondTicks"] <= 1 and
+          before["Energy"] - after["Energy"] <= 1,
+          "pause: the game lost time to the pause (ticks %d -> %d, energy %d -> %d)"
+          % (before["SecondTicks"], after["SecondTicks"], before["Energy"], after["Energy"]))
+    print("paused at iteration %d for 3 s: %d screenshots before and after it equal the "
+          "simulator's frames, and F12 saved the frame under the card"
+          % (paused_at, len(g.shots)))
+
+
+def help_card(xvfb, grabber, private, game):
+    # A pictures folder that cannot be made: a file stands where it would go.
+    blocker = os.path.join(private, "home", "blocked")
+    with Home(private, '"$HOME/blocked/deeper"'):
+        os.makedirs(os.path.dirname(blocker), exist_ok=True)
+        with open(blocker, "w") as f:
+            f.write("not a folder\n")
+        # Full screen needs a window manager to grant it.
+        wm, _ = start_openbox(xvfb, private)
+        g = Game(xvfb, grabber, game, private, "help", ["--scale", "1"])
+    try:
+        g.watch(10, until=lambda i, p: any(p.raw))
+        g.watch(0.3)
+        title = g.shots[max(g.shots)]
+        g.key("key", "F1")
+        wait_overlay(g, "help")
+        card = Picture(grab_area(grabber, g.window, SIZE, SIZE), "help card")
+        check(card.raw != title.raw and white_pixels(card, 0, SIZE) > 300,
+              "help: no card over the title")
+        # Return closes the card, and the game does not start.
+        g.key("key", "Return")
+        wait_overlay(g, "none")
+        g.watch(1.0)
+        check(g.shots[max(g.shots)].raw == title.raw, "help: the key that closed the card "
+              "started a game")
+
+        # The screenshot fails, with one line, and the game goes on.
+        g.key("key", "F12")
+        wait_until("the failed screenshot's line", 5, lambda: "screenshot" in g.output())
+        lines = g.output().splitlines()
+        check(len(lines) == 1 and lines[0].startswith("vorlimba: cannot save a screenshot:")
+              and "blocked" in lines[0], "help: the failure said:\n%s" % g.output())
+        wait_overlay(g, "none+note")
+
+        # Full screen: the same card, each of its pixels a sharp square.
+        g.key("key", "F11")
+        width, height = xvfb.width, xvfb.height
+        factor = min(width, height) // SIZE
+        left, top = (width - SIZE * factor) // 2, (height - SIZE * factor) // 2
+        g.key("key", "F1")
+        wait_overlay(g, "help")
+        root = grabber.dpy.screen().root.id
+
+        def full_screen_card():
+            """The screen's playfield sampled once a square, when each square is sharp."""
+            raw = grab_area(grabber, root, width, height)
+            small = bytearray(SIZE * SIZE * 3)
+            for y in range(SIZE * factor):
+                for x in range(SIZE * factor):
+                    at = ((top + y) * width + left + x) * 3
+                    corner = ((top + y - y % factor) * width + left + x - x % factor) * 3
+                    if raw[at:at + 3] != raw[corner:corner + 3]:
+                        return None
+            for y in range(SIZE):
+                for x in range(SIZE):
+                    at = ((top + y * factor) * width + left + x * factor) * 3
+                    small[(y * SIZE + x) * 3:(y * SIZE + x) * 3 + 3] = raw[at:at + 3]
+            return Picture(bytes(small), "full-screen card")
+        try:
+            wait_until("the card full screen, at %d times" % factor, 10,
+                       lambda: (lambda p: p is not None and p.raw == card.raw)(full_screen_card()),
+                       interval=0.2)
+        except Failure:
+            shot = full_screen_card()
+            if shot is not None:
+                same_picture("help-full-screen", shot, card, "the card at factor 1")
+            raise Failure("help: the full-screen card is not made of sharp %d x %d squares"
+                          % (factor, factor))
+        g.key("key", "F1")
+        wait_overlay(g, "none")
+        status = g.close_and_wait()
+        check(status == 0, "help: exit status %d:\n%s" % (status, g.output()))
+    finally:
+        g.stop()
+        stop_process(wm)
+    print("the help card at factor 1 and at factor %d in full screen is the same picture; the "
+          "key that closed it started nothing; a screenshot that failed was one line" % factor)
+
+
+def watched(name, case):
+    def run(*args):
+        with tempfile.TemporaryDirectory(prefix="vorlimba-pause-") as private:
+            need_tools("Xvfb", "xdotool")
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
+            try:
+                with ServerHold(xvfb.display):
+                    grabber = XClient(xvfb.display)
+                    try:
+                        case(xvfb, grabber, private, *args)
+                    finally:
+                        grabber.close()
+            finally:
+                xvfb.stop()
+    return run
+
+
+def main(argv):
+    return run_modes(__doc__, {"pause-in-play": (watched("pause-in-play", pause_in_play), 2),
+                               "help-card": (watched("help-card", help_card), 1)}, argv)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
