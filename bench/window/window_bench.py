@@ -21,7 +21,7 @@ Each run is measured from outside:
 - processor time per second of wall time, from the scheduler's own count of the time every
   thread of the process ran (/proc/PID/task/*/schedstat, in nanoseconds; /proc/PID/stat
   utime + stime where that is missing), over --seconds on the title screen and then over
-  --seconds of stage-1 play;
+  --seconds of stage-1 play, and over --seconds of that play paused;
 - frame pacing: a game frame sleeps exactly once, in its pacing, for what remains of its
   50 ms, so the time from the end of one sleep of the main thread to the end of the next is
   the length of one frame. The sleeps (clock_nanosleep, nanosleep) of --frames frames of
@@ -63,8 +63,9 @@ TARGETS = {
     "frame_median": 0.5,  # ms from 50
     "frame_mean": 0.2,  # ms from 50
     "frame_p99": 2.0,  # ms from 50
-    "cpu_title": 0.3,  # % of one core
+    "cpu_title": 0.15,  # % of one core: half of a bare 62-a-second wake's
     "cpu_play": 0.3,
+    "cpu_paused": 0.05,
     "startup": 150.0,  # ms
     "vmhwm": 40.0,  # MiB
     "frame_work": 20.0,  # µs
@@ -367,6 +368,13 @@ def window_run(args, xvfb, private, case):
             game, args.seconds, args.wake_reference, 20)
         if not game.in_play(game.screenshot()):
             raise BenchError("stage play ended while its processor time was measured")
+        # Paused, the game waits for an event and should cost nothing at all.
+        game.tool("xdotool", "key", "--window", game.window, "p")
+        time.sleep(0.5)
+        result["cpu_paused_pct"], _ = cpu_share(game, args.seconds)
+        paused = game.screenshot()
+        game.tool("xdotool", "key", "--window", game.window, "p")
+        game.wait_for("play after the pause", 5, lambda p: p != paused)
         result.update(pacing(game, args.tracer, args.frames, private))
         if not game.in_play(game.screenshot()):
             raise BenchError("stage play ended while its frames were timed")
@@ -411,7 +419,7 @@ def report(r):
         def cell(run, case):
             text = "%.3f %%" % run[key]
             ok = run[key] <= TARGETS[key.replace("_pct", "")]
-            if case != "1" and base is not None and base[key] > 0:
+            if case != "1" and base is not None and base[key] > 0 and key != "cpu_paused_pct":
                 ratio = run[key] / base[key]
                 text += " (%.1fx)" % ratio
                 ok = ok and ratio <= TARGETS["scaled_cost"]
@@ -444,6 +452,8 @@ def report(r):
     if first.get("floor_play_pct") is not None:
         rows.append(row("  alongside, a loop that only wakes 20 times a second",
                         lambda run, _: "%.3f %%" % run["floor_play_pct"]))
+    rows.append(row("processor, paused in play (%.0f s)" % first["cpu_seconds"],
+                    cpu("cpu_paused_pct"), "<= %.2f %% of a core" % TARGETS["cpu_paused"]))
     rows += [
         row("start to window mapped", lambda run, _: "%.0f ms%s" % (
             run["startup_mapped_ms"], mark(run["startup_mapped_ms"] < TARGETS["startup"])),

@@ -81,8 +81,10 @@ std::string Usage() {
       "vorlimba", kOptions, "Plays Vorlimba, a small arcade shooting game, in a window.\n",
       "Keys: Return (or keypad Enter) starts a game, Left and Right move the cannon,\n"
       "Space fires. Ctrl+Plus and Ctrl+Minus make the window bigger and smaller; F11 or\n"
-      "Alt+Enter switch between the window and full screen. A gamepad works too: D-pad\n"
-      "or left stick to move, A to fire, Start to start. M mutes and unmutes the sound.\n");
+      "Alt+Enter switch between the window and full screen. P, Pause or Escape pause a\n"
+      "game and go on; F1 shows every key and button; F12 saves a screenshot; M mutes and\n"
+      "unmutes the sound. A gamepad works too: D-pad or left stick to move, A to fire,\n"
+      "Start to start and to pause.\n");
 }
 
 }  // namespace vorlimba::app
