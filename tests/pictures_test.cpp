@@ -55,54 +55,16 @@ bool Overlap(const Entry& a, const Entry& b) {
          b.y < a.y + a.h;
 }
 
-// What each atlas entry must hold. `colours`: the exact set of its non-black colours (empty
-// where the sprite has many). `solid`: every pixel of the rectangle is lit.
-struct AtlasCase {
+// Every named rectangle, with what it must hold. `colours`: the exact set of its non-black
+// colours (empty where the picture has many). `solid`: every pixel of the rectangle is lit.
+struct Sprite {
   const Entry* entry;
   std::set<Rgb> colours;
   bool solid;
 };
-
-TEST(Pictures, AtlasEntriesHoldTheirSpritesInTheirColours) {
-  const Image& atlas = PictureImage(Picture::PicAllChar);
-  const Image& title = PictureImage(Picture::PicTitle);
-  ASSERT_EQ(atlas.width, 164);
-  ASSERT_EQ(atlas.height, 63);
-  ASSERT_EQ(title.width, 360);
-  ASSERT_EQ(title.height, 180);
-
-  // Every entry lies inside its picture and no two share a pixel.
-  for (const Entry* e : kEntries) {
-    const Image& picture = PictureImage(e->picture);
-    EXPECT_TRUE(e->x >= 0 && e->y >= 0 && e->x + e->w <= picture.width &&
-                e->y + e->h <= picture.height)
-        << e->name;
-    for (const Entry* other : kEntries) {
-      if (other != e) {
-        EXPECT_FALSE(Overlap(*e, *other)) << e->name << " / " << other->name;
-      }
-    }
-  }
-
-  // Nothing is lit outside the entries but the white strip beside the shield block.
-  for (int y = 0; y < atlas.height; ++y) {
-    for (int x = 0; x < atlas.width; ++x) {
-      const bool strip = x >= 36 && x <= 37 && y >= 7 && y <= 12;
-      const bool in_entry = std::any_of(kEntries.begin(), kEntries.end(), [&](const Entry* e) {
-        return e->picture == Picture::PicAllChar && x >= e->x && x < e->x + e->w && y >= e->y &&
-               y < e->y + e->h;
-      });
-      if (strip) {
-        EXPECT_EQ(atlas.At(x, y), kWhite) << x << "," << y;
-      }
-      if (!strip && !in_entry) {
-        EXPECT_EQ(atlas.At(x, y), kBlack) << x << "," << y;
-      }
-    }
-  }
-
-  const Rgb blast = MakeRgb(255, 38, 0);
-  const std::vector<AtlasCase> cases = {
+const std::vector<Sprite>& Sprites() {
+  static const Rgb blast = MakeRgb(255, 38, 0);
+  static const std::vector<Sprite> sprites = {
       {&PlayerSprite, {MakeRgb(0, 255, 0)}, false},
       {&InvaderASprite, {MakeRgb(255, 255, 0)}, false},
       {&InvaderBSprite, {MakeRgb(175, 95, 255)}, false},
@@ -120,31 +82,79 @@ TEST(Pictures, AtlasEntriesHoldTheirSpritesInTheirColours) {
       {&BossFlashSprite, {}, false},
       {&LaserSpriteA, {}, false},
       {&LaserSpriteB, {}, false},
+      {&TitlePicture, {}, false},
+      {&EndingPicture, {}, false},
   };
-  for (const AtlasCase& c : cases) {
-    const std::vector<Lit> lit = LitPixels(*c.entry);
-    EXPECT_FALSE(lit.empty()) << c.entry->name;
-    if (!c.colours.empty()) {
-      EXPECT_EQ(Colours(lit), c.colours) << c.entry->name;
-    }
-    if (c.solid) {
-      EXPECT_EQ(lit.size(), size_t(c.entry->w * c.entry->h)) << c.entry->name;
+  return sprites;
+}
+
+TEST(Pictures, EveryEntryLiesInsideItsPictureAndNoTwoShareAPixel) {
+  const Image& atlas = PictureImage(Picture::PicAllChar);
+  const Image& title = PictureImage(Picture::PicTitle);
+  ASSERT_EQ(atlas.width, 164);
+  ASSERT_EQ(atlas.height, 63);
+  ASSERT_EQ(title.width, 360);
+  ASSERT_EQ(title.height, 180);
+  for (const Sprite& sprite : Sprites()) {
+    const Entry& e = *sprite.entry;
+    const Image& picture = PictureImage(e.picture);
+    EXPECT_TRUE(e.x >= 0 && e.y >= 0 && e.x + e.w <= picture.width && e.y + e.h <= picture.height)
+        << e.name;
+    for (const Sprite& other : Sprites()) {
+      if (other.entry != sprite.entry) {
+        EXPECT_FALSE(Overlap(e, *other.entry)) << e.name << " / " << other.entry->name;
+      }
     }
   }
+}
 
-  // The B invader is the A invader in another colour.
+TEST(Pictures, NothingOfTheAtlasIsLitOutsideTheEntriesButTheStripBesideTheShield) {
+  const Image& atlas = PictureImage(Picture::PicAllChar);
+  for (int y = 0; y < atlas.height; ++y) {
+    for (int x = 0; x < atlas.width; ++x) {
+      const bool strip = x >= 36 && x <= 37 && y >= 7 && y <= 12;
+      const bool in_entry = std::any_of(Sprites().begin(), Sprites().end(), [&](const Sprite& s) {
+        const Entry& e = *s.entry;
+        return e.picture == Picture::PicAllChar && x >= e.x && x < e.x + e.w && y >= e.y &&
+               y < e.y + e.h;
+      });
+      if (strip) {
+        EXPECT_EQ(atlas.At(x, y), kWhite) << x << "," << y;
+      } else if (!in_entry) {
+        EXPECT_EQ(atlas.At(x, y), kBlack) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Pictures, EachSpriteIsDrawnInItsOwnColours) {
+  for (const Sprite& sprite : Sprites()) {
+    const std::vector<Lit> lit = LitPixels(*sprite.entry);
+    EXPECT_FALSE(lit.empty()) << sprite.entry->name;
+    if (!sprite.colours.empty()) {
+      EXPECT_EQ(Colours(lit), sprite.colours) << sprite.entry->name;
+    }
+    if (sprite.solid) {
+      EXPECT_EQ(lit.size(), size_t(sprite.entry->w * sprite.entry->h)) << sprite.entry->name;
+    }
+  }
+}
+
+TEST(Pictures, TheBInvaderIsTheAInvaderInAnotherColour) {
   const std::vector<Lit> a = LitPixels(InvaderASprite), b = LitPixels(InvaderBSprite);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i)
     EXPECT_TRUE(a[i].x == b[i].x && a[i].y == b[i].y) << i;
+}
 
-  // The cannon: a one-pixel tip in the middle of the top row, the two bottom rows full.
+TEST(Pictures, TheCannonHasAOnePixelTipAndAFullBase) {
   const std::vector<Lit> cannon = LitPixels(PlayerSprite);
   EXPECT_EQ(std::count_if(cannon.begin(), cannon.end(), [](const Lit& p) { return p.y == 0; }), 1);
-  EXPECT_NE(atlas.At(PlayerSprite.x + 4, PlayerSprite.y), kBlack);
+  EXPECT_NE(PictureImage(Picture::PicAllChar).At(PlayerSprite.x + 4, PlayerSprite.y), kBlack);
   EXPECT_EQ(std::count_if(cannon.begin(), cannon.end(), [](const Lit& p) { return p.y >= 4; }), 18);
+}
 
-  // The blast rings: six dots, then eight wider ones, fourteen where both are drawn.
+TEST(Pictures, TheBlastRingsAreSixDotsThenEightWiderOnes) {
   struct Ring {
     const Entry* entry;
     size_t dots;
@@ -160,9 +170,11 @@ TEST(Pictures, AtlasEntriesHoldTheirSpritesInTheirColours) {
       both.insert({p.x, p.y});
     }
   }
-  EXPECT_EQ(both.size(), 14u);
+  EXPECT_EQ(both.size(), 14u) << "fourteen dots where both rings are drawn";
+}
 
-  // The boss fills its cell, and its flash frame is the same figure, nowhere darker.
+TEST(Pictures, TheBossFillsItsCellAndItsFlashIsTheSameFigureNowhereDarker) {
+  const Image& atlas = PictureImage(Picture::PicAllChar);
   const std::vector<Lit> boss = LitPixels(BossSprite);
   EXPECT_TRUE(std::any_of(boss.begin(), boss.end(), [](const Lit& p) { return p.x == 0; }));
   EXPECT_TRUE(std::any_of(boss.begin(), boss.end(), [](const Lit& p) { return p.x == 60; }));
@@ -177,8 +189,9 @@ TEST(Pictures, AtlasEntriesHoldTheirSpritesInTheirColours) {
           << x << "," << y;
     }
   }
+}
 
-  // The game-over card: the creature in rows 6 to 28, the white word in rows 34 to 40.
+TEST(Pictures, TheGameOverCardHasTheCreatureAboveTheWhiteWord) {
   bool creature = false, word = false;
   for (const Lit& p : LitPixels(GameOverCard)) {
     const bool in_creature = p.y >= 6 && p.y <= 28, in_word = p.y >= 34 && p.y <= 40;
@@ -192,12 +205,13 @@ TEST(Pictures, AtlasEntriesHoldTheirSpritesInTheirColours) {
   EXPECT_TRUE(creature && word);
 }
 
-TEST(Pictures, TitleEndingAndIcon) {
+TEST(Pictures, TheTitleShowsTheNamesColours) {
   const std::set<Rgb> title = Colours(LitPixels(TitlePicture));
   for (Rgb c : {MakeRgb(255, 222, 0), MakeRgb(63, 255, 93), MakeRgb(165, 195, 231), kWhite})
     EXPECT_EQ(title.count(c), 1u) << std::hex << c;
+}
 
-  // The beaten boss stays in the middle-lower area, and dim enough for white text over it.
+TEST(Pictures, TheEndingsBossStaysLowAndDimEnoughForWhiteCredits) {
   const std::vector<Lit> ending = LitPixels(EndingPicture);
   EXPECT_FALSE(ending.empty());
   for (const Lit& p : ending) {
@@ -205,7 +219,9 @@ TEST(Pictures, TitleEndingAndIcon) {
         << std::hex << p.colour;
     EXPECT_TRUE(p.x >= 39 && p.x <= 144 && p.y >= 65 && p.y <= 132) << p.x << "," << p.y;
   }
+}
 
+TEST(Pictures, TheIconIsLetteredInBlackOnCyan) {
   const Image& icon = WindowIcon();
   ASSERT_EQ(icon.width, 32);
   ASSERT_EQ(icon.height, 32);

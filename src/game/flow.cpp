@@ -27,25 +27,17 @@ void PlaceCannon() {
   gs.PlayerY = 170;
 }
 
-// Lays out a formation from its start cursor, once per invader of it, marking each alive.
-// Every layout call places the whole formation from a fresh cursor, so the repeats give the
-// result of one call.
-template <size_t N>
-void LayoutFormation(std::array<Invader, N>& formation, void (*layout)(int16_t&, int16_t&),
-                     int16_t start_y) {
-  for (Invader& invader : formation) {
-    int16_t x = 0;
-    int16_t y = start_y;
-    layout(x, y);
-    invader.Alive = kTrue;
-  }
-}
-
+// Each formation starts whole and alive, laid out from the playfield's left edge: A's first
+// row at y = 30, B's at y = 20.
 void LayoutFormationA() {
-  LayoutFormation(gs.InvadersA, LayoutInvadersA, 30);
+  int16_t x = 0;
+  int16_t y = 30;
+  LayoutInvadersA(x, y);
 }
 void LayoutFormationB() {
-  LayoutFormation(gs.InvadersB, LayoutInvadersB, 20);
+  int16_t x = 0;
+  int16_t y = 20;
+  LayoutInvadersB(x, y);
 }
 
 template <size_t N>

@@ -5,7 +5,6 @@
 // rectangle.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -39,13 +38,6 @@ inline constexpr Entry LaserSpriteB    {"LaserSpriteB",    Picture::PicAllChar, 
 inline constexpr Entry TitlePicture    {"TitlePicture",    Picture::PicTitle,     0,  0, 180, 180};
 inline constexpr Entry EndingPicture   {"EndingPicture",   Picture::PicTitle,   180,  0, 180, 180};
 // clang-format on
-
-inline constexpr std::array<const Entry*, 19> kEntries = {
-    &PlayerSprite, &InvaderASprite, &InvaderBSprite, &ShotSprite,    &ShotBSprite,
-    &BlastSmall,   &BlastLarge,     &StageLabel,     &Digit1,        &Digit2,
-    &Digit3,       &ShieldSprite,   &GameOverCard,   &BossSprite,    &BossFlashSprite,
-    &LaserSpriteA, &LaserSpriteB,   &TitlePicture,   &EndingPicture,
-};
 
 // Copies the whole of `entry` onto the playfield with its top-left corner at (dx, dy).
 inline void BlitOr(int dx, int dy, const Entry& entry) {

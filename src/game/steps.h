@@ -1,6 +1,7 @@
-// The step procedures of the game. Each takes no arguments (the layouts, the cannon's spawn
-// and PrintCentered excepted), returns nothing, and works only on the game state and the
-// playfield.
+// The step procedures of the game, one concern each: the cannon, the formations, enemy fire,
+// the shields, the boss, combat and the scenes. They change the game state and draw on the
+// playfield through the platform's operations; the step lists at the end run them in the
+// order of one frame.
 #pragma once
 
 #include <cstdint>

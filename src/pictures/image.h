@@ -9,8 +9,8 @@
 
 namespace vorlimba {
 
-// Pixels kept by somebody else (a picture, a window's texture): `width` x `height` of them,
-// each row `stride` pixels after the one above it. Drawing writes straight into them.
+// Pixels kept by somebody else (a picture, the frame a window scales): `width` x `height` of
+// them, each row `stride` pixels after the one above it. Drawing writes straight into them.
 struct PixelView {
   Rgb* pixels = nullptr;
   int width = 0;

@@ -1,5 +1,6 @@
-// What a backend provides: only the things that truly differ between the window and the
-// simulator. Everything else (playfield, keys, timer, pacing, random numbers) is the core's.
+// What a backend provides: only the things that truly differ from one backend to another (the
+// window, the simulator, the browser page). Everything else (playfield, keys, timer, pacing,
+// random numbers) is the core's.
 #pragma once
 
 #include <cstdint>

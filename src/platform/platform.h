@@ -1,9 +1,9 @@
 // The operations the game may call: its only way out to the machine.
 //
 // The game module draws, reads keys, keeps time and draws random numbers through these
-// functions alone; it never sees SDL or the simulator. Behind them sits one core (playfield,
-// key records, timer, pacing, random sequence) shared by every backend, so the window and the
-// simulator show the same pixels for the same run.
+// functions alone; it never sees SDL, the browser or the simulator. Behind them sits one core
+// (playfield, key records, timer, pacing, random sequence) shared by every backend, so every
+// one of them shows the same pixels for the same run.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ enum class Picture : uint8_t {
   PicTitle,    // the title and ending pictures side by side, 360 x 180
 };
 
-// Keys by the virtual-key codes the game was designed around.
+// The game's four keys, numbered as its key records number them (the Windows virtual-key
+// codes of those keys).
 enum class Key : uint8_t {
   Return = 0x0D,
   Space = 0x20,

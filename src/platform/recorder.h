@@ -76,9 +76,6 @@ class Recorder final : public KeyObserver {
   // standard error; the game goes on.
   void EndPump();
 
-  // False once a write has failed.
-  bool recording() const { return recording_; }
-
  private:
   void Line(std::string_view what);
 

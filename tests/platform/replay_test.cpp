@@ -106,10 +106,12 @@ TEST_F(ReplayTest, TheGameSeesTheRecordingAndNotThePlayer) {
   EXPECT_TRUE(keys.QueryDown(Key::Space));
   EXPECT_FALSE(keys.QueryDown(Key::Space));
   EXPECT_FALSE(keys.QueryDown(Key::Right));
-  EXPECT_FALSE(replay.live());
   core.Pump();  // iteration 4: the recording's last line
   EXPECT_EQ(ticks, 2);
-  EXPECT_TRUE(replay.live());
+  // Past it, the player's keys count.
+  window.queued.push_back(Holds(PhysicalKey::Right));
+  core.Pump();
+  EXPECT_TRUE(keys.QueryDown(Key::Right));
 }
 
 TEST_F(ReplayTest, TheCloseButtonEndsItAndSoDoesTheRecordingsClose) {

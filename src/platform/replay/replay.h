@@ -39,9 +39,6 @@ class ReplayBackend final : public Backend {
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
   [[noreturn]] void End() override;
 
-  // True once the recording is over and the player plays on.
-  bool live() const { return !recording_.RecordingLasts(deliveries_); }
-
  private:
   Backend& inner_;
   ScriptPlayer recording_;

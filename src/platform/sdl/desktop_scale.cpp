@@ -1,14 +1,11 @@
-// The only file of the window that speaks to Xlib (whose headers define names like None and
-// Bool that clash with ordinary code).
+// Speaks to Xlib, as frame_extents.cpp does (its headers define names like None and Bool that
+// clash with ordinary code, so they stay in these two files).
 #include "platform/sdl/desktop_scale.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace vorlimba {
 
