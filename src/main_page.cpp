@@ -1,7 +1,9 @@
 // Vorlimba on a web page: runs the game on the page's canvas for as long as the tab is open.
+#include "cues/cues.h"
 #include "game/loop.h"
 #include "platform/core.h"
 #include "platform/recorder.h"
+#include "platform/web/sound.h"
 #include "platform/web/web_backend.h"
 
 int main() {
@@ -14,6 +16,14 @@ int main() {
   static vorlimba::WatcherSink watcher;
   static vorlimba::Recorder recorder(watcher);
   if (backend.watched()) core.set_recorder(&recorder);
+  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
+  static vorlimba::PageSound sound;
+  static vorlimba::cues::CueObserver heard(
+      [](uint64_t, uint32_t, vorlimba::CueSet cues) { sound.Play(cues); },
+      [](bool held) {
+        if (held) sound.Hold();
+      });
+  core.set_pass_observer(&heard);
   vorlimba::InstallCore(core);
   vorlimba::Main();
 }

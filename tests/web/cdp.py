@@ -40,6 +40,7 @@ KEYS = {
     "ArrowUp": ("ArrowUp", 38, None),
     "ArrowDown": ("ArrowDown", 40, None),
     "PageDown": ("PageDown", 34, None),
+    "KeyM": ("m", 77, "m"),
 }
 
 BROWSER_FLAGS = [

@@ -20,6 +20,9 @@ TEST is one of:
              the game, a touch on the right button moves the cannon, on fire fires
     gamepad  Start starts the game, the D-pad and the left stick move the cannon, the south
              button fires, and a pad that goes away lets go (a stand-in navigator.getGamepads)
+    sound    the title is silent; the page's sounds start at the passes where the simulator
+             hears the same cues for what the page delivered (a shot after Space among them),
+             through a running AudioContext; M mutes, and the page keeps that and the volume
 
 Serves SITE_DIR on a free port of 127.0.0.1 for the run. Every wait is bounded; the browser and
 the server end with the test. Frames that differ are left as PNG files in the working directory.
@@ -166,6 +169,7 @@ WATCHER = r"""
 window.vorlimbaTest = {
   recording: ['0 recording'],  // what the pumps delivered, as the lines of a recording
   frames: [],                  // [iteration, index of its picture]
+  sounds: [],                  // [iteration, cue]: the sounds the page started
   pictures: [],                // the canvas at each pump, one entry per run of equal pictures
   lines(text) {
     for (const line of text.split('\n')) if (line) this.recording.push(line);
@@ -178,6 +182,10 @@ window.vorlimbaTest = {
     for (let i = 0; same && i < data.length; ++i) same = data[i] === last[i];
     if (!same && this.pictures.length < 2000) this.pictures.push(data);
     this.frames.push([iteration, this.pictures.length - 1]);
+  },
+  sound(name) {
+    // A sound starts as its pass's frame is first shown, before that pass's pump.
+    this.sounds.push([this.iteration() + 1, name]);
   },
   iteration() {
     return this.frames.length ? this.frames[this.frames.length - 1][0] : -1;
@@ -612,6 +620,53 @@ def test_gamepad(browser, site, sim, workdir):
     check(game.cannon_x() == x3, "the cannon moves on after its pad went away")
 
 
+def test_sound(browser, site, sim, workdir):
+    game = Game(browser, site.url)
+    game.frames_later(3, "the title")
+    check(game.evaluate("vorlimbaTest.sounds") == [], "the title made a sound")
+    check(game.evaluate("vorlimbaSound.volume()") == 70 and
+          game.evaluate("vorlimbaSound.muted()") is False, "the sound's defaults")
+    game.start_playing(lambda: hold_key(game, "Enter"))
+    hold_key(game, "Space", frames=4)
+    game.frames_later(30, "play after the shot")
+    check(game.evaluate("VorlimbaSoundState()") == "running",
+          "the first key did not start the page's sound: its context is %s"
+          % game.evaluate("VorlimbaSoundState()"))
+
+    # The same cues, at the same passes, as the simulator hears for what the page delivered.
+    heard = [tuple(s) for s in game.evaluate("vorlimbaTest.sounds")]
+    last = game.iteration()
+    lines = [" ".join(fields) for fields in game.recording()]
+    script = os.path.join(workdir, "sound.keys")
+    with open(script, "w") as f:
+        f.write("\n".join(lines + ["%d Left up" % (last + 2)]) + "\n")
+    result = subprocess.run([sim, "--script", script, "--iterations", str(last + 1),
+                             "--cues", "-"], capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "the simulator failed: %s" % result.stderr.strip())
+    want = [(e["i"], cue) for e in map(json.loads, result.stdout.splitlines())
+            for cue in e["cues"]]
+    heard = [h for h in heard if h[0] <= last]
+    check(heard == want, "the page's sounds %r, the simulator's cues %r" % (heard, want))
+    check(("shot" in [cue for _, cue in heard]), "Space made no shot's sound: %r" % heard)
+
+    # M mutes, and the page keeps it; a volume that makes no sense is the default again.
+    game.key("KeyM", True)
+    game.key("KeyM", False)
+    game.page.wait_for("vorlimbaSound.muted()", timeout=5)
+    check(game.evaluate("localStorage.getItem('vorlimba.muted')") == "true",
+          "M was not kept in the page's storage")
+    check(all(fields[1] != "M" for fields in game.recording() if len(fields) > 1),
+          "the game saw M")
+    game.evaluate("localStorage.setItem('vorlimba.volume', 'loud')")
+    again = Game(browser, site.url)
+    check(again.evaluate("vorlimbaSound.muted()") is True, "a new page forgot the mute")
+    check(again.evaluate("vorlimbaSound.volume()") == 70, "a bad stored volume counted")
+    again.evaluate("vorlimbaSound.setVolume(35)")
+    check(again.evaluate("localStorage.getItem('vorlimba.volume')") == "35",
+          "the page's own control did not keep the volume")
+    print("sounds at %r; M mutes and is kept" % heard[:6])
+
+
 TESTS = {
     "page": test_page,
     "scenes": test_scenes,
@@ -619,6 +674,7 @@ TESTS = {
     "focus": test_focus,
     "touch": test_touch,
     "gamepad": test_gamepad,
+    "sound": test_sound,
 }
 
 

@@ -32,11 +32,7 @@ int32_t Ramp(uint32_t remaining, uint64_t step) {
 }  // namespace
 
 void Mixer::Play(CueSet cues) {
-  cues.ForEach([this](Cue cue) {
-    if (cue == Cue::Stage) march_note_ = 0;
-    Start(SoundOf(cue, march_note_));
-    if (cue == Cue::March) march_note_ = (march_note_ + 1) % kMarchNotes;
-  });
+  sounds_.ForEach(cues, [this](Cue, const Sound& sound) { Start(sound); });
 }
 
 void Mixer::Start(const Sound& sound) {

@@ -59,7 +59,7 @@ class Mixer {
   uint32_t TargetGain() const;
 
   std::array<Voice, kVoices> voices_{};
-  int march_note_ = 0;
+  CueSounds sounds_;
   int volume_ = 100;
   bool muted_ = false;
   uint32_t gain_ = 65536;  // the gain now, in 65536ths; it moves towards TargetGain()

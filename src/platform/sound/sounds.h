@@ -48,4 +48,22 @@ inline constexpr int kMarchNotes = 4;
 // The sound of `cue`; a march step plays `march_note` (0 to 3) of the march.
 const Sound& SoundOf(Cue cue, int march_note = 0);
 
+// The sounds of one pass's cues after another's: a march step plays the march's next note, and
+// a stage's start takes the march back to its first.
+class CueSounds {
+ public:
+  // Calls `play(cue, sound)` for each of `cues`, in their order.
+  template <typename F>
+  void ForEach(CueSet cues, F&& play) {
+    cues.ForEach([&](Cue cue) {
+      if (cue == Cue::Stage) march_note_ = 0;
+      play(cue, SoundOf(cue, march_note_));
+      if (cue == Cue::March) march_note_ = (march_note_ + 1) % kMarchNotes;
+    });
+  }
+
+ private:
+  int march_note_ = 0;
+};
+
 }  // namespace vorlimba::sound

@@ -1,0 +1,183 @@
+// The page's side of the sound: Web Audio, started by the player's first key, touch or click
+// (browsers allow no sound before one), the game's sounds as buffers, M to mute, and the
+// volume and the mute kept in the page's local storage as `vorlimba.volume` (0 to 100, 70
+// unless set) and `vorlimba.muted` (true or false). A stored value that makes no sense is
+// one warning on the console, and the default counts. `window.vorlimbaSound` lets the page's
+// own controls mute and unmute: toggleMute(), setMuted(b), muted(), setVolume(v), volume().
+mergeInto(LibraryManager.library, {
+  $VorlimbaSound: {
+    context: null,
+    gain: null,
+    started: false,
+    buffers: [],  // the samples of each sound, by number
+    made: [],     // the same as AudioBuffers
+    playing: [],
+    volume: 70,
+    muted: false,
+
+    init: function() {
+      var sound = VorlimbaSound;
+      if (sound.started) return;
+      sound.started = true;
+      sound.volume = sound.load('vorlimba.volume', function(text) {
+        return /^[0-9]{1,3}$/.test(text) && Number(text) <= 100 ? Number(text) : null;
+      }, 70, 'a whole number from 0 to 100');
+      sound.muted = sound.load('vorlimba.muted', function(text) {
+        return text == 'true' ? true : text == 'false' ? false : null;
+      }, false, 'true or false');
+      var begin = function() { sound.begin(); };
+      ['keydown', 'pointerdown', 'touchstart', 'mousedown'].forEach(function(type) {
+        window.addEventListener(type, begin, true);
+      });
+      window.addEventListener('keydown', function(e) {
+        if (e.code == 'KeyM' && !e.repeat && !e.ctrlKey && !e.altKey && !e.metaKey) {
+          sound.setMuted(!sound.muted);
+        }
+      }, true);
+      // For the page's tests: whether the sound runs.
+      window.VorlimbaSoundState = function() {
+        return sound.context ? sound.context.state : 'none';
+      };
+      window.vorlimbaSound = {
+        toggleMute: function() { sound.setMuted(!sound.muted); },
+        setMuted: function(muted) { sound.setMuted(!!muted); },
+        muted: function() { return sound.muted; },
+        setVolume: function(volume) { sound.setVolume(volume); },
+        volume: function() { return sound.volume; },
+      };
+    },
+
+    load: function(key, parse, fallback, expected) {
+      var text = null;
+      try {
+        text = window.localStorage.getItem(key);
+      } catch (e) {
+        return fallback;  // storage turned off: the defaults, and nothing is kept
+      }
+      if (text === null) return fallback;
+      var value = parse(text);
+      if (value === null) {
+        console.warn('vorlimba: ignoring the stored ' + key + ': it must be ' + expected +
+                     ', not ' + JSON.stringify(text.slice(0, 80)));
+        return fallback;
+      }
+      return value;
+    },
+
+    store: function(key, value) {
+      try {
+        window.localStorage.setItem(key, String(value));
+      } catch (e) {
+        console.warn('vorlimba: cannot keep ' + key + ': ' + e.message);
+      }
+    },
+
+    // The first key, touch or click makes (or wakes) the page's sound.
+    begin: function() {
+      var sound = VorlimbaSound;
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      if (!sound.context) {
+        try {
+          sound.context = new Context({sampleRate: 48000});
+        } catch (e) {
+          sound.context = new Context();  // the browser resamples the sounds
+        }
+        sound.gain = sound.context.createGain();
+        sound.gain.gain.value = sound.level();
+        sound.gain.connect(sound.context.destination);
+      }
+      if (sound.context.state == 'suspended') sound.context.resume();
+    },
+
+    // Loudness follows the square of the volume, as in the window.
+    level: function() {
+      var sound = VorlimbaSound;
+      return sound.muted ? 0 : (sound.volume * sound.volume) / 10000;
+    },
+
+    // A change of level fades over a few milliseconds rather than clicking.
+    apply: function() {
+      var sound = VorlimbaSound;
+      if (!sound.gain) return;
+      var now = sound.context.currentTime;
+      sound.gain.gain.cancelScheduledValues(now);
+      sound.gain.gain.setValueAtTime(sound.gain.gain.value, now);
+      sound.gain.gain.linearRampToValueAtTime(sound.level(), now + 0.01);
+    },
+
+    setMuted: function(muted) {
+      var sound = VorlimbaSound;
+      sound.muted = muted;
+      sound.store('vorlimba.muted', muted);
+      sound.apply();
+    },
+
+    setVolume: function(volume) {
+      var sound = VorlimbaSound;
+      volume = Math.round(Number(volume));
+      if (!(volume >= 0 && volume <= 100)) return;
+      sound.volume = volume;
+      sound.store('vorlimba.volume', volume);
+      sound.apply();
+    },
+
+    buffer: function(id) {
+      var sound = VorlimbaSound;
+      if (!sound.made[id]) {
+        var samples = sound.buffers[id];
+        var made = sound.context.createBuffer(1, samples.length, 48000);
+        var data = made.getChannelData(0);
+        for (var i = 0; i < samples.length; ++i) data[i] = samples[i] / 32768;
+        sound.made[id] = made;
+      }
+      return sound.made[id];
+    },
+  },
+
+  vorlimba_sound_start__deps: ['$VorlimbaSound'],
+  vorlimba_sound_start: function() {
+    VorlimbaSound.init();
+  },
+
+  vorlimba_sound_define__deps: ['$VorlimbaSound'],
+  vorlimba_sound_define: function(id, samples, count) {
+    VorlimbaSound.buffers[id] = HEAP16.slice(samples >> 1, (samples >> 1) + count);
+  },
+
+  vorlimba_sound_play__deps: ['$VorlimbaSound'],
+  vorlimba_sound_play: function(id, name, size) {
+    var sound = VorlimbaSound;
+    // Before the first key, touch or click there is no sound; a context still waking from it
+    // plays the sound as soon as it is awake.
+    if (!sound.context || sound.context.state == 'closed') return;
+    var source = sound.context.createBufferSource();
+    source.buffer = sound.buffer(id);
+    // Each sound has a gain of its own, so that a pause can fade it out alone.
+    var fade = sound.context.createGain();
+    source.connect(fade);
+    fade.connect(sound.gain);
+    source.start();
+    var playing = {source: source, fade: fade};
+    sound.playing.push(playing);
+    source.onended = function() {
+      var at = sound.playing.indexOf(playing);
+      if (at >= 0) sound.playing.splice(at, 1);
+      fade.disconnect();
+    };
+    var watcher = window.vorlimbaTest;
+    if (watcher && watcher.sound) watcher.sound(UTF8ToString(name, size));
+  },
+
+  vorlimba_sound_hold__deps: ['$VorlimbaSound'],
+  vorlimba_sound_hold: function() {
+    var sound = VorlimbaSound;
+    if (!sound.context) return;
+    var now = sound.context.currentTime;
+    sound.playing.forEach(function(playing) {
+      playing.fade.gain.setValueAtTime(1, now);
+      playing.fade.gain.linearRampToValueAtTime(0, now + 0.01);
+      playing.source.stop(now + 0.011);
+    });
+  },
+});
