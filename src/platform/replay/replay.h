@@ -40,6 +40,9 @@ class ReplayBackend final : public Backend {
   [[noreturn]] void End() override;
 
  private:
+  // True once the recording is over and the player plays on.
+  bool live() const { return !recording_.RecordingLasts(deliveries_); }
+
   Backend& inner_;
   ScriptPlayer recording_;
   uint64_t deliveries_ = 0;  // so far; the first, at load, is iteration 0's
