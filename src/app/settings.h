@@ -28,8 +28,8 @@ namespace vorlimba::app {
 // The game's own values. Each is a row in the table of keys in settings.cpp, which reads and
 // writes it: a new setting is a member here and a row there.
 struct Settings {
-  std::optional<int>
-      scale;                // [window] scale: the factor the player last chose; none: the desktop's
+  // [window] scale: the factor the player last chose; none: the desktop's.
+  std::optional<int> scale;
   bool fullscreen = false;  // [window] fullscreen
   int volume = 70;          // [sound] volume: 0 (silent) to 100 (full)
   bool muted = false;       // [sound] muted: M mutes and unmutes
