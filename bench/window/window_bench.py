@@ -3,7 +3,7 @@
 
     window_bench.py --game BUILD/src/vorlimba [--frame-bench BUILD/bench/frame/vorlimba_frame_bench]
                     [--wake-reference BUILD/bench/latency/vorlimba_wake_reference]
-                    [--frames 240] [--seconds 60] [--cases 1,5,full] [--json FILE]
+                    [--frames 240] [--seconds 60] [--cases 1,5,full,silent] [--json FILE]
 
 A benchmark, not a test: it measures and reports against targets, it does not pass or fail
 (exit status 1 only when it could not measure). The game runs once for each case of --cases,
@@ -12,6 +12,10 @@ on a 1920 x 1080 screen managed by openbox, with settings of its own:
     1      the window at factor 1 (no option, no settings)
     5      the window at factor 5 (--scale 5, 900 x 900)
     full   full screen (as saved in its settings), the playfield at factor 6
+    silent the window at factor 1 with no sound device (SDL's audio driver set to one that
+           does not exist); every other case plays its sound through SDL's dummy driver,
+           which takes the samples as a sound card would, so their difference in play is
+           what the sound costs
 
 Each run is measured from outside:
 
@@ -70,6 +74,7 @@ TARGETS = {
     "vmhwm": 40.0,  # MiB
     "frame_work": 20.0,  # µs
     "scaled_cost": 1.5,  # times the processor time at factor 1
+    "sound_play": 0.3,  # % of one core: sound on against sound off, in play
 }
 SCREEN_W, SCREEN_H = 1920, 1080
 # name: (column heading, the game's options, full screen)
@@ -77,6 +82,7 @@ CASES = {
     "1": ("factor 1", [], False),
     "5": ("factor 5 window", ["--scale", "5"], False),
     "full": ("full screen (6)", [], True),
+    "silent": ("factor 1, no sound", [], False),
 }
 
 
@@ -345,8 +351,10 @@ def window_run(args, xvfb, private, case):
         with open(path, "w") as f:
             f.write("[window]\nscale = 1\nfullscreen = true\n")
     watcher = MapWatcher(xvfb.display)
-    game = Game([args.game] + options, game_env(xvfb.display, private),
-                os.path.join(private, "game.log"))
+    env = game_env(xvfb.display, private)
+    if case == "silent":
+        env["SDL_AUDIODRIVER"] = "no-such-driver"
+    game = Game([args.game] + options, env, os.path.join(private, "game.log"))
     try:
         mapped = watcher.wait_for_map(15)
         watcher.close()
@@ -419,7 +427,8 @@ def report(r):
         def cell(run, case):
             text = "%.3f %%" % run[key]
             ok = run[key] <= TARGETS[key.replace("_pct", "")]
-            if case != "1" and base is not None and base[key] > 0 and key != "cpu_paused_pct":
+            if case not in ("1", "silent") and base is not None and base[key] > 0 and \
+                    key != "cpu_paused_pct":
                 ratio = run[key] / base[key]
                 text += " (%.1fx)" % ratio
                 ok = ok and ratio <= TARGETS["scaled_cost"]
@@ -466,6 +475,16 @@ def report(r):
     ]
     text = table(rows)
 
+    silent = r["cases"].get("silent")
+    if base is not None and silent is not None:
+        cost = base["cpu_play_pct"] - silent["cpu_play_pct"]
+        text += "\n\n" + table([
+            ("the sound, in stage play at factor 1", "processor", "target", ""),
+            ("sound on (SDL's dummy driver) less no sound device", "%+.3f %%" % cost,
+             "<= %.1f %% of a core" % TARGETS["sound_play"],
+             verdict(cost <= TARGETS["sound_play"])),
+        ])
+
     work = [("frame work (no window)", "time", "target", "")]
     for name, us in sorted(r.get("frame_bench", {}).items()):
         if name.startswith("BM_RestoreState"):
@@ -487,7 +506,7 @@ def main():
     parser.add_argument("--frames", type=int, default=240, help="frames of play to time")
     parser.add_argument("--wake-reference", help="the vorlimba_wake_reference binary")
     parser.add_argument("--seconds", type=float, default=60, help="wall time per CPU sample")
-    parser.add_argument("--cases", default="1,5,full",
+    parser.add_argument("--cases", default="1,5,full,silent",
                         help="which runs, comma-separated: %s" % ", ".join(CASES))
     parser.add_argument("--json", help="also write the figures to this file")
     args = parser.parse_args()
