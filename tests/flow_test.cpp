@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -239,13 +240,37 @@ TEST_F(SceneTest, EndingShowsThePictureAndThirteenCentredLines) {
   ASSERT_EQ(texts.size(), 13u);
   EXPECT_EQ(texts[1].text, "「Vorlimba」");
   EXPECT_EQ(texts[12].text, "END");
-  EXPECT_EQ(texts[0].x, 90.0f);  // an empty line is placed at the middle
-  EXPECT_FLOAT_EQ(texts[12].x, (180.0f - MeasureText("END")) / 2);
-  for (size_t i = 1; i < texts.size(); ++i)
-    EXPECT_GT(texts[i].y, texts[i - 1].y);
-  EXPECT_EQ(texts[0].y, 0.0f);
   for (const auto& t : texts)
     EXPECT_EQ(t.colour, kWhite);
+
+  // On the picture, line after line from the top, each line's white ink centred and within
+  // its own band, the last one still on the playfield; the dim picture has no white in it.
+  const Image& image = core_.playfield().image();
+  const float band = texts[1].y - texts[0].y;
+  ASSERT_GT(band, 0.0f);
+  EXPECT_EQ(texts[0].y, 0.0f);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i].y, band * static_cast<float>(i)) << "line " << i + 1;
+    const int top = static_cast<int>(texts[i].y);
+    const int bottom = std::min(kPlayfieldSize, static_cast<int>(texts[i].y + band));
+    int left = kPlayfieldSize;
+    int right = -1;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < kPlayfieldSize; ++x) {
+        if (image.At(x, y) != kWhite) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    if (texts[i].text.empty()) {
+      EXPECT_EQ(right, -1) << "line " << i + 1 << " is empty";
+      continue;
+    }
+    ASSERT_GE(right, 0) << texts[i].text;
+    // Centred: the margins differ by little more than the glyphs' own side bearings.
+    EXPECT_LE(std::abs(left - (kPlayfieldSize - 1 - right)), 4) << texts[i].text;
+  }
+  EXPECT_LE(texts.back().y + band, static_cast<float>(kPlayfieldSize));
 }
 
 TEST_F(SceneTest, ANewGameStartsAsTheFirstOne) {

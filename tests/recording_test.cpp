@@ -75,20 +75,12 @@ std::string RecordGame(std::vector<ScriptEvent> events, uint64_t iterations, uin
   return RecordingOpening("test", 0) + sink.text;
 }
 
-bool SameDraws(const std::vector<DrawCall>& a, const std::vector<DrawCall>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const DrawCall& x, const DrawCall& y) {
-                      return x.source == y.source && x.dx == y.dx && x.dy == y.dy && x.w == y.w &&
-                             x.h == y.h && x.sx == y.sx && x.sy == y.sy;
-                    });
-}
-
 void ExpectSameGame(const std::vector<Frame>& recorded, const std::vector<Frame>& replayed) {
   ASSERT_EQ(replayed.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     ASSERT_EQ(std::memcmp(&replayed[i].state, &recorded[i].state, sizeof(GameState)), 0)
         << "the game states part at iteration " << i;
-    ASSERT_TRUE(SameDraws(replayed[i].draws, recorded[i].draws)) << "iteration " << i;
+    ASSERT_TRUE(replayed[i].draws == recorded[i].draws) << "iteration " << i;
     ASSERT_EQ(replayed[i].sen_visible, recorded[i].sen_visible) << "iteration " << i;
     ASSERT_EQ(replayed[i].sen_x2, recorded[i].sen_x2) << "iteration " << i;
   }

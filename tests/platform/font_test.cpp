@@ -1,12 +1,10 @@
-// The playfield font: text widths, the line, how glyphs are drawn, and the ending's credits.
+// The playfield font: text widths, the line, and how glyphs are drawn.
 #include "pictures/font.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "pictures/image.h"
@@ -41,35 +39,30 @@ Ink InkOf(const Image& image, Rgb colour, int y0 = 0, int y1 = -1) {
   return ink;
 }
 
-float SumOfGlyphs(std::string_view ascii) {
-  float sum = 0;
-  for (char c : ascii)
-    sum += FontTextWidth(std::string_view(&c, 1));
-  return sum;
-}
-
-TEST(FontWidth, AddsTheAdvancesOfTheGlyphs) {
-  EXPECT_EQ(FontTextWidth(""), 0.0f);
-  for (std::string_view text : {"==>> Staff <<==", "Produced by Tamrel", "SpecialThanks",
-                                "Orvindale", "and You", "END", "AVAVA Wavy jig, fox!"}) {
-    EXPECT_EQ(FontTextWidth(text), SumOfGlyphs(text)) << text;
-  }
-  // The title's brackets are the font's own glyphs, each three bytes of UTF-8.
-  EXPECT_EQ(FontTextWidth("「Vorlimba」"),
-            FontTextWidth("「") + FontTextWidth("Vorlimba") + FontTextWidth("」"));
-}
-
 TEST(FontWidth, IsTheFontsWholePixelAdvancesAt12Px) {
   // The face's advance widths at 12 px, rounded to whole pixels: i 3.23, W 11.14, space 3.23,
-  // and the proportional corner brackets 6.84 each.
-  EXPECT_EQ(FontTextWidth("i"), 3.0f);
-  EXPECT_EQ(FontTextWidth("W"), 11.0f);
-  EXPECT_EQ(FontTextWidth(" "), 3.0f);
-  EXPECT_EQ(FontTextWidth("「"), 7.0f);
-  EXPECT_EQ(FontTextWidth("」"), 7.0f);
-  // 「 V o r l i m b a 」: 7 + 8 + 7 + 4 + 3 + 3 + 10 + 7 + 7 + 7.
-  EXPECT_EQ(FontTextWidth("「Vorlimba」"), 63.0f);
-  EXPECT_LT(FontTextWidth("iiii"), FontTextWidth("WWWW"));
+  // and the proportional corner brackets (each three bytes of UTF-8) 6.84 each.
+  struct Case {
+    const char* text;
+    float width;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"i", 3},
+      {"W", 11},
+      {" ", 3},
+      {"「", 7},
+      {"」", 7},
+      {"iiii", 12},
+      {"WWWW", 44},
+      // 「 V o r l i m b a 」: 7 + 8 + 7 + 4 + 3 + 3 + 10 + 7 + 7 + 7.
+      {"「Vorlimba」", 63},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontTextWidth(c.text), c.width) << c.text;
+  }
+  // No pair of glyphs is kerned: A and V, which most faces pull together, do not overlap.
+  EXPECT_EQ(FontTextWidth("AVAVA"), 3 * FontTextWidth("A") + 2 * FontTextWidth("V"));
 }
 
 TEST(FontWidth, AnythingTheFontCannotShowTakesASpace) {
@@ -196,36 +189,32 @@ TEST(FontDrawing, ClipsToTheImage) {
 }
 
 TEST(FontDrawing, CornerBracketsAreBracketsNotBoxes) {
-  // 「 is a corner open to the lower right; 」 one open to the upper left.
-  Image open(20, 20);
-  DrawText(open, 4, 2, "「", kWhite);
-  const Ink a = InkOf(open, kWhite);
-  ASSERT_GT(a.count, 6);
-  EXPECT_EQ(open.At(a.left, a.top), kWhite);
-  EXPECT_EQ(open.At(a.right, a.top), kWhite);
-  EXPECT_EQ(open.At(a.left, a.bottom), kWhite);
-  EXPECT_NE(open.At(a.right, a.bottom), kWhite);
-
-  Image close(20, 20);
-  DrawText(close, 4, 2, "」", kWhite);
-  const Ink b = InkOf(close, kWhite);
-  ASSERT_GT(b.count, 6);
-  EXPECT_EQ(close.At(b.right, b.bottom), kWhite);
-  EXPECT_EQ(close.At(b.left, b.bottom), kWhite);
-  EXPECT_EQ(close.At(b.right, b.top), kWhite);
-  EXPECT_NE(close.At(b.left, b.top), kWhite);
-  EXPECT_LT(a.top, b.top);  // the opening bracket stands high, the closing one low
+  // Each bracket is a corner: three corners of its ink's box are lit, the open one is not.
+  struct Case {
+    const char* glyph;
+    bool top_left, top_right, bottom_left, bottom_right;
+  };
+  const Case cases[] = {
+      {"「", true, true, true, false},  // open to the lower right
+      {"」", false, true, true, true},  // open to the upper left
+  };
+  int tops[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    Image image(20, 20);
+    DrawText(image, 4, 2, c.glyph, kWhite);
+    const Ink ink = InkOf(image, kWhite);
+    ASSERT_GT(ink.count, 6) << c.glyph;
+    EXPECT_EQ(image.At(ink.left, ink.top) == kWhite, c.top_left) << c.glyph;
+    EXPECT_EQ(image.At(ink.right, ink.top) == kWhite, c.top_right) << c.glyph;
+    EXPECT_EQ(image.At(ink.left, ink.bottom) == kWhite, c.bottom_left) << c.glyph;
+    EXPECT_EQ(image.At(ink.right, ink.bottom) == kWhite, c.bottom_right) << c.glyph;
+    tops[i] = ink.top;
+  }
+  EXPECT_LT(tops[0], tops[1]);  // the opening bracket stands high, the closing one low
 }
 
-// The ending's credits as PrintCentered puts them on the playfield.
-// clang-format off
-const char* const kCredits[] = {
-    "", "「Vorlimba」", "", "==>> Staff <<==", "", "Produced by Tamrel", "",
-    "SpecialThanks", "", "Orvindale", "and You", "", "END",
-};
-// clang-format on
-
-TEST(FontCredits, EmptyLineDrawsNothingAndMovesDownOneLine) {
+TEST(FontLine, AnEmptyLineDrawsNothingAndMovesDownOneLine) {
   Playfield playfield;
   playfield.Clear();
   playfield.SetTextX(90);
@@ -238,34 +227,6 @@ TEST(FontCredits, EmptyLineDrawsNothingAndMovesDownOneLine) {
   const Ink end = InkOf(playfield.image(), kWhite);
   EXPECT_GE(end.top, FontLineHeight());
   EXPECT_LT(end.bottom, 2 * FontLineHeight());
-}
-
-TEST(FontCredits, ThirteenCentredLinesStackFromTheTop) {
-  Playfield playfield;
-  playfield.Clear();
-  for (const char* text : kCredits) {
-    playfield.SetTextX((180.0f - FontTextWidth(text)) / 2);
-    playfield.SetTextColor(kWhite);
-    playfield.PrintLine(text);
-  }
-  const Image& image = playfield.image();
-  const int line = FontLineHeight();
-  ASSERT_LE(13 * line, kPlayfieldSize);  // every line fits on the playfield
-  for (int i = 0; i < 13; ++i) {
-    const Ink ink = InkOf(image, kWhite, i * line, (i + 1) * line);
-    const std::string_view text = kCredits[i];
-    if (text.empty()) {
-      EXPECT_TRUE(ink.empty()) << "line " << i + 1;
-      continue;
-    }
-    ASSERT_FALSE(ink.empty()) << text;
-    // Centred: the margins left and right of the ink differ by little more than the glyphs'
-    // own side bearings.
-    const int left_margin = ink.left;
-    const int right_margin = kPlayfieldSize - 1 - ink.right;
-    EXPECT_LE(std::abs(left_margin - right_margin), 4) << text;
-  }
-  EXPECT_TRUE(InkOf(image, kWhite, 13 * line, kPlayfieldSize).empty());
 }
 
 }  // namespace

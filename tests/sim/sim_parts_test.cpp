@@ -33,58 +33,65 @@ std::string PrivateTempPath(const std::string& name) {
 
 using Action = ScriptEvent::Action;
 
-TEST(ScriptTest, ReadsEventsInFileOrder) {
-  const ScriptResult r = ParseScript(
-      "# a comment\n"
-      "\n"
-      "  0 Return down  \n"
-      "0\tReturn up\r\n"
-      "   # an indented comment\n"
-      "12 Left tap\n"
-      "12 Right down\n"
-      "40 Space up\n"
-      "41 close",
-      "s.keys");
-  ASSERT_EQ(r.error, "");
-  const std::vector<ScriptEvent> want = {
-      {0, Action::Down, Key::Return}, {0, Action::Up, Key::Return},
-      {12, Action::Tap, Key::Left},   {12, Action::Down, Key::Right},
-      {40, Action::Up, Key::Space},   {41, Action::Close, Key::Return},
+TEST(ScriptTest, ReadsEventsInFileOrderAndTellsARecordingByItsMark) {
+  struct Case {
+    const char* what;
+    const char* text;
+    std::vector<ScriptEvent> events;  // a close's key is not compared
+    bool recording;
   };
-  ASSERT_EQ(r.events.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(r.events[i].iteration, want[i].iteration) << "event " << i;
-    EXPECT_EQ(r.events[i].action, want[i].action) << "event " << i;
-    if (want[i].action != Action::Close) {
-      EXPECT_EQ(r.events[i].key, want[i].key) << "event " << i;
+  const Case cases[] = {
+      {"a key script, with comments, blank lines, tabs and CRLF",
+       "# a comment\n"
+       "\n"
+       "  0 Return down  \n"
+       "0\tReturn up\r\n"
+       "   # an indented comment\n"
+       "12 Left tap\n"
+       "12 Right down\n"
+       "40 Space up\n"
+       "41 close",
+       {{0, Action::Down, Key::Return},
+        {0, Action::Up, Key::Return},
+        {12, Action::Tap, Key::Left},
+        {12, Action::Down, Key::Right},
+        {40, Action::Up, Key::Space},
+        {41, Action::Close, Key::Return}},
+       false},
+      {"a recording, with a byte order mark and its opening comment",
+       "\xef\xbb\xbf# vorlimba 1.0.0, 2024-05-01\n"
+       "0 recording\n"
+       "0 Return down\n"
+       "3 tick\n"
+       "3 Return up\n"
+       "4 tick\n"
+       "9 close\n",
+       {{0, Action::Recording, Key::Return},
+        {0, Action::Down, Key::Return},
+        {3, Action::Tick, Key::Return},
+        {3, Action::Up, Key::Return},
+        {4, Action::Tick, Key::Return},
+        {9, Action::Close, Key::Return}},
+       true},
+      {"a key script without the mark",
+       "0 Return down\n1 close\n",
+       {{0, Action::Down, Key::Return}, {1, Action::Close, Key::Return}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScriptResult r = ParseScript(c.text, "s.keys");
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.events.size(), c.events.size());
+    for (size_t i = 0; i < c.events.size(); ++i) {
+      EXPECT_EQ(r.events[i].iteration, c.events[i].iteration) << "event " << i;
+      EXPECT_EQ(r.events[i].action, c.events[i].action) << "event " << i;
+      if (c.events[i].action != Action::Close) {
+        EXPECT_EQ(r.events[i].key, c.events[i].key) << "event " << i;
+      }
     }
+    EXPECT_EQ(IsRecording(r.events), c.recording);
   }
-}
-
-TEST(ScriptTest, ReadsARecordingWithItsMarkFirst) {
-  const ScriptResult r = ParseScript(
-      "\xef\xbb\xbf# vorlimba 1.0.0, 2024-05-01\n"
-      "0 recording\n"
-      "0 Return down\n"
-      "3 tick\n"
-      "3 Return up\n"
-      "4 tick\n"
-      "9 close\n",
-      "r.keys");
-  ASSERT_EQ(r.error, "");
-  const std::vector<ScriptEvent> want = {
-      {0, Action::Recording, Key::Return}, {0, Action::Down, Key::Return},
-      {3, Action::Tick, Key::Return},      {3, Action::Up, Key::Return},
-      {4, Action::Tick, Key::Return},      {9, Action::Close, Key::Return},
-  };
-  ASSERT_EQ(r.events.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(r.events[i].iteration, want[i].iteration) << "event " << i;
-    EXPECT_EQ(r.events[i].action, want[i].action) << "event " << i;
-  }
-  EXPECT_EQ(r.events[3].key, Key::Return);
-  EXPECT_TRUE(IsRecording(r.events));
-  EXPECT_FALSE(IsRecording(ParseScript("0 Return down\n1 close\n", "k.keys").events));
   EXPECT_FALSE(IsRecording({}));
 }
 
@@ -254,43 +261,6 @@ TEST(TextTest, WholeNumbersAreDigitsUpTo2To63Minus1) {
   EXPECT_EQ(ParseWholeNumber("4294967296", UINT32_MAX), std::nullopt);
 }
 
-TEST(TraceFormTest, NumbersAreShortestWithoutExponent) {
-  const struct {
-    float value;
-    const char* text;
-  } cases[] = {
-      {178.0f, "178"},   {178.5f, "178.5"}, {0.0f, "0"},          {9.0f, "9"},
-      {-3.25f, "-3.25"}, {0.1f, "0.1"},     {1e-7f, "0.0000001"}, {3e9f, "3000000000"},
-      {12.75f, "12.75"}, {100.0f, "100"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    AppendNumber(out, c.value);
-    EXPECT_EQ(out, c.text);
-  }
-}
-
-TEST(TraceFormTest, StringsAreEscapedForJsonAndKeepUtf8) {
-  const struct {
-    std::string text;
-    const char* json;
-  } cases[] = {
-      {"STAGE 1", "\"STAGE 1\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"back\\slash", "\"back\\\\slash\""},
-      {"tab\there\nnew", "\"tab\\there\\nnew\""},
-      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-      {"\x1f\x7f", "\"\\u001f\x7f\""},
-      {"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae",
-       "\"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae\""},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    AppendJsonString(out, c.text);
-    EXPECT_EQ(out, c.json);
-  }
-}
-
 // A platform core for a frame made by hand, with no game running on it.
 class TraceLineTest : public testing::Test {
  protected:
@@ -327,6 +297,51 @@ class TraceLineTest : public testing::Test {
   VirtualBackend backend{0, {}, 1};
   Core core{backend, [] {}};  // no timer: nothing runs the game here
 };
+
+// A text's place is a float in the shortest form that reads back as the same float, never
+// with an exponent.
+TEST_F(TraceLineTest, NumbersAreShortestWithoutExponent) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {178.0f, "178"},   {178.5f, "178.5"}, {0.0f, "0"},          {9.0f, "9"},
+      {-3.25f, "-3.25"}, {0.1f, "0.1"},     {1e-7f, "0.0000001"}, {3e9f, "3000000000"},
+      {12.75f, "12.75"}, {100.0f, "100"},
+  };
+  for (const auto& c : cases) {
+    core.playfield().Clear();
+    core.playfield().SetTextX(c.value);
+    core.playfield().PrintLine("");
+    const std::string line = Line();
+    EXPECT_NE(line.find(std::string("\"texts\":[[") + c.text + ",0,\"\"]]"), std::string::npos)
+        << c.text << " in " << line;
+  }
+}
+
+// A text is a JSON string: quotes, backslashes and control characters escaped, UTF-8 as it is.
+TEST_F(TraceLineTest, TextsAreEscapedForJsonAndKeepUtf8) {
+  const struct {
+    std::string text;
+    const char* json;
+  } cases[] = {
+      {"STAGE 1", "\"STAGE 1\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"tab\there\nnew", "\"tab\\there\\nnew\""},
+      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"\x1f\x7f", "\"\\u001f\x7f\""},
+      {"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae",
+       "\"Gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\xae\""},
+  };
+  for (const auto& c : cases) {
+    core.playfield().Clear();
+    core.playfield().PrintLine(c.text);
+    const std::string line = Line();
+    EXPECT_NE(line.find(std::string("\"texts\":[[0,0,") + c.json + "]]"), std::string::npos)
+        << c.json << " in " << line;
+  }
+}
 
 // Each part of the line at its widest, alone, so that a part the bound counts short shows.
 TEST_F(TraceLineTest, TheWidestStateFitsTheBound) {
@@ -390,7 +405,7 @@ TEST_F(TraceLineTest, FileHoldsEveryLineWhateverItsLength) {
   std::string want;
   auto write = [&](uint64_t i) {
     ASSERT_TRUE(file.Write(i, 16, state, core, error)) << error;
-    AppendTraceLine(want, i, 16, state, core);
+    want += Line(i, 16);
   };
   for (uint64_t i = 0; i < 400; ++i)
     write(i);  // a megabyte and more: the buffer is written out on the way
@@ -413,16 +428,31 @@ TEST(OptionsTest, PicturesAreChosenByListEveryKOrAll) {
     EXPECT_EQ(r.error, "");
     return r.options;
   };
-  const Options at = parse({"--png", "d", "--png-at", "250,0,7"});
-  const Options every = parse({"--png", "d", "--png-every", "4"});
-  const Options all = parse({"--png", "d"});
-  const Options none = parse({"--trace", "-"});
-  for (uint64_t i = 0; i < 300; ++i) {
-    EXPECT_EQ(at.WantsPicture(i), i == 0 || i == 7 || i == 250) << i;
-    EXPECT_EQ(every.WantsPicture(i), i % 4 == 0) << i;
-    EXPECT_TRUE(all.WantsPicture(i)) << i;
-    EXPECT_FALSE(none.WantsPicture(i)) << i;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<uint64_t> wanted;  // of the iterations 0 to 12
+  };
+  const Case cases[] = {
+      {{"--png", "d", "--png-at", "12,0,7"}, {0, 7, 12}},
+      {{"--png", "d", "--png-every", "4"}, {0, 4, 8, 12}},
+      {{"--png", "d", "--png-every", "5"}, {0, 5, 10}},
+      {{"--png", "d", "--png-every", "1"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {{"--png", "d"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {{"--trace", "-"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Options options = parse(c.args);
+    std::vector<uint64_t> wanted;
+    for (uint64_t i = 0; i <= 12; ++i) {
+      if (options.WantsPicture(i)) wanted.push_back(i);
+    }
+    EXPECT_EQ(wanted, c.wanted) << testing::PrintToString(c.args);
   }
+  // A listed iteration far out is taken, and its neighbours are not.
+  const Options far = parse({"--png", "d", "--png-at", "250"});
+  EXPECT_TRUE(far.WantsPicture(250));
+  EXPECT_FALSE(far.WantsPicture(249));
+  EXPECT_FALSE(far.WantsPicture(251));
 }
 
 TEST(OptionsTest, HelpOrVersionEndsTheReadingWhereItStands) {

@@ -317,18 +317,6 @@ constexpr size_t kTextBound = 1 + 2 * (kNumberWidth + 1) + 2;
 
 }  // namespace
 
-void AppendNumber(std::string& out, float value) {
-  char digits[kNumberWidth];
-  out.append(digits, PutNumber(digits, value));
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  const size_t start = out.size();
-  out.resize(start + JsonStringBound(text.size()));
-  char* const begin = out.data() + start;
-  out.resize(start + static_cast<size_t>(PutJsonString(begin, text) - begin));
-}
-
 size_t TraceLineBound(const Core& core) {
   size_t bound = kFixedBound + core.playfield().draws().size() * kDrawBound;
   for (const TextCall& t : core.playfield().texts())
@@ -392,15 +380,6 @@ char* WriteTraceLine(char* out, uint64_t iteration, uint32_t clock, const GameSt
   out = Put(out, "],\"rnd\":");
   out = PutUnsigned(out, core.rnd_count());
   return Put(out, "}\n");
-}
-
-void AppendTraceLine(std::string& out, uint64_t iteration, uint32_t clock, const GameState& state,
-                     const Core& core) {
-  const size_t start = out.size();
-  out.resize(start + TraceLineBound(core));
-  char* const begin = out.data() + start;
-  const char* const end = WriteTraceLine(begin, iteration, clock, state, core);
-  out.resize(start + static_cast<size_t>(end - begin));
 }
 
 TraceFile::~TraceFile() {

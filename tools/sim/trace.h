@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "game/state.h"
@@ -21,16 +20,6 @@ size_t TraceLineBound(const Core& core);
 // the gauge lines, the draws and texts of the frame and the random count. Returns the line's end.
 char* WriteTraceLine(char* out, uint64_t iteration, uint32_t clock, const GameState& state,
                      const Core& core);
-
-// Appends that line to `out`.
-void AppendTraceLine(std::string& out, uint64_t iteration, uint32_t clock, const GameState& state,
-                     const Core& core);
-
-// Appends `text` as a JSON string, quotes included. UTF-8 passes through as it is.
-void AppendJsonString(std::string& out, std::string_view text);
-
-// A float in the shortest form that reads back as the same float, never with an exponent.
-void AppendNumber(std::string& out, float value);
 
 // Collects trace lines in a large buffer and writes it out in big pieces. The file only ever
 // ends with a whole line: when a write fails (a full disk, a file-size limit) what it wrote of
