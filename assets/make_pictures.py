@@ -5,6 +5,7 @@
   assets/title.bmp   360 x 180  the title screen (left half) and the ending backdrop (right)
   assets/icon.bmp     32 x 32   the window icon
   assets/icons/vorlimba-{32,64,128,256}.png   the icon for desktop installation
+  assets/icons/vorlimba.ico   the Windows program's icon (16 to 256 pixels)
 
 All three BMPs are uncompressed 8-bit palettised bitmaps: a 40-byte BITMAPINFOHEADER, a
 256-entry palette whose index 0 is black, one byte a pixel, rows bottom-up and padded to four
@@ -809,6 +810,44 @@ def bmp8_bytes(canvas):
     return header + info + bytes(pal) + bytes(pixels)
 
 
+def ico_bytes(icon):
+    """A Windows icon file of `icon` (32 x 32) at 16, 32, 64, 128 and 256 pixels.
+
+    Each size up to 128 is a 32-bit bitmap with its AND mask, as every reader of icons knows
+    them; 256 is a PNG, as Windows keeps its large icons. The whole factors stay sharp; 16 is
+    the average of each 2 x 2 block, which keeps the letters readable in a task bar.
+    """
+    entries = []
+    for size in (16, 32, 64, 128, 256):
+        resample = Image.BOX if size < 32 else Image.NEAREST
+        image = icon.convert("RGBA").resize((size, size), resample)
+        if size == 256:
+            import io
+            out = io.BytesIO()
+            image.save(out, format="PNG", optimize=False)
+            data = out.getvalue()
+        else:
+            # The height counts the colour rows and the mask's rows, bottom-up.
+            info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+            pixels = bytearray()
+            for y in reversed(range(size)):
+                for x in range(size):
+                    r, g, b, a = image.getpixel((x, y))
+                    pixels += bytes((b, g, r, a))
+            mask_stride = ((size + 31) // 32) * 4
+            data = info + bytes(pixels) + bytes(mask_stride * size)  # all opaque
+        entries.append((size, data))
+    header = struct.pack("<HHH", 0, 1, len(entries))
+    directory = bytearray()
+    body = bytearray()
+    offset = 6 + 16 * len(entries)
+    for size, data in entries:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data),
+                                 offset + len(body))
+        body += data
+    return header + bytes(directory) + bytes(body)
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -824,6 +863,7 @@ def main():
         path = os.path.join(HERE, "icons", f"vorlimba-{size}.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         icon.resize((size, size), Image.NEAREST).save(path, optimize=False)
+    write(os.path.join(HERE, "icons", "vorlimba.ico"), ico_bytes(icon))
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@
 # into src/, so an include of a header from a layer above does not build.
 #
 #   programs (vorlimba, vorlimba-sim, the page) may include everything
-#   backends (sdl, virtual, web, replay)    their own folder, the platform core, the pictures
-#                                           (and the virtual backend and the replay the key
+#   backends (sdl, virtual, web, win32,     their own folder, the platform core, the pictures
+#             replay)                       (and the virtual backend and the replay the key
 #                                           script)
 #   key script (platform/script)            its own folder, the platform core, the pictures
 #   game                                    game/, and platform/platform.h alone
@@ -35,3 +35,4 @@ vorlimba_layer_view(sdl platform/sdl)
 vorlimba_layer_view(script platform/script)
 vorlimba_layer_view(replay platform/replay)
 vorlimba_layer_view(web platform/web)
+vorlimba_layer_view(win32 platform/win32)

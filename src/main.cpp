@@ -2,21 +2,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/frame_log.h"
+#include "app/launch.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "cues/cues.h"
-#include "game/loop.h"
-#include "game/state.h"
-#include "platform/core.h"
-#include "platform/recorder.h"
-#include "platform/replay/replay.h"
-#include "platform/script/script.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/text.h"
@@ -62,28 +55,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // A recording to show is read whole before the window opens: a bad one is told at once, in
-  // the simulator's words.
-  std::vector<vorlimba::ScriptEvent> recording;
-  if (parsed.options.replay) {
-    vorlimba::ScriptResult script = vorlimba::LoadRecording(*parsed.options.replay);
-    if (!script.error.empty()) {
-      std::fprintf(stderr, "vorlimba: %s\n", script.error.c_str());
-      return 2;
-    }
-    recording = std::move(script.events);
-  }
-  // The recording's file is made before the window opens, so a bad path is told at once.
-  std::unique_ptr<vorlimba::RecordingFile> record_file;
-  if (parsed.options.record) {
-    std::string failure;
-    record_file = vorlimba::RecordingFile::Create(
-        *parsed.options.record, vorlimba::RecordingOpening(VORLIMBA_VERSION, std::time(nullptr)),
-        failure);
-    if (!record_file) {
-      std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
-      return 2;
-    }
+  vorlimba::app::Launch launch;
+  if (const std::string failure =
+          vorlimba::app::PrepareLaunch(parsed.options, VORLIMBA_VERSION, launch);
+      !failure.empty()) {
+    std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+    return 2;
   }
 
   // The window opens as the player left it, unless the command line says otherwise: --scale
@@ -136,34 +113,6 @@ int main(int argc, char** argv) {
     std::replace(audio_failure.begin(), audio_failure.end(), '\n', ' ');
     std::fprintf(stderr, "vorlimba: no sound: %s\n", audio_failure.c_str());
   }
-  vorlimba::Backend* backend = window.get();
-  std::unique_ptr<vorlimba::ReplayBackend> replay;
-  if (parsed.options.replay) {
-    replay = std::make_unique<vorlimba::ReplayBackend>(*backend, std::move(recording));
-    backend = replay.get();
-  }
-  // For the tests that watch the window from outside: which iteration each frame shows.
-  std::unique_ptr<vorlimba::FrameLog> frame_log;
-  if (const char* path = std::getenv("VORLIMBA_FRAME_LOG"); path != nullptr && *path != '\0') {
-    std::string failure;
-    frame_log = vorlimba::FrameLog::Create(*backend, path, failure);
-    if (!frame_log) {
-      std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
-      return 2;
-    }
-    backend = frame_log.get();
-  }
-
-  // The platform calls the game only through its timer handler; the game reaches the
-  // platform only through the operations of platform.h. The core also asks whether a game is
-  // under way, for only a game can be paused.
-  vorlimba::Core core(*backend, vorlimba::Timer1_Timer,
-                      [] { return vorlimba::gs.InGame == vorlimba::kTrue; });
-  std::unique_ptr<vorlimba::Recorder> recorder;
-  if (record_file) {
-    recorder = std::make_unique<vorlimba::Recorder>(*record_file);
-    core.set_recorder(recorder.get());
-  }
   // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   vorlimba::cues::CueObserver heard(
       [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
@@ -172,7 +121,7 @@ int main(int argc, char** argv) {
       [&audio](bool held) {
         if (audio && held) audio->Hold();
       });
-  core.set_pass_observer(&heard);
-  vorlimba::InstallCore(core);
-  vorlimba::Main();  // never returns: closing the window ends the process
+  const std::string failure = vorlimba::app::RunGame(*window, launch, &heard);
+  std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
+  return 2;
 }

@@ -2,12 +2,26 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorlimba {
 
+namespace {
+
+ssize_t SystemWrite(int fd, const void* bytes, size_t count) {
+#ifdef _WIN32
+  // Windows counts a write's bytes in an unsigned int: at most 1 GiB a call.
+  return ::write(fd, bytes, static_cast<unsigned>(std::min<size_t>(count, size_t{1} << 30)));
+#else
+  return ::write(fd, bytes, count);
+#endif
+}
+
+}  // namespace
+
 int WriteAll(int fd, std::string_view bytes, WriteFunction write) {
-  if (write == nullptr) write = ::write;
+  if (write == nullptr) write = SystemWrite;
   while (!bytes.empty()) {
     const ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -57,12 +60,19 @@ void OnStopSignal(int signal_number) {
 // Once outputs exist, a signal only raises the flag that the run checks between two frames;
 // a write that it interrupts goes on, so that the trace line being written is finished.
 void CatchStopSignals() {
+#ifdef _WIN32
+  // Windows has no sigaction: Ctrl+C and Ctrl+Break reach the handler through signal().
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  std::signal(SIGBREAK, OnStopSignal);
+#else
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 int StoppedStatus() {
@@ -187,6 +197,7 @@ int Run(const Options& options) {
 // closed one is held by /dev/null, opened the other way round, so that reading or writing it
 // still fails as on a closed one.
 void HoldClosedStandardDescriptors() {
+#ifndef _WIN32
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
@@ -195,6 +206,7 @@ void HoldClosedStandardDescriptors() {
       ::close(held);
     }
   }
+#endif
 }
 }  // namespace
 
@@ -202,8 +214,13 @@ int main(int argc, char** argv) {
   HoldClosedStandardDescriptors();
   // A reader that leaves the pipe, or a file that reaches the size limit (ulimit -f), makes the
   // next write fail (exit 1, with the reason) instead of killing the program.
+#ifdef _WIN32
+  // Traces on standard output keep their LF line ends.
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   CatchStopSignals();
 
   const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));

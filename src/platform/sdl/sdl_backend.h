@@ -63,23 +63,6 @@ struct NamedDisplays {
 };
 NamedDisplays DisplaysTried(const char* requested, const char* display, const char* wayland);
 
-// The window's size and mode, as the player last chose them.
-struct WindowChoice {
-  int scale = 1;  // the window's factor (full screen shows the largest that fits instead)
-  bool fullscreen = false;
-};
-
-// How the window opens, and whom it tells of the player's changes.
-struct WindowSetup {
-  std::optional<int> scale;        // asked for on the command line: it must fit the screen
-  std::optional<int> saved_scale;  // the player's last choice: made to fit the screen
-  bool fullscreen = false;
-  // Called whenever the player changes the factor or switches full screen.
-  std::function<void(const WindowChoice&)> on_change;
-  // Called when the player presses M, which mutes and unmutes the sound; the game never sees it.
-  std::function<void()> on_mute;
-};
-
 struct OpenError {
   std::string reason;  // one line
   // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:

@@ -1,0 +1,63 @@
+#include "app/launch.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/frame_log.h"
+#include "game/loop.h"
+#include "game/state.h"
+#include "platform/core.h"
+#include "platform/replay/replay.h"
+#include "platform/script/script.h"
+
+namespace vorlimba::app {
+
+std::string PrepareLaunch(const Options& options, std::string_view version, Launch& launch) {
+  // A recording to show is read whole before the window opens: a bad one is told at once, in
+  // the simulator's words.
+  if (options.replay) {
+    ScriptResult script = LoadRecording(*options.replay);
+    if (!script.error.empty()) return script.error;
+    launch.replay = true;
+    launch.recording = std::move(script.events);
+  }
+  if (options.record) {
+    std::string failure;
+    launch.record_file = RecordingFile::Create(
+        *options.record, RecordingOpening(version, std::time(nullptr)), failure);
+    if (!launch.record_file) return failure;
+  }
+  return {};
+}
+
+std::string RunGame(Backend& window, Launch& launch, PassObserver* heard) {
+  Backend* backend = &window;
+  std::unique_ptr<ReplayBackend> replay;
+  if (launch.replay) {
+    replay = std::make_unique<ReplayBackend>(*backend, std::move(launch.recording));
+    backend = replay.get();
+  }
+  // For the tests that watch the window from outside: which iteration each frame shows.
+  std::unique_ptr<FrameLog> frame_log;
+  if (const char* path = std::getenv("VORLIMBA_FRAME_LOG"); path != nullptr && *path != '\0') {
+    std::string failure;
+    frame_log = FrameLog::Create(*backend, path, failure);
+    if (!frame_log) return failure;
+    backend = frame_log.get();
+  }
+
+  // The platform calls the game only through its timer handler; the game reaches the
+  // platform only through the operations of platform.h. The core also asks whether a game is
+  // under way, for only a game can be paused.
+  Core core(*backend, Timer1_Timer, [] { return gs.InGame == kTrue; });
+  std::unique_ptr<Recorder> recorder;
+  if (launch.record_file) {
+    recorder = std::make_unique<Recorder>(*launch.record_file);
+    core.set_recorder(recorder.get());
+  }
+  core.set_pass_observer(heard);
+  InstallCore(core);
+  Main();  // never returns: closing the window ends the process
+}
+
+}  // namespace vorlimba::app

@@ -1,0 +1,39 @@
+// Windows' keyboard messages in the game's terms. Keys are known by their scan code, the place
+// on the keyboard, whatever the layout prints on them; the window's own keys also answer to
+// the character the layout prints, so Ctrl+Plus works on every layout.
+//
+// Plain C++ on purpose: the tables are tested on every system the project builds on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/keys.h"
+#include "platform/window_size.h"
+
+namespace vorlimba::win32 {
+
+// What a WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP message says of its key.
+struct KeyMessage {
+  uint16_t scan_code = 0;    // bits 16-23 of lParam: the key's place (scan code set 1)
+  bool extended = false;     // bit 24: the E0-prefixed twin (keypad Enter, the arrow keys)
+  uint16_t virtual_key = 0;  // wParam: the key as the layout names it
+  char32_t printed = 0;      // the character the layout prints on the key, 0 for none
+  bool ctrl = false;         // a Ctrl key was held
+  bool alt = false;          // bit 29: an Alt key was held
+};
+
+// Reads a key message's lParam and wParam; `printed`, `ctrl` are the caller's to fill.
+KeyMessage ReadKeyMessage(uint64_t wparam, int64_t lparam);
+
+// The physical key of the game a key is: Return and the keypad's Enter (the same scan code,
+// told apart by the extended flag), the arrow keys Left and Right (the extended ones, not
+// the keypad's 4 and 6), and Space.
+std::optional<PhysicalKey> GameKeyFor(const KeyMessage& key);
+
+// The window's own key a key going down is: F11, Alt with either Return, and with Ctrl held
+// the keypad's Plus and Minus, the keys where a US keyboard has = (Plus is Shift+=) and -, and
+// any key the layout prints + = or - on. None of these reaches the game.
+std::optional<WindowKey> WindowKeyFor(const KeyMessage& key);
+
+}  // namespace vorlimba::win32

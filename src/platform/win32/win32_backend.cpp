@@ -1,0 +1,548 @@
+#include "platform/win32/win32_backend.h"
+
+#include <mmsystem.h>
+#include <xinput.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace vorlimba::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Vorlimba";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+constexpr UINT kBaseDpi = 96;
+// The program's icon in its resources (see main_win32.rc).
+constexpr WORD kIconResource = 1;
+// Empty controller slots are looked at this often (and whenever a device comes or goes):
+// asking XInput about an empty slot is slow, so it is not done on every frame.
+constexpr uint32_t kPadProbeMs = 2000;
+
+// The functions of newer Windows versions, looked up at run time so that the program starts
+// on any Windows 10, and under Wine.
+using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+using XInputGetStateFn = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
+
+template <typename Fn>
+Fn Lookup(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+HMODULE User32() {
+  return GetModuleHandleW(L"user32.dll");
+}
+
+XInputGetStateFn XInputGetStateFunction() {
+  static const XInputGetStateFn function = [] {
+    for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll"}) {
+      if (HMODULE module = LoadLibraryW(name)) {
+        if (auto fn = Lookup<XInputGetStateFn>(module, "XInputGetState")) return fn;
+      }
+    }
+    return XInputGetStateFn{nullptr};
+  }();
+  return function;
+}
+
+void BecomeDpiAware() {
+  // Each monitor's own DPI, and the window's pixels are the screen's: the playfield is scaled
+  // by whole factors here, never stretched by the system. (The program's manifest says the
+  // same; this covers a system that does not read it.)
+  if (auto set = Lookup<SetDpiAwarenessContextFn>(User32(), "SetProcessDpiAwarenessContext")) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));
+  }
+}
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (length > 0 && text != nullptr) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
+                                          nullptr, nullptr);
+    out.resize(static_cast<size_t>(std::max(0, bytes)));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), bytes, nullptr,
+                        nullptr);
+  }
+  LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
+    out.pop_back();
+  }
+  if (out.empty()) out = "error " + std::to_string(code);
+  return out;
+}
+
+ScreenRect FromRect(const RECT& r) {
+  return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+ScreenRect PlayfieldPlace(int out_w, int out_h) {
+  const int factor = std::max(1, std::min(out_w, out_h) / kPlayfieldSize);
+  const int size = kPlayfieldSize * factor;
+  return ScreenRect{std::max(0, (out_w - size) / 2), std::max(0, (out_h - size) / 2), size, size};
+}
+
+std::unique_ptr<Win32Backend> Win32Backend::Create(const WindowSetup& setup, OpenError& error) {
+  std::unique_ptr<Win32Backend> backend(new Win32Backend());
+  if (!backend->Open(setup, error)) return nullptr;
+  return backend;
+}
+
+Win32Backend::~Win32Backend() {
+  Close();
+}
+
+bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
+  BecomeDpiAware();
+  QueryPerformanceFrequency(&frequency_);
+  QueryPerformanceCounter(&origin_);
+  // Sleeps that end within a millisecond of when they are asked to: the game's frames are
+  // 50 ms apart, and Windows' default tick is 15.6 ms.
+  period_set_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                  TIMER_ALL_ACCESS);
+  if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_OWNDC;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.lpszClassName = kClassName;
+  window_class.hIcon =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                       IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), 0));
+  if (RegisterClassExW(&window_class) == 0) {
+    failure.reason = "cannot register the window class: " + LastErrorText();
+    return false;
+  }
+
+  // Not resizable: no border to drag and no maximise button.
+  window_ = CreateWindowExW(0, kClassName, L"Vorlimba", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            kPlayfieldSize, kPlayfieldSize, nullptr, nullptr, instance, this);
+  if (window_ == nullptr) {
+    failure.reason = "cannot create the window: " + LastErrorText();
+    Close();
+    return false;
+  }
+
+  // The opening size, known only now: the desktop's scale is the DPI of the window's monitor.
+  on_change_ = setup.on_change;
+  const int desktop = std::max(1, static_cast<int>(Dpi() / kBaseDpi));
+  const OpeningFactor opening =
+      ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, LargestFactor());
+  if (opening.option_too_large) {
+    failure.reason = "the window does not fit the screen at that scale";
+    failure.largest_scale = LargestFactor();
+    Close();
+    return false;
+  }
+  factor_ = opening.factor;
+  // Centred in the monitor's work area, with its frame.
+  const int size = kPlayfieldSize * factor_;
+  const FrameInsets frame = Frame();
+  const ScreenRect place = CentredPlace(WorkArea(), size, frame);
+  SetWindowPos(window_, nullptr, place.x - frame.left, place.y - frame.top,
+               size + frame.left + frame.right, size + frame.top + frame.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (setup.fullscreen) SetFullScreen(true);
+
+  const auto pixels = static_cast<size_t>(kPlayfieldSize) * kPlayfieldSize;
+  frame_.assign(pixels, 0);
+  drawn_.assign(pixels, 0);
+  // A game keeps the screen awake, as a film does, while its window is open.
+  SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+  return true;
+}
+
+void Win32Backend::Close() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  window_ = nullptr;
+  if (timer_ != nullptr) CloseHandle(timer_);
+  timer_ = nullptr;
+  if (period_set_) timeEndPeriod(1);
+  period_set_ = false;
+  SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+uint32_t Win32Backend::Clock() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart - origin_.QuadPart;
+  const int64_t per_second = frequency_.QuadPart;
+  const int64_t ms = ticks / per_second * 1000 + ticks % per_second * 1000 / per_second;
+  return static_cast<uint32_t>(ms);
+}
+
+void Win32Backend::Sleep(uint32_t ms) {
+  // Sleeps until the clock reads `ms` more than it did at the call, measured on the clock's
+  // own millisecond grid. A frame's pacing sleep then ends when the frame is 50 ms old by
+  // the clock, and the event pump's own time after it, which lies within the same
+  // millisecond, is not added to the next frame.
+  const int64_t per_second = frequency_.QuadPart;
+  const int64_t whole_ms = static_cast<int64_t>(Clock()) + ms;
+  const int64_t target = origin_.QuadPart + whole_ms / 1000 * per_second +
+                         whole_ms % 1000 * per_second / 1000 + (per_second % 1000 != 0 ? 1 : 0);
+  for (;;) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const int64_t left = target - now.QuadPart;
+    if (left <= 0) return;
+    // In units of 100 ns, negative: relative to now.
+    const int64_t hundreds =
+        left / per_second * 10'000'000 + left % per_second * 10'000'000 / per_second;
+    LARGE_INTEGER due;
+    due.QuadPart = -std::max<int64_t>(1, hundreds);
+    if (timer_ != nullptr && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+      WaitForSingleObject(timer_, INFINITE);
+    } else {
+      ::Sleep(static_cast<DWORD>(std::max<int64_t>(1, hundreds / 10'000)));
+    }
+  }
+}
+
+void Win32Backend::Show(const Core& core) {
+  Compose(core);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  if (HDC dc = GetDC(window_)) {
+    Draw(dc, 0, kPlayfieldSize, true);
+    ReleaseDC(window_, dc);
+  }
+}
+
+Delivery Win32Backend::DeliverEvents(Keyboard& keys) {
+  keys_ = &keys;
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    // No TranslateMessage: the game reads keys, never characters.
+    DispatchMessageW(&message);
+  }
+  PollPads(keys);
+  Delivery delivered;
+  delivered.close = close_requested_;
+  close_requested_ = false;
+  return delivered;
+}
+
+void Win32Backend::PollPads(Keyboard& keys) {
+  const XInputGetStateFn get_state = XInputGetStateFunction();
+  if (get_state == nullptr) return;
+  // Without the focus a pad presses nothing, as a key does not.
+  if (!focused_) return;
+  const uint32_t now = Clock();
+  const bool probe = probe_pads_ || now - pads_probed_ >= kPadProbeMs;
+  if (probe) {
+    pads_probed_ = now;
+    probe_pads_ = false;
+  }
+  for (int slot = 0; slot < XInputPads::kSlots; ++slot) {
+    if (!pads_.connected(slot) && !probe) continue;
+    XINPUT_STATE state{};
+    if (get_state(static_cast<DWORD>(slot), &state) == ERROR_SUCCESS) {
+      pads_.Read(slot, PadReading{state.Gamepad.wButtons, state.Gamepad.sThumbLX});
+    } else {
+      pads_.Read(slot, std::nullopt);  // unplugged: what it held is let go
+    }
+  }
+  pads_.Forward(keys);
+}
+
+LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr || self->window_ != window) {
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  return self->Handle(message, wparam, lparam);
+}
+
+LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:
+      // The core ends the program at its next pump, as the close button of every window does.
+      close_requested_ = true;
+      return 0;
+    case WM_SETFOCUS:
+      focused_ = true;
+      probe_pads_ = true;
+      return 0;
+    case WM_KILLFOCUS:
+      // Key-ups that happen elsewhere never reach us: let go of everything.
+      focused_ = false;
+      if (keys_ != nullptr) keys_->ReleaseAll();
+      pads_.ForgetHeld();
+      return 0;
+    case WM_DEVICECHANGE:
+      probe_pads_ = true;  // perhaps a gamepad came
+      return TRUE;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      if (OnKey(message, wparam, lparam)) return 0;
+      break;
+    case WM_SYSCOMMAND:
+      // Alt or F10 alone would open the window menu and stop the game until it closes.
+      if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_SETCURSOR:
+      // No mouse pointer over a full-screen playfield.
+      if (fullscreen_ && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      if (HDC dc = BeginPaint(window_, &paint)) {
+        Draw(dc, 0, kPlayfieldSize, true);
+        EndPaint(window_, &paint);
+      }
+      return 0;
+    }
+    case WM_DPICHANGED:
+      // The window keeps its own whole factor on a monitor of another density; the player
+      // changes it with Ctrl+Plus and Ctrl+Minus.
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+bool Win32Backend::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
+  KeyMessage key = ReadKeyMessage(static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam));
+  key.ctrl = GetKeyState(VK_CONTROL) < 0;
+  // The character the layout prints on the key, without dead keys' mark (the top bit).
+  key.printed = static_cast<char32_t>(MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_CHAR) & 0x7FFF);
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  const bool repeat = (static_cast<uint64_t>(lparam) & (1ull << 30)) != 0;
+  if (down) {
+    if (const std::optional<WindowKey> window_key = WindowKeyFor(key)) {
+      // The window's own key, not the game's (so Alt+Return starts no game). A key held
+      // down changes the window once.
+      if (!repeat) OnWindowKey(*window_key);
+      return true;
+    }
+  }
+  const std::optional<PhysicalKey> game_key = GameKeyFor(key);
+  if (!game_key) return false;
+  // Each auto-repeat is a new "went down".
+  if (keys_ != nullptr) keys_->Physical(*game_key, down);
+  return true;
+}
+
+UINT Win32Backend::Dpi() const {
+  if (auto get = Lookup<GetDpiForWindowFn>(User32(), "GetDpiForWindow")) {
+    if (const UINT dpi = get(window_); dpi != 0) return dpi;
+  }
+  UINT dpi = kBaseDpi;
+  if (HDC dc = GetDC(window_)) {
+    dpi = static_cast<UINT>(std::max(1, GetDeviceCaps(dc, LOGPIXELSX)));
+    ReleaseDC(window_, dc);
+  }
+  return dpi;
+}
+
+ScreenRect Win32Backend::WorkArea() const {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info)) {
+    return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return FromRect(info.rcWork);
+}
+
+ScreenRect Win32Backend::MonitorArea() const {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info)) {
+    return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return FromRect(info.rcMonitor);
+}
+
+FrameInsets Win32Backend::Frame() const {
+  RECT r{0, 0, 0, 0};
+  bool done = false;
+  if (auto adjust = Lookup<AdjustForDpiFn>(User32(), "AdjustWindowRectExForDpi")) {
+    done = adjust(&r, kStyle, FALSE, 0, Dpi()) != 0;
+  }
+  if (!done) AdjustWindowRectEx(&r, kStyle, FALSE, 0);
+  return FrameInsets{-r.top, -r.left, r.bottom, r.right};
+}
+
+int Win32Backend::LargestFactor() const {
+  const FrameInsets frame = Frame();
+  const ScreenRect area = WorkArea();
+  return LargestWindowFactor(area.w, area.h, frame.left + frame.right, frame.top + frame.bottom);
+}
+
+void Win32Backend::OnWindowKey(WindowKey key) {
+  switch (key) {
+    case WindowKey::Grow:
+    case WindowKey::Shrink: {
+      // Full screen already shows the largest factor; the window's own waits for its return.
+      if (fullscreen_) return;
+      const int step = key == WindowKey::Grow ? 1 : -1;
+      const int factor = std::clamp(factor_ + step, 1, std::max(factor_, LargestFactor()));
+      if (factor == factor_) return;
+      Resize(factor);
+      break;
+    }
+    case WindowKey::ToggleFullScreen:
+      SetFullScreen(!fullscreen_);
+      break;
+  }
+  if (on_change_) on_change_(WindowChoice{factor_, fullscreen_});
+}
+
+void Win32Backend::Resize(int factor) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window_, &origin);
+  const ScreenRect old{origin.x, origin.y, client.right, client.bottom};
+  const FrameInsets frame = Frame();
+  const ScreenRect place = ResizedAroundCentre(old, kPlayfieldSize * factor, WorkArea(), frame);
+  factor_ = factor;
+  SetWindowPos(window_, nullptr, place.x - frame.left, place.y - frame.top,
+               place.w + frame.left + frame.right, place.h + frame.top + frame.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Backend::SetFullScreen(bool on) {
+  if (on == fullscreen_) return;
+  if (on) {
+    // A borderless window over the whole monitor: the playfield at the largest whole factor
+    // that fits, centred, black around it.
+    GetWindowRect(window_, &windowed_);
+    const ScreenRect monitor = MonitorArea();
+    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(kFullScreenStyle | WS_VISIBLE));
+    SetWindowPos(window_, HWND_TOP, monitor.x, monitor.y, monitor.w, monitor.h,
+                 SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  } else {
+    // Back to the window, where it was, at its factor.
+    SetWindowLongPtrW(window_, GWL_STYLE, static_cast<LONG_PTR>(kStyle | WS_VISIBLE));
+    const FrameInsets frame = Frame();
+    const int size = kPlayfieldSize * factor_;
+    SetWindowPos(window_, nullptr, windowed_.left, windowed_.top, size + frame.left + frame.right,
+                 size + frame.top + frame.bottom, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  fullscreen_ = on;
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32Backend::Present(const Core& core) {
+  // The title shows the same picture sixty times a second, and the event pump presents again
+  // the game frame its early present has just shown: a frame drawn exactly as the one on
+  // screen is neither composed nor presented again.
+  if (shown_.Same(core.playfield(), core.gauge())) return;
+  Compose(core);
+  if (IsIconic(window_)) return;  // shown when the window comes back (WM_PAINT)
+  // Only the rows that differ from the ones in the window are sent.
+  int first = 0;
+  int last = kPlayfieldSize;
+  if (drawn_valid_) {
+    auto row_same = [&](int y) {
+      const size_t at = static_cast<size_t>(y) * kPlayfieldSize;
+      return std::memcmp(&frame_[at], &drawn_[at], kPlayfieldSize * sizeof(Rgb)) == 0;
+    };
+    while (first < last && row_same(first)) {
+      ++first;
+    }
+    while (last > first && row_same(last - 1)) {
+      --last;
+    }
+    if (first == last) return;
+  }
+  if (HDC dc = GetDC(window_)) {
+    Draw(dc, first, last, !drawn_valid_);
+    ReleaseDC(window_, dc);
+  }
+}
+
+void Win32Backend::Compose(const Core& core) {
+  core.ComposeFrameInto(PixelView{frame_.data(), kPlayfieldSize, kPlayfieldSize,
+                                  static_cast<size_t>(kPlayfieldSize)});
+  shown_.Record(core.playfield(), core.gauge());
+}
+
+void Win32Backend::Draw(HDC dc, int first, int last, bool whole) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const ScreenRect place = PlayfieldPlace(client.right, client.bottom);
+  const int factor = place.w / kPlayfieldSize;
+  if (whole) {
+    // Black around a playfield that does not fill the window (full screen).
+    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const RECT bands[] = {
+        {0, 0, client.right, place.y},
+        {0, place.y + place.h, client.right, client.bottom},
+        {0, place.y, place.x, place.y + place.h},
+        {place.x + place.w, place.y, client.right, place.y + place.h},
+    };
+    for (const RECT& band : bands) {
+      if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, black);
+    }
+  }
+  // The frame's pixels are 0x00RRGGBB, which is what a 32-bit DIB holds; the rows are sent
+  // from the top down (a negative height), and widened by whole factors with no smoothing.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kPlayfieldSize;
+  info.bmiHeader.biHeight = -(last - first);
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, COLORONCOLOR);
+  const Rgb* rows = frame_.data() + static_cast<size_t>(first) * kPlayfieldSize;
+  if (StretchDIBits(dc, place.x, place.y + first * factor, place.w, (last - first) * factor, 0, 0,
+                    kPlayfieldSize, last - first, rows, &info, DIB_RGB_COLORS, SRCCOPY) == 0) {
+    return;  // not drawn: the next frame sends these rows again
+  }
+  const auto from = static_cast<std::ptrdiff_t>(first) * kPlayfieldSize;
+  const auto to = static_cast<std::ptrdiff_t>(last) * kPlayfieldSize;
+  std::copy(frame_.begin() + from, frame_.begin() + to, drawn_.begin() + from);
+  if (whole) drawn_valid_ = true;
+}
+
+void Win32Backend::End() {
+  Close();
+  std::exit(0);
+}
+
+}  // namespace vorlimba::win32

@@ -1,0 +1,44 @@
+#include "platform/window_size.h"
+
+#include <algorithm>
+
+#include "platform/playfield.h"
+
+namespace vorlimba {
+
+int LargestWindowFactor(int area_w, int area_h, int frame_w, int frame_h) {
+  const int room = std::min(area_w - std::max(0, frame_w), area_h - std::max(0, frame_h));
+  return std::max(1, room / kPlayfieldSize);
+}
+
+OpeningFactor ChooseOpeningFactor(std::optional<int> option, std::optional<int> saved, int desktop,
+                                  int fits) {
+  fits = std::max(1, fits);
+  if (option) return {*option, *option > fits};
+  const int wanted = saved ? *saved : desktop;
+  return {std::clamp(wanted, 1, fits), false};
+}
+
+ScreenRect ResizedAroundCentre(const ScreenRect& old, int size, const ScreenRect& area,
+                               const FrameInsets& frame) {
+  // Sizes change in steps of 180 pixels, so the centre stays exactly where it was and
+  // growing then shrinking puts the window back in its place.
+  auto place = [size](int start, int length, int lowest, int highest) {
+    int pos = start + (length - size) / 2;
+    // Too big for the area at all: its top-left corner (and the frame's) stays on screen.
+    if (pos > highest) pos = highest;
+    if (pos < lowest) pos = lowest;
+    return pos;
+  };
+  const int x = place(old.x, old.w, area.x + frame.left, area.x + area.w - frame.right - size);
+  const int y = place(old.y, old.h, area.y + frame.top, area.y + area.h - frame.bottom - size);
+  return ScreenRect{x, y, size, size};
+}
+
+ScreenRect CentredPlace(const ScreenRect& area, int size, const FrameInsets& frame) {
+  const ScreenRect inside{area.x + frame.left, area.y + frame.top,
+                          area.w - frame.left - frame.right, area.h - frame.top - frame.bottom};
+  return ResizedAroundCentre(inside, size, area, frame);
+}
+
+}  // namespace vorlimba
