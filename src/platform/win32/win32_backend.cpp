@@ -29,6 +29,8 @@ constexpr WORD kIconResource = 1;
 // Empty controller slots are looked at this often (and whenever a device comes or goes):
 // asking XInput about an empty slot is slow, so it is not done on every frame.
 constexpr uint32_t kPadProbeMs = 2000;
+// A message of ours that nobody sends.
+constexpr UINT kNeverSent = WM_APP + 0x2A1;
 
 // The functions of newer Windows versions, looked up at run time so that the program starts
 // on any Windows 10, and under Wine.
@@ -235,15 +237,22 @@ void Win32Backend::Show(const Core& core) {
     Draw(dc, 0, kPlayfieldSize, true);
     ReleaseDC(window_, dc);
   }
+  ShowNow();
 }
 
 Delivery Win32Backend::DeliverEvents(Keyboard& keys) {
   keys_ = &keys;
+  delivering_ = true;
+  if (release_pending_) {
+    keys.ReleaseAll();  // the focus went while a frame was shown
+    release_pending_ = false;
+  }
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // No TranslateMessage: the game reads keys, never characters.
     DispatchMessageW(&message);
   }
+  delivering_ = false;
   PollPads(keys);
   Delivery delivered;
   delivered.close = close_requested_;
@@ -298,8 +307,14 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KILLFOCUS:
       // Key-ups that happen elsewhere never reach us: let go of everything.
+      // The keys change only while events are delivered, as the recorder hears them; a
+      // focus lost while a frame is shown lets go at the next delivery.
       focused_ = false;
-      if (keys_ != nullptr) keys_->ReleaseAll();
+      if (delivering_ && keys_ != nullptr) {
+        keys_->ReleaseAll();
+      } else {
+        release_pending_ = true;
+      }
       pads_.ForgetHeld();
       return 0;
     case WM_DEVICECHANGE:
@@ -493,6 +508,17 @@ void Win32Backend::Present(const Core& core) {
     Draw(dc, first, last, !drawn_valid_);
     ReleaseDC(window_, dc);
   }
+  ShowNow();
+}
+
+void Win32Backend::ShowNow() {
+  GdiFlush();
+  // Wine puts a window's drawing on the screen only when its thread next finds no message
+  // waiting, which for a frame shown early would be after the pacing sleep. Looking for a
+  // message that is never sent takes no message from the queue, and any message sent to the
+  // window meanwhile (a focus change) only sets a flag for the next delivery.
+  MSG message;
+  PeekMessageW(&message, nullptr, kNeverSent, kNeverSent, PM_NOREMOVE);
 }
 
 void Win32Backend::Compose(const Core& core) {

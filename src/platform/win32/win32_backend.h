@@ -75,6 +75,8 @@ class Win32Backend : public Backend {
   // Draws rows [first, last) of `frame_` into the window (all of them and the black around
   // them when `whole`), and records them as shown.
   void Draw(HDC dc, int first, int last, bool whole);
+  // Puts what was drawn on the screen now.
+  void ShowNow();
 
   // The monitor's usable part (its work area), the frame Windows draws around the client area
   // at the window's DPI, and the largest factor whose window fits in that part.
@@ -96,7 +98,9 @@ class Win32Backend : public Backend {
   LARGE_INTEGER frequency_{};
   LARGE_INTEGER origin_{};
 
-  Keyboard* keys_ = nullptr;  // the core's, from the first delivery on
+  Keyboard* keys_ = nullptr;      // the core's, from the first delivery on
+  bool delivering_ = false;       // within DeliverEvents
+  bool release_pending_ = false;  // the focus went outside DeliverEvents
   bool close_requested_ = false;
   bool focused_ = false;
 
