@@ -9,6 +9,7 @@
 
 #include "app/launch.h"
 #include "app/options.h"
+#include "app/settings.h"
 #include "platform/win32/console.h"
 #include "platform/win32/win32_backend.h"
 
@@ -49,8 +50,24 @@ int main(int argc, char** argv) {
     return Fail(2, failure);
   }
 
+  // The window opens as the player left it, unless the command line says otherwise: --scale
+  // asks for a window of that size.
+  const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
+  const vorlimba::app::LoadedSettings saved = vorlimba::app::LoadSettings(settings_path);
+  for (const std::string& warning : saved.warnings)
+    TellPlayer(Stream::Warning, "vorlimba: " + warning + "\n");
+  vorlimba::app::Settings settings = saved.settings;
+  vorlimba::app::SettingsKeeper keeper(settings_path);
   vorlimba::WindowSetup setup;
   setup.scale = parsed.options.scale;
+  setup.saved_scale = saved.settings.scale;
+  setup.fullscreen = !parsed.options.scale && saved.settings.fullscreen;
+  setup.on_change = [&settings, &keeper](const vorlimba::WindowChoice& choice) {
+    settings.scale = choice.scale;
+    settings.fullscreen = choice.fullscreen;
+    const std::string failure = keeper.Save(settings);
+    if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
+  };
 
   vorlimba::win32::OpenError error;
   std::unique_ptr<vorlimba::win32::Win32Backend> window =

@@ -1,30 +1,18 @@
 #include "app/settings.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <type_traits>
 #include <utility>
 
 #include "app/options.h"
+#include "app/settings_file.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace vorlimba::app {
 
 namespace {
-
-// A settings file is a few short lines; anything much longer is not ours.
-constexpr size_t kMaxFileSize = 64 * 1024;
 
 // One of the game's keys: where it lives, what it takes, and how it is read and written.
 struct Key {
@@ -160,98 +148,6 @@ std::vector<Line> SplitLines(std::string_view text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::string ErrnoText(int error) {
-  return std::strerror(error);
-}
-
-// Makes every missing directory above `path`, private to the user as the XDG rules ask.
-bool MakeParents(const std::string& path, int& error) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    const std::string dir = path.substr(0, slash);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = errno;
-      return false;
-    }
-  }
-  return true;
-}
-
-struct FileText {
-  bool missing = false;
-  std::string text;
-  std::string failure;  // why the file cannot be read; empty when it was
-};
-
-FileText ReadSettingsFile(const std::string& path) {
-  FileText file;
-  // Not blocking: a FIFO put where the file should be must not hang the start.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      file.missing = true;
-    } else {
-      file.failure = "cannot open it: " + ErrnoText(errno);
-    }
-    return file;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    file.failure = "cannot read it: " + ErrnoText(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    file.failure = "it is not a regular file";
-  } else if (static_cast<size_t>(info.st_size) > kMaxFileSize) {
-    file.failure = "it is larger than a settings file can be";
-  } else {
-    std::vector<char> buffer(kMaxFileSize + 1);
-    size_t used = 0;
-    while (used < buffer.size()) {
-      const ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        file.failure = "cannot read it: " + ErrnoText(errno);
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<size_t>(got);
-    }
-    if (file.failure.empty() && used > kMaxFileSize) {
-      file.failure = "it is larger than a settings file can be";
-    }
-    file.text.assign(buffer.data(), used);
-  }
-  close(fd);
-  if (file.failure.empty() && file.text.find('\0') != std::string::npos) {
-    file.failure = "it is not a text file";
-  }
-  if (!file.failure.empty()) file.text.clear();
-  return file;
-}
-
-// Removes what saves killed half-way left in `dir`: new files named `prefix` and six more
-// characters that no save holds. A save holds its new file locked until it has been renamed,
-// and the lock goes with the process that held it.
-void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return;
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.emplace_back(name);
-  }
-  closedir(listing);
-  for (const std::string& name : leftovers) {
-    const std::string path = dir + name;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -390,14 +286,6 @@ std::string SettingsPath(const char* xdg_config_home, const char* home) {
   return base + (base == "/" ? "" : "/") + "vorlimba/settings.ini";
 }
 
-std::string SettingsPathFromEnvironment() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') {
-    if (const passwd* entry = getpwuid(getuid())) home = entry->pw_dir;
-  }
-  return SettingsPath(std::getenv("XDG_CONFIG_HOME"), home);
-}
-
 LoadedSettings LoadSettings(const std::string& path) {
   LoadedSettings loaded;
   if (path.empty()) return loaded;
@@ -417,47 +305,12 @@ LoadedSettings LoadSettings(const std::string& path) {
 
 std::string SaveSettings(const std::string& path, const Settings& settings, WriteFunction write) {
   if (path.empty()) return "cannot save the settings: there is no home directory to keep them in";
-  auto fail = [&path](const std::string& reason) {
-    return "cannot save the settings to " + Quote(path, kQuoteAll) + ": " + reason;
-  };
-
-  // A settings file that is a link (kept with the user's other dotfiles) stays one: the file
-  // it points to is the one replaced.
-  std::string target = path;
-  struct stat link_info {};
-  if (lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-    if (char* resolved = realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    } else {
-      return fail("it is a link that leads nowhere (" + ErrnoText(errno) + ")");
-    }
-  }
-
-  int error = 0;
-  if (!MakeParents(target, error)) return fail(ErrnoText(error));
   // What the file holds now, the player's edits and a newer version's keys included; a file
   // that cannot be read is replaced by the game's own values alone.
-  const std::string text = UpdateSettingsText(ReadSettingsFile(target).text, settings);
-
-  const size_t slash = target.rfind('/');
-  const std::string dir = target.substr(0, slash + 1);
-  const std::string prefix = "." + target.substr(slash + 1) + ".";
-  RemoveLeftovers(dir, prefix);
-  std::string temporary = dir + prefix + "XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return fail(ErrnoText(errno));
-  // Held until the new file has its name, so that no other save takes it for a leftover.
-  flock(fd, LOCK_EX | LOCK_NB);
-
-  error = WriteAll(fd, text, write);
-  // On the disk before it takes the old file's place, so a crash leaves one or the other.
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fail(ErrnoText(error));
-  return {};
+  const std::string failure = ReplaceSettingsFile(
+      path, [&settings](std::string_view now) { return UpdateSettingsText(now, settings); }, write);
+  if (failure.empty()) return {};
+  return "cannot save the settings to " + Quote(path, kQuoteAll) + ": " + failure;
 }
 
 std::string SettingsKeeper::Save(const Settings& settings) {

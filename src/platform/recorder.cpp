@@ -115,8 +115,8 @@ std::string RecordingOpening(std::string_view version, std::time_t when) {
     const long long offset = static_cast<long long>(_mkgmtime(&local) - when) / 60;
     const long long size = offset < 0 ? -offset : offset;
     const size_t n = std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S ", &local);
-    std::snprintf(date + n, sizeof date - n, "%c%02lld%02lld", offset < 0 ? '-' : '+',
-                  size / 60, size % 60);
+    std::snprintf(date + n, sizeof date - n, "%c%02lld%02lld", offset < 0 ? '-' : '+', size / 60,
+                  size % 60);
 #else
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %z", &local);
 #endif

@@ -63,6 +63,7 @@ void TellPlayer(Stream stream, std::string_view text) {
       if (done) return;
     }
   }
+  if (stream == Stream::Warning) return;
   std::wstring wide = Wide(text);
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) {
     wide.pop_back();

@@ -8,7 +8,9 @@
 
 namespace vorlimba::win32 {
 
-enum class Stream : unsigned char { Output, Error };
+// A warning goes where errors go, but never into a message box: the game goes on, and a box
+// would stop it until the player closes it.
+enum class Stream : unsigned char { Output, Error, Warning };
 
 // Writes `text` (UTF-8, whole lines) for the player.
 void TellPlayer(Stream stream, std::string_view text);
