@@ -1,0 +1,410 @@
+#!/usr/bin/env python3
+"""The Windows programs, run under Wine on a private X server (Xvfb) with openbox managing it.
+
+    wine_test.py prefix PREFIX
+        makes the Wine prefix the other cases share (wineboot), in the folder PREFIX
+    wine_test.py remove-prefix PREFIX
+        ends the prefix's Wine processes and removes the folder
+    wine_test.py simulator PREFIX SIM_EXE VORLIMBA_SIM GOLDEN_DIR
+        vorlimba-sim.exe gives the same traces, byte for byte, and the same pictures as the
+        Linux simulator on every golden script
+    wine_test.py play PREFIX VORLIMBA_EXE VORLIMBA_SIM
+        the window (caption "Vorlimba", icon, a 180 x 180 client area); a game played under
+        --record with real key events: Return held starts it, Right and Left move the cannon,
+        Space fires; losing the focus lets go of a held key; closing the window through the
+        window manager ends the program with status 0 within a second. The Linux simulator
+        replays the recording, and the window's screenshots of the title, the stage-1 card and
+        play equal its frames at the same iterations (told by the frame log)
+    wine_test.py options PREFIX VORLIMBA_EXE
+        --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
+        area; the keypad's Enter starts a game; Ctrl+Minus writes the settings file in the
+        prefix's %APPDATA%\\Vorlimba, and the next start opens at the saved size
+
+Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
+case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
+of what went wrong are left in the working directory.
+"""
+
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
+from xsession import Failure, Xvfb, check, need_tools, run_modes, wait_until  # noqa: E402
+from play_test import (SIZE, ServerHold, cannon_left, gauge_shown,  # noqa: E402
+                       shot_above)
+from recording_test import Game, Grabber, compare_shots, scene, simulate  # noqa: E402
+from scaling_test import start_openbox  # noqa: E402
+
+CLOSE_WITHIN_S = 1.0
+
+
+# --- Wine ------------------------------------------------------------------------------------
+
+def use_prefix(prefix):
+    """Every program this test starts, Wine's among them, runs in `prefix`, quietly, and never
+    offers to install Wine's Mono or Gecko."""
+    os.environ["WINEPREFIX"] = os.path.abspath(prefix)
+    os.environ["WINEDEBUG"] = "-all"
+    os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+    # Wine's own dialogs say nothing in a language the test does not read.
+    os.environ["LC_ALL"] = "C.UTF-8"
+
+
+def wineserver(*args, timeout=60):
+    subprocess.run(["wineserver"] + list(args), capture_output=True, timeout=timeout)
+
+
+def make_prefix(prefix):
+    need_tools("wine", "wineboot", "wineserver")
+    shutil.rmtree(prefix, ignore_errors=True)
+    use_prefix(prefix)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    started = time.monotonic()
+    result = subprocess.run(["wineboot", "-i"], env=env, capture_output=True, text=True,
+                            timeout=300)
+    check(result.returncode == 0, "wineboot -i failed (%d): %s" % (result.returncode,
+                                                                 result.stderr[-2000:]))
+    wineserver("-w", timeout=300)  # the prefix is whole once its server has written it out
+    check(os.path.isfile(os.path.join(prefix, "system.reg")),
+          "wineboot made no registry in %s" % prefix)
+    print("the Wine prefix %s made in %.1f s" % (prefix, time.monotonic() - started))
+
+
+def remove_prefix(prefix):
+    use_prefix(prefix)
+    wineserver("-k")
+    shutil.rmtree(prefix, ignore_errors=True)
+    check(not os.path.exists(prefix), "%s could not be removed" % prefix)
+
+
+def app_data(prefix):
+    """%APPDATA% of the prefix's one user."""
+    found = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming"))
+    found = [path for path in found if os.path.basename(os.path.dirname(
+        os.path.dirname(path))) != "Public"]
+    check(len(found) == 1, "no single user's AppData\\Roaming in the prefix: %s" % found)
+    return found[0]
+
+
+def run_wine(exe, *args, timeout=60):
+    result = subprocess.run(["wine", exe] + list(args), capture_output=True, timeout=timeout,
+                            stdin=subprocess.DEVNULL)
+    return result.returncode, result.stdout, result.stderr
+
+
+# --- The cases ---------------------------------------------------------------------------------
+
+def golden_settings(path):
+    """The simulator's arguments a golden script's header comments ask for."""
+    found = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"\s*#\s*(iterations|clock-start):\s*(\S+)\s*$", line)
+            if m:
+                found[m.group(1)] = m.group(2)
+    check("iterations" in found, "%s: no '# iterations: N' line" % path)
+    args = ["--iterations", found["iterations"]]
+    if "clock-start" in found:
+        args += ["--clock-start", found["clock-start"]]
+    return args
+
+
+def simulator(prefix, sim_exe, sim, golden):
+    use_prefix(prefix)
+    scripts = sorted(glob.glob(os.path.join(golden, "*.keys")))
+    check(scripts, "no golden scripts in %s" % golden)
+    try:
+        with tempfile.TemporaryDirectory(prefix="vorlimba-wine-sim-") as work:
+            for script in scripts:
+                name = os.path.splitext(os.path.basename(script))[0]
+                outputs = {}
+                for who, command in (("linux", [sim]), ("windows", ["wine", sim_exe])):
+                    pictures = os.path.join(work, who + "-" + name)
+                    # The trace on standard output (which Windows could have turned to CRLF)
+                    # and the pictures into a folder, both as a player would ask.
+                    result = subprocess.run(
+                        command + ["--script", script, "--trace", "-", "--png", pictures,
+                                   "--png-every", "25"] + golden_settings(script),
+                        capture_output=True, timeout=300, stdin=subprocess.DEVNULL)
+                    check(result.returncode == 0, "%s: the %s simulator ended with %d: %s"
+                          % (name, who, result.returncode, result.stderr[-1000:]))
+                    files = {}
+                    for path in sorted(glob.glob(os.path.join(pictures, "*.png"))):
+                        with open(path, "rb") as f:
+                            files[os.path.basename(path)] = f.read()
+                    outputs[who] = (result.stdout, files)
+                (linux_trace, linux_png), (win_trace, win_png) = (outputs["linux"],
+                                                                  outputs["windows"])
+                check(linux_trace and b"\r" not in win_trace,
+                      "%s: the Windows trace has carriage returns" % name)
+                if win_trace != linux_trace:
+                    for number, (a, b) in enumerate(zip(win_trace.split(b"\n"),
+                                                        linux_trace.split(b"\n"))):
+                        if a != b:
+                            raise Failure("%s: the traces differ first in line %d:\n  windows: "
+                                          "%s\n  linux:   %s" % (name, number + 1, a[:300],
+                                                                 b[:300]))
+                    raise Failure("%s: the Windows trace has %d bytes, the Linux one %d"
+                                  % (name, len(win_trace), len(linux_trace)))
+                check(linux_png and sorted(win_png) == sorted(linux_png),
+                      "%s: the pictures are %s under Windows, %s under Linux"
+                      % (name, sorted(win_png), sorted(linux_png)))
+                differing = [p for p in linux_png if win_png[p] != linux_png[p]]
+                check(not differing, "%s: these pictures differ: %s" % (name, differing))
+                print("%s: %d trace lines and %d pictures, the same bytes under Windows"
+                      % (name, linux_trace.count(b"\n"), len(linux_png)))
+    finally:
+        wineserver("-k")
+
+
+class WineGame(Game):
+    """The Windows game under Wine, in its window on `xvfb`, with its frame log."""
+
+    def __init__(self, xvfb, grabber, exe, private, name, args=()):
+        super().__init__(xvfb, grabber, "wine", private, name, [exe] + list(args))
+
+    def geometry(self):
+        out = self.tool("xdotool", "getwindowgeometry", str(self.window)).decode()
+        m = re.search(r"Geometry: (\d+)x(\d+)", out)
+        check(m, "no geometry in: %s" % out)
+        return int(m.group(1)), int(m.group(2))
+
+    def start_with(self, key):
+        """Holds `key` on the title until the game leaves it. A window that has not yet taken
+        the keyboard focus misses the first press, so the key is pressed again."""
+        self.watch(15, until=lambda i, p: any(p.raw))  # the title, once drawn
+        self.watch(0.3)
+        title = self.shots[max(self.shots)]
+        for _ in range(5):
+            self.key("keydown", key)
+            try:
+                self.watch(1.0, until=lambda i, p: p.raw != title.raw)
+                return
+            except Failure:
+                continue
+            finally:
+                self.key("keyup", key)
+        raise Failure("%s: holding %s never left the title screen" % (self.name, key))
+
+    def close_within(self, seconds):
+        """Closes the window as the window manager's close button does; the exit status and
+        how long the program took to end."""
+        sent = time.monotonic()
+        self.tool("wmctrl", "-i", "-c", hex(self.window))
+        status = self.wait_end(5)
+        return status, time.monotonic() - sent
+
+
+def cannon_x(picture):
+    return cannon_left(picture.raw[170 * SIZE * 3:], 170)
+
+
+def play(prefix, exe, sim):
+    use_prefix(prefix)
+    need_tools("Xvfb", "xdotool", "xprop", "wmctrl", "xmessage", "openbox")
+    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-play-") as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-play.log"))
+        wm = None
+        try:
+            with ServerHold(xvfb.display):
+                wm, wm_log = start_openbox(xvfb, private)
+                grabber = Grabber(xvfb.display)
+                try:
+                    played(xvfb, grabber, private, exe, sim)
+                finally:
+                    grabber.close()
+                    wm_log.close()
+        finally:
+            if wm is not None and wm.poll() is None:
+                wm.kill()
+                wm.wait()
+            wineserver("-k")
+            xvfb.stop()
+
+
+def played(xvfb, grabber, private, exe, sim):
+    recording = os.path.join(private, "game.keys")
+    g = WineGame(xvfb, grabber, exe, private, "wine-play", ["--record", recording])
+    other = None
+    try:
+        props = g.tool("xprop", "-id", str(g.window), "_NET_WM_NAME", "WM_NAME",
+                       "_NET_WM_ICON").decode(errors="replace")
+        check('"Vorlimba"' in props, 'the caption is not "Vorlimba":\n%s' % props[:500])
+        check("Icon (32 x 32)" in props and "Icon (16 x 16)" in props,
+              "the window has no 32 x 32 and 16 x 16 icons:\n%s" % props[:300])
+        check(g.geometry() == (SIZE, SIZE), "the client area is %dx%d, not %dx%d"
+              % (*g.geometry(), SIZE, SIZE))
+
+        g.start_with("Return")
+        g.watch(4, until=lambda i, p: gauge_shown(p))  # the card, then play
+
+        def moved(key, sign):
+            before = cannon_x(g.watch(0.2)[1])
+            g.key("keydown", key)
+            g.watch(0.4)
+            g.key("keyup", key)
+            after = cannon_x(g.watch(0.3)[1])
+            check(before is not None and after is not None and (after - before) * sign >= 10,
+                  "holding %s moved the cannon from x %s to x %s" % (key, before, after))
+            return before, after
+
+        right = moved("Right", 1)
+        left = moved("Left", -1)
+        # Space held fires: a shot rises from 5 pixels right of the cannon's left edge.
+        column = cannon_x(g.watch(0.1)[1]) + 5
+        g.key("keydown", "space")
+        g.watch(2, until=lambda i, p: shot_above(p, column))
+        g.watch(1.0)
+        g.key("keyup", "space")
+
+        # Right held while another window takes the focus: the game lets go of it at once,
+        # and the cannon stands still although the key is still down.
+        g.key("keydown", "Right")
+        g.watch(0.3)
+        other = subprocess.Popen(["xmessage", "-name", "focus-thief", "another window"],
+                                 env=g.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+
+        def other_window():
+            code = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                   "focus-thief"], env=g.env, capture_output=True, text=True,
+                                  timeout=10)
+            return code.stdout.split() if code.returncode == 0 else None
+        thief = wait_until("the other window", 10, other_window)[0]
+        g.tool("xdotool", "windowactivate", "--sync", thief)
+        g.watch(0.3)
+        standing = cannon_x(g.watch(0.1)[1])
+        g.watch(0.5)
+        still = cannon_x(g.watch(0.1)[1])
+        subprocess.run(["xdotool", "keyup", "Right"], env=g.env, timeout=10)
+        check(standing is not None and standing == still,
+              "with the focus elsewhere and Right still down the cannon went on from x %s to "
+              "x %s" % (standing, still))
+        other.kill()
+        other.wait()
+        g.tool("xdotool", "windowactivate", "--sync", str(g.window))
+        g.watch(0.3)
+
+        status, took = g.close_within(CLOSE_WITHIN_S)
+        check(status == 0, "exit status %d after the close:\n%s" % (status, g.output()))
+        check(took <= CLOSE_WITHIN_S, "the program took %.0f ms to end after the close"
+              % (took * 1000))
+        last_shown = g.log.last_shown()
+    finally:
+        if other is not None and other.poll() is None:
+            other.kill()
+            other.wait()
+        g.stop()
+
+    # The recording: a Right up where the focus went, and the close at its end.
+    with open(recording, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    events = [line for line in lines if line and not line.startswith("#")]
+    check(events[0] == "0 recording" and events[-1].endswith(" close"),
+          "the recording does not run from '0 recording' to a close: %s ... %s"
+          % (events[:2], events[-2:]))
+    check(not any("\r" in line for line in lines), "the recording has CRLF line ends")
+    # The Linux simulator replays it to the close; the window's frames are its frames.
+    frames, _ = simulate(sim, recording, private, 10 ** 6)
+    close_iteration = int(events[-1].split()[0])
+    check(frames[-1]["i"] == close_iteration - 1 == last_shown,
+          "the replay ended at iteration %d, the window's last frame was %s, the close came "
+          "at the pump of iteration %d" % (frames[-1]["i"], last_shown, close_iteration - 1))
+    for what in ("title", "card", "play"):
+        check([i for i in g.shots if scene(frames[i]) == what],
+              "no screenshot of the %s to compare" % what)
+    check(any(f["PlayerShots"][s][0] != 0 for f in frames for s in range(len(f["PlayerShots"]))),
+          "the replayed game fired no shot")
+    _, pictures = simulate(sim, recording, private, 10 ** 6, g.shots)
+    compare_shots("wine-play", g.shots, pictures)
+    print("window 180x180 \"Vorlimba\" with its icons; Right moved the cannon %d -> %d, Left "
+          "%d -> %d, Space fired; focus loss let go of Right; closed with status 0 in %.0f ms; "
+          "%d screenshots of the title, card and play equal the Linux simulator's replay of "
+          "the recording (%d iterations)"
+          % (*right, *left, took * 1000, len(g.shots), close_iteration))
+
+
+def options(prefix, exe):
+    use_prefix(prefix)
+    need_tools("Xvfb", "xdotool", "openbox")
+    # What the program says goes to the output it was started with.
+    code, out, err = run_wine(exe, "--version")
+    check(code == 0 and re.fullmatch(rb"vorlimba \d+\.\d+\.\d+\r?\n", out),
+          "--version: status %d, said %r %r" % (code, out, err))
+    code, out, err = run_wine(exe, "--help")
+    check(code == 0 and out.startswith(b"usage: vorlimba") and b"--scale N" in out,
+          "--help: status %d, said %r" % (code, out[:200]))
+    code, out, err = run_wine(exe, "--scale", "zero")
+    check(code == 2 and err.startswith(b"vorlimba: --scale needs a whole number") and
+          err.count(b"\n") == 1, "--scale zero: status %d, said %r" % (code, err))
+
+    settings = os.path.join(app_data(prefix), "Vorlimba", "settings.ini")
+    if os.path.exists(settings):
+        os.remove(settings)
+    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
+        # A screen big enough for a 540 x 540 window and its frame.
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-options.log"), 1280, 1024)
+        try:
+            with ServerHold(xvfb.display):
+                wm, wm_log = start_openbox(xvfb, private)
+                grabber = Grabber(xvfb.display)
+                try:
+                    g = WineGame(xvfb, grabber, exe, private, "wine-scale", ["--scale", "3"])
+                    try:
+                        check(g.geometry() == (3 * SIZE, 3 * SIZE), "--scale 3: the client "
+                              "area is %dx%d, not %dx%d" % (*g.geometry(), 3 * SIZE, 3 * SIZE))
+                        check(not os.path.exists(settings),
+                              "--scale alone wrote the settings file")
+                        g.start_with("KP_Enter")
+                        # Ctrl+Minus: one size smaller, and the choice saved.
+                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
+                        wait_until("the window at 360 x 360", 10,
+                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                        wait_until("the settings file", 10, lambda: os.path.exists(settings))
+                        status, _ = g.close_within(5)
+                        check(status == 0, "exit status %d after the close" % status)
+                    finally:
+                        g.stop()
+                    with open(settings, "rb") as f:
+                        saved = f.read()
+                    check(b"scale = 2" in saved, "the settings file says:\n%r" % saved)
+                    # The next start opens at the saved size.
+                    g = WineGame(xvfb, grabber, exe, private, "wine-saved")
+                    try:
+                        wait_until("the window at its saved size", 10,
+                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                        status, _ = g.close_within(5)
+                        check(status == 0, "exit status %d after the close" % status)
+                    finally:
+                        g.stop()
+                finally:
+                    grabber.close()
+                    wm.kill()
+                    wm.wait()
+                    wm_log.close()
+        finally:
+            wineserver("-k")
+            xvfb.stop()
+    print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
+          "keypad's Enter started a game; Ctrl+Minus gave 360x360 and %s, where the next start "
+          "found it" % os.path.relpath(settings, prefix))
+
+
+def main(argv):
+    cases = {"prefix": (make_prefix, 1), "remove-prefix": (remove_prefix, 1),
+             "simulator": (simulator, 4), "play": (play, 3), "options": (options, 2)}
+    return run_modes(__doc__, cases, argv)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
