@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace vorlimba {
@@ -10,12 +9,7 @@ namespace vorlimba {
 namespace {
 
 ssize_t SystemWrite(int fd, const void* bytes, size_t count) {
-#ifdef _WIN32
-  // Windows counts a write's bytes in an unsigned int: at most 1 GiB a call.
-  return ::write(fd, bytes, static_cast<unsigned>(std::min<size_t>(count, size_t{1} << 30)));
-#else
-  return ::write(fd, bytes, count);
-#endif
+  return ::write(fd, bytes, WriteCount(count));
 }
 
 }  // namespace

@@ -19,13 +19,8 @@ namespace vorlimba {
 
 namespace {
 
-#ifdef _WIN32
-// Bytes go to the file as they are: a recording's lines end with LF on every system, so one
-// made on Windows replays anywhere.
-constexpr int kCreateFlags = O_BINARY;
-#else
-constexpr int kCreateFlags = O_CLOEXEC;
-#endif
+// A recording made on Windows replays anywhere: its lines end with LF.
+constexpr int kCreateFlags = kCloseOnExec | kOpenBinary;
 
 }  // namespace
 

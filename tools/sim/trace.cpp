@@ -10,6 +10,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace vorlimba::sim {
@@ -389,8 +390,9 @@ TraceFile::~TraceFile() {
 bool TraceFile::Open(const std::string& path, std::string& error) {
   path_ = path;
   is_stdout_ = path == "-";
-  fd_ = is_stdout_ ? STDOUT_FILENO
-                   : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = is_stdout_
+            ? STDOUT_FILENO
+            : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec | kOpenBinary, 0666);
   if (fd_ < 0) return Fail(error, errno);
   // Only a regular file can be cut back to its last whole line; standard output may be one,
   // already holding what came before.
@@ -420,7 +422,7 @@ bool TraceFile::Write(uint64_t iteration, uint32_t clock, const GameState& state
 bool TraceFile::Drain(std::string& error) {
   size_t written = 0;
   while (written < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + written, used_ - written);
+    const ssize_t n = ::write(fd_, buffer_.data() + written, WriteCount(used_ - written));
     if (n > 0) {
       written += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
