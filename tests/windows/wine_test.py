@@ -39,10 +39,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
-from xsession import Failure, Xvfb, check, need_tools, run_modes, wait_until  # noqa: E402
-from play_test import (SIZE, ServerHold, cannon_left, gauge_shown,  # noqa: E402
-                       shot_above)
-from recording_test import Game, Grabber, compare_shots, scene, simulate  # noqa: E402
+from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
+                      run_modes, wait_until)
+from play_test import SIZE, cannon_left, gauge_shown, shot_above  # noqa: E402
+from recording_test import Game, compare_shots, scene, simulate  # noqa: E402
 from scaling_test import start_openbox  # noqa: E402
 
 CLOSE_WITHIN_S = 1.0
@@ -218,7 +218,7 @@ def play(prefix, exe, sim):
         try:
             with ServerHold(xvfb.display):
                 wm, wm_log = start_openbox(xvfb, private)
-                grabber = Grabber(xvfb.display)
+                grabber = XClient(xvfb.display)
                 try:
                     played(xvfb, grabber, private, exe, sim)
                 finally:
@@ -357,7 +357,7 @@ def options(prefix, exe):
         try:
             with ServerHold(xvfb.display):
                 wm, wm_log = start_openbox(xvfb, private)
-                grabber = Grabber(xvfb.display)
+                grabber = XClient(xvfb.display)
                 try:
                     g = WineGame(xvfb, grabber, exe, private, "wine-scale", ["--scale", "3"])
                     try:
