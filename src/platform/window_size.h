@@ -66,5 +66,4 @@ struct WindowSetup {
   std::function<void()> on_mute;
 };
 
-
 }  // namespace vorlimba
