@@ -232,7 +232,16 @@ def play(prefix, exe, sim):
             xvfb.stop()
 
 
+def forget_settings(prefix):
+    """No settings file in the prefix: the window opens at the desktop's scale."""
+    path = os.path.join(app_data(prefix), "Vorlimba", "settings.ini")
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
 def played(xvfb, grabber, private, exe, sim):
+    forget_settings(os.environ["WINEPREFIX"])
     recording = os.path.join(private, "game.keys")
     g = WineGame(xvfb, grabber, exe, private, "wine-play", ["--record", recording])
     other = None
@@ -348,9 +357,7 @@ def options(prefix, exe):
     check(code == 2 and err.startswith(b"vorlimba: --scale needs a whole number") and
           err.count(b"\n") == 1, "--scale zero: status %d, said %r" % (code, err))
 
-    settings = os.path.join(app_data(prefix), "Vorlimba", "settings.ini")
-    if os.path.exists(settings):
-        os.remove(settings)
+    settings = forget_settings(prefix)
     with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
         # A screen big enough for a 540 x 540 window and its frame.
         xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-options.log"), 1280, 1024)
@@ -395,6 +402,7 @@ def options(prefix, exe):
         finally:
             wineserver("-k")
             xvfb.stop()
+            forget_settings(prefix)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
           "keypad's Enter started a game; Ctrl+Minus gave 360x360 and %s, where the next start "
           "found it" % os.path.relpath(settings, prefix))
