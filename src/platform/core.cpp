@@ -86,9 +86,13 @@ void Core::Hold(Card card, Delivery& delivered) {
   if (pass_observer_ != nullptr) pass_observer_->Held(true);
   backend_.ShowOverlay(*this);
   while (overlay_.card != Card::None) {
-    const uint32_t wait =
-        overlay_.note.empty() ? Backend::kNoTimeout : note_until_ - backend_.Clock();
-    const Delivery events = backend_.WaitEvents(during, static_cast<int32_t>(wait) < 0 ? 0 : wait);
+    // Until the player acts, or the note over the frame is due to go.
+    uint32_t wait = Backend::kNoTimeout;
+    if (!overlay_.note.empty()) {
+      const auto left = static_cast<int32_t>(note_until_ - backend_.Clock());
+      wait = left > 0 ? static_cast<uint32_t>(left) : 0;
+    }
+    const Delivery events = backend_.WaitEvents(during, wait);
     if (events.close) {
       delivered.close = true;
       break;

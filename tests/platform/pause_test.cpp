@@ -38,12 +38,17 @@ class PausingWindow : public Backend {
   void Sleep(uint32_t ms) override { clock += ms; }
   void Show(const Core&) override {}
   Delivery DeliverEvents(Keyboard& keys) override { return Next(keys); }
-  Delivery WaitEvents(Keyboard& keys, uint32_t) override {
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override {
     ++waits;
+    wait_times.push_back(ms);
     if (queued.empty()) throw std::runtime_error("the pause waits for an event that never comes");
     return Next(keys);
   }
-  void ShowOverlay(const Core& core) override { cards.push_back(core.overlay().card); }
+  void ShowOverlay(const Core& core) override {
+    cards.push_back(core.overlay().card);
+    notes.push_back(core.overlay().note);
+  }
+  std::string TakeScreenshot(const Core&) override { return "saved"; }
   void Present(const Core&) override {}
   [[noreturn]] void End() override { throw WindowClosed{}; }
 
@@ -59,7 +64,9 @@ class PausingWindow : public Backend {
   std::deque<Events> queued;
   uint32_t clock = 0;
   int waits = 0;
+  std::vector<uint32_t> wait_times;  // how long each wait was asked to last
   std::vector<Card> cards;
+  std::vector<std::string> notes;
 };
 
 bool game_on = true;
@@ -167,6 +174,9 @@ TEST(Pause, TheGameCannotTellItWasPaused) {
         ticks_due[paused].push_back(rig.core.timer().due() - rig.window.clock);
       }
       EXPECT_EQ(rig.window.waits, paused == 1 ? 3 : 0);
+      // With nothing due, a pause waits for the player however long it takes.
+      for (uint32_t ms : rig.window.wait_times)
+        EXPECT_EQ(ms, Backend::kNoTimeout);
       recordings[paused] = rig.sink.lines;
     }
     EXPECT_EQ(recordings[0], recordings[1]);
@@ -310,10 +320,32 @@ TEST(HelpCard, OverAGameItPausesAndClosesBackToThePause) {
   q.push_back(Physical(PhysicalKey::PadStart, true));  // Start goes on
   rig.Pass();
   EXPECT_EQ(rig.window.cards,
-            (std::vector<Card>{Card::Help, Card::Paused, Card::Help, Card::Paused, Card::None}));
+            (std::vector<Card>{Card::Help, Card::Help /* with the note */, Card::Paused, Card::Help,
+                               Card::Paused, Card::None}));
   EXPECT_TRUE(rig.window.queued.empty());
   EXPECT_FALSE(rig.core.keys().QueryDown(Key::Return)) << "Start only went on";
   EXPECT_EQ(rig.observer.heard, (std::vector<bool>{true, false})) << "one hold, start to end";
+}
+
+// A screenshot's note shows over the paused frame for two seconds: the pause waits for the
+// player no longer than until the note is due to go.
+TEST(Pause, ANoteOverThePauseGoesAfterTwoSeconds) {
+  Rig rig(4294967295u - 1000, true);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(Press(PlatformKey::Screenshot));
+  q.push_back(Wait(1500));
+  q.push_back(Wait(600));  // the note's time is up
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.wait_times,
+            (std::vector<uint32_t>{Backend::kNoTimeout, Core::kNoteMs, Core::kNoteMs - 1500,
+                                   Backend::kNoTimeout}));
+  EXPECT_EQ(rig.window.notes, (std::vector<std::string>{"", "saved", "", ""}));
+  EXPECT_EQ(rig.window.cards,
+            (std::vector<Card>{Card::Paused, Card::Paused, Card::Paused, Card::None}));
 }
 
 TEST(Pause, ClosingThePausedWindowEndsTheGameAtOnce) {
