@@ -31,17 +31,16 @@ TEST(GameOptions, ReadsEachOptionAndItsValue) {
   EXPECT_FALSE(replay.options.scale);
 }
 
-TEST(GameOptions, RefusesWhatItDoesNotKnowWhereverHelpStands) {
+// What the program does with a bad command line (exit status 2, one line) is checked by
+// window.command_line; here, the cases it leaves out.
+TEST(GameOptions, ReadsHelpAnywhereAndRefusesRepeatsAndUnknowns) {
   const struct {
     std::vector<std::string> args;
     const char* error;  // the start of the line, or "" for a good command line
   } cases[] = {
       {{"-h"}, ""},
       {{"--help", "--version", "--scale", "2"}, ""},
-      {{"--help", "--bogus"}, "unknown option '--bogus'"},
-      {{"--scale"}, "--scale needs a value"},
       {{"--record", "a", "--record", "b"}, "--record is given twice"},
-      {{"--record", "a", "--replay", "b"}, "--record and --replay cannot"},
       {{"--mute", "--mute"}, "--mute is given twice"},
       {{"--mute", "yes"}, "unknown option 'yes'"},
       {{"--Scale", "2"}, "unknown option '--Scale'"},

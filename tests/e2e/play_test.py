@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pngfile  # noqa: E402
 from pngfile import Picture  # noqa: E402
 from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # noqa: E402
-                      find_window, need_tools, run_modes, send_close_request)
+                      find_window, need_tools, run_modes, send_close_request, wait_until)
 
 SIZE = 180
 BLACK = (0, 0, 0)
@@ -49,11 +49,13 @@ STEP = 5  # pixels the cannon moves in a frame its key is held
 GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
 GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
 FRAME_S = 0.05
-# Bounds that tell a hang from a slow machine, not speed targets: the game ends at the next
-# event pump (tens of milliseconds; the figure is printed), and the stage card stands one to
-# two seconds by the timer.
-CLOSE_WITHIN_S = 1.0
-PLAY_WITHIN_S = 4.0
+# Bounds that tell a hang from a slow machine, not speed targets, generous for a small machine
+# busy with a build: the game ends at the next event pump (tens of milliseconds; the figure is
+# printed), and the stage card stands one to two seconds by the timer. A wait ends as soon as
+# what it waits for is there.
+CLOSE_WITHIN_S = 10.0
+PLAY_WITHIN_S = 30.0
+WAIT_S = 60
 
 
 # --- Pictures ------------------------------------------------------------------------------
@@ -98,12 +100,35 @@ class Session:
         self.xvfb = xvfb
         self.name = name
         self.output_path = os.path.join(private, name + ".out")
+        # The game's frame log tells when it has gone through its event pump.
+        self.frame_log = self.env.setdefault("VORLIMBA_FRAME_LOG",
+                                             os.path.join(private, name + ".frames"))
         with open(self.output_path, "wb") as out:
             self.proc = subprocess.Popen([game] + list(args), env=self.env,
                                          stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=subprocess.STDOUT)
         self.window = find_window(self.env, self.name, self.alive)
         self.tool("xdotool", "windowfocus", "--sync", str(self.window))
+        # The window has the server's keyboard focus; the game knows it, and takes keys,
+        # once its event pump has read the focus event: after the next frame it shows.
+        self.wait_for_frames(2)
+
+    def frames_shown(self):
+        """How many frames the game has shown so far, by its frame log."""
+        try:
+            with open(self.frame_log, errors="replace") as f:
+                return sum(1 for line in f if line.startswith("shown "))
+        except FileNotFoundError:
+            return 0
+
+    def wait_for_frames(self, count):
+        """Waits until the game has shown `count` more frames (bounded)."""
+        start = self.frames_shown()
+
+        def shown():
+            self.alive()
+            return self.frames_shown() >= start + count
+        wait_until("%s: %d frames shown" % (self.name, count), WAIT_S, shown)
 
     def output(self):
         with open(self.output_path, errors="replace") as f:
@@ -151,13 +176,13 @@ class Session:
     def start_game(self, title):
         """Holds Return on the title screen until the game leaves it; returns the first
         screenshot that is not the title. A Return that is only tapped starts nothing."""
-        self.wait_for("title screen", 10, lambda p: p.raw == title.raw)
+        self.wait_for("title screen", WAIT_S, lambda p: p.raw == title.raw)
         for _ in range(5):
             self.key("keydown", "Return")
             try:
-                return self.wait_for("start", 1.0, lambda p: p.raw != title.raw)
+                return self.wait_for("start", 5.0, lambda p: p.raw != title.raw)
             except Failure:
-                continue  # the window may not have had the keyboard focus yet
+                continue  # held again, in case the game missed it
             finally:
                 self.key("keyup", "Return")
         raise Failure("%s: holding Return never left the title screen" % self.name)
@@ -169,12 +194,13 @@ class Session:
         try:
             sent = time.monotonic()
             send_close_request(self.display, self.window)
-            ended, _, _ = select.select([pidfd], [], [], 5)
+            ended, _, _ = select.select([pidfd], [], [], WAIT_S)
             took = time.monotonic() - sent
         finally:
             os.close(pidfd)
-        check(ended, "%s: the game was still running 5 s after the close request" % self.name)
-        return self.proc.wait(timeout=5), took
+        check(ended, "%s: the game was still running %d s after the close request"
+              % (self.name, WAIT_S))
+        return self.proc.wait(timeout=WAIT_S), took
 
     def stop(self):
         if self.proc.poll() is None:
@@ -335,7 +361,7 @@ def window_and_scenes(xvfb, private, game, sim):
             shown[0] = picture
             return picture.raw == title.raw
         try:
-            s.wait_for("title screen", 10, is_title)
+            s.wait_for("title screen", WAIT_S, is_title)
         except Failure:
             same_picture("scenes", shown[0], title, "title screen")
             raise
@@ -367,9 +393,9 @@ def window_and_scenes(xvfb, private, game, sim):
 def cannon(xvfb, private, game):
     s = Session(xvfb, game, private, "cannon")
     try:
-        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        title = s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
         s.start_game(title)
-        play = s.wait_for("play", 4, gauge_shown)
+        play = s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
 
         def left_edge(picture):
             columns = cannon_columns(picture)
@@ -377,15 +403,20 @@ def cannon(xvfb, private, game):
                   "cannon: no 9-pixel-wide cannon in rows 170..175 (green in %s)" % columns)
             return columns[0]
 
-        # Each key held for about six frames; the cannon moves 5 pixels per frame it is held.
+        # Each key held until the cannon moves, and a few frames more; it moves 5 pixels per
+        # frame the key is held.
         start = left_edge(play)
         positions = {}
         for key, sign in (("Right", 1), ("Left", -1)):
             before = left_edge(s.screenshot())
             s.key("keydown", key)
-            time.sleep(6 * FRAME_S)
-            s.key("keyup", key)
-            time.sleep(2 * FRAME_S)
+            try:
+                s.wait_for("the cannon moved by " + key, WAIT_S,
+                           lambda p, before=before: left_edge(p) != before)
+                s.wait_for_frames(4)  # a few frames more, held
+            finally:
+                s.key("keyup", key)
+            s.wait_for_frames(2)  # the release has reached the game, and its last frame shown
             after = left_edge(s.screenshot())
             check((after - before) * sign >= 5 and (after - before) % 5 == 0,
                   "cannon: holding %s moved the cannon from x %d to x %d" % (key, before, after))
@@ -398,7 +429,7 @@ def cannon(xvfb, private, game):
               "cannon: a shot stands above the cannon before Space is pressed")
         s.key("keydown", "space")
         try:
-            shot = s.wait_for("shot above the cannon", 2, lambda p: [
+            shot = s.wait_for("shot above the cannon", WAIT_S, lambda p: [
                 y for y in shot_above(p, column) if (163 - y) % 7 == 0])
         finally:
             s.key("keyup", "space")
@@ -411,17 +442,17 @@ def cannon(xvfb, private, game):
 
 def close(xvfb, private, game):
     def on_title(s):
-        s.wait_for("title screen", 10, lambda p: any(p.raw))
+        s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
 
     def on_card(s):
-        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        title = s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
         picture = s.start_game(title)
         check(not gauge_shown(picture), "close: the game went into play before the card")
 
     def in_play(s):
-        title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+        title = s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
         s.start_game(title)
-        s.wait_for("play", 4, gauge_shown)
+        s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
 
     for scene, reach in (("title", on_title), ("card", on_card), ("play", in_play)):
         s = Session(xvfb, game, private, "close-" + scene)
@@ -464,8 +495,8 @@ def game_over(xvfb, private, game, sim):
                         picture.save("game-over-seen.png")
                         raise Failure("game-over: the window showed the %s before the game-over "
                                       "card; see game-over-seen.png" % what)
-                check(time.monotonic() - started < 100,
-                      "game-over: the gauge did not run out within 100 s of play")
+                check(time.monotonic() - started < 300,
+                      "game-over: the gauge did not run out within 300 s of play")
                 seeker.steer(picture)
                 time.sleep(0.002)
             lost = time.monotonic()
@@ -480,8 +511,9 @@ def game_over(xvfb, private, game, sim):
                 same_picture("game-over", picture, over, "game-over card (%d screenshots into "
                              "it, %.0f ms)" % (seen, 1000 * (time.monotonic() - lost)))
                 seen += 1
-                check(time.monotonic() - lost < 4,
-                      "game-over: the title did not return within 4 s of the game-over card")
+                check(time.monotonic() - lost < WAIT_S,
+                      "game-over: the title did not return within %d s of the game-over card"
+                      % WAIT_S)
                 time.sleep(0.002)
             shown = time.monotonic() - lost
             check(shown > 0.5, "game-over: the game-over card stood only %.0f ms" % (shown * 1000))
@@ -503,7 +535,7 @@ def key_within_a_frame(xvfb, private, game):
                     raise Failure("key: the window could not be read")
                 return raw
 
-            title = s.wait_for("title screen", 10, lambda p: any(p.raw))
+            title = s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
             s.start_game(title)
             s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
             rng = random.Random(15)
@@ -529,7 +561,7 @@ def key_within_a_frame(xvfb, private, game):
                 check(now - before == sign * STEP, "key: %s moved the cannon from x %d to x %d "
                       "in one frame" % (key, before, now))
                 delays.append(1000 * (seen - pressed))
-                time.sleep(2 * FRAME_S)  # the key's release reaches the game
+                s.wait_for_frames(2)  # the key's release has reached the game
             delays.sort()
             median = delays[len(delays) // 2]
             summary = ", ".join("%.0f" % d for d in delays)

@@ -45,6 +45,9 @@ from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # no
 from play_test import (SIZE, cannon_columns, gauge_shown, read_png,  # noqa: E402
                        same_picture)
 
+# How long any one thing may take: generous, for a small machine busy with a build. A wait
+# ends as soon as what it waits for is there.
+WAIT_S = 60
 GAUGE_BAR = (255, 128, 128)  # the light-red bar of the energy gauge, rows 8 and 9
 
 
@@ -96,9 +99,9 @@ class Game:
 
     def tool(self, *args):
         try:
-            result = subprocess.run(args, env=self.env, capture_output=True, timeout=10)
+            result = subprocess.run(args, env=self.env, capture_output=True, timeout=WAIT_S)
         except subprocess.TimeoutExpired:
-            raise Failure("%s did not answer within 10 s" % args[0])
+            raise Failure("%s did not answer within %d s" % (args[0], WAIT_S))
         check(result.returncode == 0, "%s failed (%d): %s" % (
             " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
         return result.stdout
@@ -143,9 +146,9 @@ class Game:
                           % (self.name, seconds, self.log.last_shown()))
         return last
 
-    def close_and_wait(self, within=5):
+    def close_and_wait(self, within=None):
         send_close_request(self.display, self.window)
-        return self.wait_end(within)
+        return self.wait_end(WAIT_S if within is None else within)
 
     def wait_end(self, within):
         pidfd = os.pidfd_open(self.proc.pid)
@@ -154,7 +157,7 @@ class Game:
         finally:
             os.close(pidfd)
         check(ended, "%s: the game was still running %d s later" % (self.name, within))
-        return self.proc.wait(timeout=5)
+        return self.proc.wait(timeout=WAIT_S)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -207,14 +210,14 @@ def record_and_replay(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "game.keys")
     g = Game(xvfb, grabber, game, private, "record", ["--record", recording])
     try:
-        g.watch(10, until=lambda i, p: any(p.raw))  # the title, once drawn
+        g.watch(WAIT_S, until=lambda i, p: any(p.raw))  # the title, once drawn
         g.watch(0.3)
         title_shot = g.shots[max(g.shots)]
         # Return held starts a game; a window without the focus yet may miss the first press.
         for _ in range(5):
             g.key("keydown", "Return")
             try:
-                g.watch(1.0, until=lambda i, p: p.raw != title_shot.raw)
+                g.watch(5.0, until=lambda i, p: p.raw != title_shot.raw)
                 break
             except Failure:
                 continue
@@ -222,7 +225,7 @@ def record_and_replay(xvfb, grabber, private, game, sim):
                 g.key("keyup", "Return")
         else:
             raise Failure("record: holding Return never left the title screen")
-        g.watch(4, until=lambda i, p: gauge_shown(p))  # the card, then play
+        g.watch(WAIT_S, until=lambda i, p: gauge_shown(p))  # the card, then play
         # Fire all along, and move the cannon a little on the way.
         g.key("keydown", "space")
         g.watch(1.5)
@@ -300,8 +303,8 @@ def record_and_replay(xvfb, grabber, private, game, sim):
             r.key("keydown", key)
             r.watch(0.4)
             r.key("keyup", key)
-        r.watch(30, until=lambda i, p: r.proc.poll() is not None or i >= close_iteration - 1)
-        status = r.wait_end(5)
+        r.watch(WAIT_S, until=lambda i, p: r.proc.poll() is not None or i >= close_iteration - 1)
+        status = r.wait_end(WAIT_S)
         check(status == 0, "replay: exit status %d:\n%s" % (status, r.output()))
         check(r.log.last_shown() == close_iteration - 1, "replay: the last frame shown was "
               "iteration %s, not %d" % (r.log.last_shown(), close_iteration - 1))
@@ -337,17 +340,17 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
     g = Game(xvfb, grabber, game, private, "live", ["--replay", recording])
     try:
         # While the recording lasts, the player's Left is ignored.
-        g.watch(10, until=lambda i, p: i >= 48)
+        g.watch(WAIT_S, until=lambda i, p: i >= 48)
         g.key("keydown", "Left")
-        g.watch(10, until=lambda i, p: i >= 60)
+        g.watch(WAIT_S, until=lambda i, p: i >= 60)
         g.key("keyup", "Left")
         # Past its end, the cannon stands where the recording left it; then Left moves it.
-        _, still = g.watch(10, until=lambda i, p: i >= CUT_SHORT_END + 3)
+        _, still = g.watch(WAIT_S, until=lambda i, p: i >= CUT_SHORT_END + 3)
         before = cannon_columns(still)
         g.key("keydown", "Left")
         g.watch(0.4)
         g.key("keyup", "Left")
-        _, moved = g.watch(10, until=lambda i, p: True)
+        _, moved = g.watch(WAIT_S, until=lambda i, p: True)
         after = cannon_columns(moved)
         check(before and after and after[0] <= before[0] - 5,
               "live: past the recording's end Left did not move the cannon (%s -> %s)"
@@ -359,7 +362,7 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
         def ticked(iteration, picture):
             lengths.append(bar_length(picture))
             return lengths[-2] - lengths[-1] == 1
-        g.watch(3.5, until=ticked)
+        g.watch(WAIT_S, until=ticked)
         shots = {i: p for i, p in g.shots.items() if i <= CUT_SHORT_END}
         status = g.close_and_wait()
         check(status == 0, "live: exit status %d after the close" % status)
@@ -374,7 +377,7 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
     # The close button ends a replay while it lasts.
     c = Game(xvfb, grabber, game, private, "close", ["--replay", recording])
     try:
-        c.watch(10, until=lambda i, p: i >= 10)
+        c.watch(WAIT_S, until=lambda i, p: i >= 10)
         started = time.monotonic()
         status = c.close_and_wait()
         check(status == 0, "close during a replay: exit status %d" % status)

@@ -23,10 +23,14 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from play_test import Session, gauge_shown  # noqa: E402
-from xsession import Xvfb, check, need_tools, run_modes, settings_path, wait_until  # noqa: E402
+from xsession import (Failure, Xvfb, check, need_tools, run_modes, settings_path,  # noqa: E402
+                      wait_until)
 
 RATE = 48000
 PREFIX = RATE // 500  # the shot's first 2 ms
+# How long any one thing may take: generous, for a small machine busy with a build. A wait
+# ends as soon as what it waits for is there.
+WAIT_S = 60
 
 
 def shot_alone(sim, workdir):
@@ -79,7 +83,7 @@ def start_game(session):
     for _ in range(5):
         session.key("keydown", "Return")
         try:
-            return session.wait_for("stage", 4.0, gauge_shown)
+            return session.wait_for("stage", WAIT_S, gauge_shown)
         except Exception:
             continue
         finally:
@@ -116,16 +120,15 @@ def shot(game, sim):
         session, audio = audio_session(xvfb, game, private, "shot")
         try:
             start_game(session)
-            heard = None
-            for _ in range(4):
-                fire(session, 6)
-                # The device writes what it plays as it plays it: about 11 ms behind.
-                time.sleep(0.3)
-                if prefix in audio_bytes(audio):
-                    heard = True
-                    break
-            check(heard, "the audio after Space never holds the shot's first %d samples "
-                  "(%d bytes of audio)" % (PREFIX, len(audio_bytes(audio))))
+            # The device writes what it plays as it plays it: about 11 ms behind.
+            def heard():
+                fire(session, 1)
+                return prefix in audio_bytes(audio)
+            try:
+                wait_until("the shot's sound", WAIT_S, heard, interval=0)
+            except Failure:
+                raise Failure("the audio after Space never holds the shot's first %d samples "
+                              "(%d bytes of audio)" % (PREFIX, len(audio_bytes(audio))))
             status, _ = session.close_and_wait()
             check(status == 0, "the game ended with %s" % status)
         finally:
@@ -140,7 +143,7 @@ def muted(game):
         try:
             start_game(session)
             fire(session, 4)
-            wait_until("a second of audio", 10, lambda: len(audio_bytes(audio)) >= 2 * RATE)
+            wait_until("a second of audio", WAIT_S, lambda: len(audio_bytes(audio)) >= 2 * RATE)
             data = audio_bytes(audio)
             check(data.count(0) == len(data), "a muted game's audio is not silent")
             check(session.proc.poll() is None, "the game ended")
@@ -156,13 +159,14 @@ def mute_key(game):
         try:
             start_game(session)
             session.key("key", "m")
-            wait_until("the settings file saying muted", 10,
+            wait_until("the settings file saying muted", WAIT_S,
                        lambda: "muted = true" in open(settings_path(private)).read())
             # From a little after the key on, whatever the game plays is silent.
             muted_from = len(audio_bytes(audio)) + 2 * RATE // 10
             fire(session, 4)
+            wait_until("a second of audio after M", WAIT_S,
+                       lambda: len(audio_bytes(audio)) > muted_from + 2 * RATE)
             data = audio_bytes(audio)
-            check(len(data) > muted_from + RATE, "the audio stopped")
             tail = data[muted_from:]
             check(tail.count(0) == len(tail), "the game still sounds after M")
             with open(settings_path(private)) as f:

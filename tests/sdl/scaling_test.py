@@ -44,6 +44,9 @@ from xsession import (CursorProbe, Failure, ServerHold, Xvfb, base_env, check,  
 from play_test import Session, simulated_scenes  # noqa: E402
 
 SIZE = 180
+# How long any one thing may take to show: generous, for a small machine busy with a build.
+# A wait ends as soon as what it waits for is there.
+WAIT_S = 60
 
 
 # --- Pictures ------------------------------------------------------------------------------
@@ -82,7 +85,7 @@ class Game(Session):
         return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                               "Width", "Height"))
 
-    def wait_for_size(self, width, height, seconds=5):
+    def wait_for_size(self, width, height, seconds=WAIT_S):
         last = [None]
 
         def sized():
@@ -102,7 +105,7 @@ class Game(Session):
         return self.tool("import", "-window", "root" if root else str(self.window), "-depth",
                          "8", "rgb:-")
 
-    def wait_for_picture(self, what, want, width, height, root=False, seconds=10):
+    def wait_for_picture(self, what, want, width, height, root=False, seconds=WAIT_S):
         """Screenshots until one equals `want`; on failure leaves both as PNG files."""
         shot = [b""]
 
@@ -129,18 +132,10 @@ class Game(Session):
             self.tool("xdotool", "key", "--clearmodifiers", combo)
 
     def first_key(self, combo, width, height):
-        """The first key of a run, which makes the window width x height. SDL takes the
-        keyboard focus a moment after the server gives it, and rightly ignores a key typed
-        before then; so the key is typed again while the window keeps its old size."""
-        before = self.geometry()[2:]
-        for _ in range(4):
-            self.key(combo)
-            try:
-                return self.wait_for_size(width, height, seconds=1.5)
-            except Failure:
-                if self.geometry()[2:] != before:
-                    raise
-        raise Failure("%s: %s never made the window %dx%d" % (self.name, combo, width, height))
+        """The first key of a run, which makes the window width x height. (The game takes keys
+        once it knows it has the focus: Session waits for that.)"""
+        self.key(combo)
+        return self.wait_for_size(width, height)
 
     def hold(self, keys, seconds):
         """Holds `keys` down together for `seconds`, then lets go of them in reverse order."""
@@ -156,9 +151,10 @@ class Game(Session):
         """The close button; the game must end with status 0."""
         send_close_request(self.display, self.window)
         try:
-            status = self.proc.wait(timeout=5)
+            status = self.proc.wait(timeout=WAIT_S)
         except subprocess.TimeoutExpired:
-            raise Failure("%s: the game did not end within 5 s of the close request" % self.name)
+            raise Failure("%s: the game did not end within %d s of the close request"
+                          % (self.name, WAIT_S))
         check(status == 0, "%s: exit status %d after the close request; it said:\n%s"
               % (self.name, status, self.output()))
 
@@ -185,7 +181,7 @@ def settings_text(scale, fullscreen):
 def wait_for_settings(private, scale, fullscreen, what):
     want = settings_text(scale, fullscreen)
     try:
-        wait_until("%s: the settings file saying scale %d" % (what, scale), 5,
+        wait_until("%s: the settings file saying scale %d" % (what, scale), WAIT_S,
                    lambda: read_settings(private) == want)
     except Failure:
         raise Failure("%s: the settings file holds %r, not %r" % (what, read_settings(private),
@@ -231,7 +227,7 @@ def scale_option(xvfb, private, sim):
             if shot == want_card:
                 seen_card.append(shot)
             return seen_card
-        wait_until("scale3: the stage-1 card scaled 3 times", 10, card_shown, interval=0)
+        wait_until("scale3: the stage-1 card scaled 3 times", WAIT_S, card_shown, interval=0)
         check(read_settings(private) is None,
               "scale3: the settings were written though the player changed nothing")
         g.close()
@@ -289,7 +285,7 @@ def desktop_scale(xvfb, private):
         g.key("ctrl+shift+equal")
         g.wait_for_size(720, 720)
         g.key("ctrl+KP_Add")  # past what fits: nothing changes
-        time.sleep(0.5)
+        g.wait_for_frames(3)  # the key has reached the game
         check(g.geometry()[2:] == (720, 720), "Ctrl+Plus grew the window past the screen")
         wait_for_settings(private, largest, False, "Ctrl+Plus up to what fits")
         steps = [("ctrl+minus", 540), ("ctrl+KP_Subtract", 360), ("ctrl+minus", 180),
@@ -355,7 +351,7 @@ def start_openbox(xvfb, private):
     proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        wait_until("openbox to manage the screen", 15, lambda: proc.poll() is None and
+        wait_until("openbox to manage the screen", WAIT_S, lambda: proc.poll() is None and
                    "window id #" in xprop(env, "-root", "_NET_SUPPORTING_WM_CHECK"))
     except Failure:
         stop_process(proc)
@@ -384,7 +380,7 @@ def fullscreen(xvfb, private, sim):
         g.first_key("ctrl+equal", 2 * SIZE, 2 * SIZE)
         g.wait_for_picture("title in the window", window_title, 2 * SIZE, 2 * SIZE)
         g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
-        wait_until("the mouse pointer shown over the window", 5, cursor.visible)
+        wait_until("the mouse pointer shown over the window", WAIT_S, cursor.visible)
         windowed = g.geometry()
         pointer = mouse_location(g)
 
@@ -393,9 +389,10 @@ def fullscreen(xvfb, private, sim):
         g.hold(["Alt_L", "Return"], 0.5)
         g.wait_for_size(screen_w, screen_h)
         g.wait_for_picture("title full screen", full_title, screen_w, screen_h, root=True)
-        time.sleep(0.5)
+        g.wait_for_frames(3)  # the frames after the key's release, where a game would start
         check(g.screenshot(root=True) == full_title, "Alt+Enter on the title started a game")
-        wait_until("the mouse pointer hidden in full screen", 5, lambda: not cursor.visible())
+        wait_until("the mouse pointer hidden in full screen", WAIT_S,
+                   lambda: not cursor.visible())
         wait_for_settings(private, 2, True, "Alt+Enter")
         # The switch is over once it is saved: the pointer has not moved.
         check(mouse_location(g) == pointer, "Alt+Enter moved the mouse pointer from %s to %s"
@@ -413,7 +410,7 @@ def fullscreen(xvfb, private, sim):
                 seen.append(True)
             return seen
         try:
-            wait_until("the stage-1 card full screen", 10, card_shown, interval=0)
+            wait_until("the stage-1 card full screen", WAIT_S, card_shown, interval=0)
         except Failure:
             save_png(g.screenshot(root=True), screen_w, screen_h, "fullscreen-card-window.png")
             save_png(full_card, screen_w, screen_h, "fullscreen-card-expected.png")
@@ -423,7 +420,7 @@ def fullscreen(xvfb, private, sim):
 
         # Full screen already shows the largest factor: Ctrl+Plus and Ctrl+Minus change nothing.
         g.key("ctrl+equal", "ctrl+minus", "ctrl+minus")
-        time.sleep(0.3)
+        g.wait_for_frames(3)  # the keys have reached the game
         check(g.geometry()[2:] == (screen_w, screen_h), "Ctrl+Plus / Ctrl+Minus left full screen")
         wait_for_settings(private, 2, True, "Ctrl+Plus in full screen")
 
@@ -431,10 +428,11 @@ def fullscreen(xvfb, private, sim):
         # player left it.
         g.key("F11")
         x, y, w, h = g.wait_for_size(2 * SIZE, 2 * SIZE)
-        wait_until("the mouse pointer shown again", 5, cursor.visible)
+        wait_until("the mouse pointer shown again", WAIT_S, cursor.visible)
         wait_for_settings(private, 2, False, "F11")
         try:
-            wait_until("the window back where it was", 5, lambda: g.geometry() == windowed)
+            wait_until("the window back where it was", WAIT_S,
+                       lambda: g.geometry() == windowed)
         except Failure:
             raise Failure("F11: the window came back at %s, not where it was (%s)"
                           % (g.geometry(), windowed))

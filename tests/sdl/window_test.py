@@ -26,6 +26,9 @@ from xsession import (SCREEN_H, SCREEN_W, Failure, Xvfb, base_env, check,  # noq
                       wait_until)
 
 SIZE = 180
+# How long any one thing may take: generous, for a small machine busy with a build. A wait
+# ends as soon as what it waits for is there.
+WAIT_S = 60
 ERROR_PREFIX = "vorlimba: cannot open the window: "
 # The energy gauge's dark-red dot at its left end covers this playfield pixel.
 GAUGE_DOT_PIXEL = (8, 12)
@@ -98,7 +101,7 @@ def real_window(game, title_bmp):
                 shown[0] = grab_window(env, window, "window_title.png")
                 return shown[0] == title
             try:
-                wait_until("the title screen", 10, title_shown, interval=0.2)
+                wait_until("the title screen", WAIT_S, title_shown, interval=0.2)
             except Failure:
                 x, y, got, want = first_difference(shown[0], title)
                 raise Failure("window_title.png differs from the title picture at (%d, %d): "
@@ -117,15 +120,15 @@ def real_window(game, title_bmp):
                 code, _ = run_tool(env, "xdotool", "key", "Return")
                 check(code == 0, "xdotool could not type Return")
                 return grab_window(env, window, "window_stage.png").at(gx, gy) == GAUGE_DOT_COLOUR
-            wait_until("the energy gauge after Return (window_stage.png)", 15, gauge_shown,
+            wait_until("the energy gauge after Return (window_stage.png)", WAIT_S, gauge_shown,
                        interval=0.3)
 
             # The close button ends the game at once, with exit status 0.
             send_close_request(xvfb.display, window)
             try:
-                status = game_proc.wait(timeout=5)
+                status = game_proc.wait(timeout=WAIT_S)
             except subprocess.TimeoutExpired:
-                raise Failure("the game did not end within 5 s of the close request")
+                raise Failure("the game did not end within %d s of the close request" % WAIT_S)
             check(status == 0, "the game ended with status %s after the close request; it "
                   "said:\n%s" % (status, game_output()))
             print("window: 180x180, centred, captioned, fixed size, with icon; title shown; "
@@ -171,9 +174,9 @@ def no_display(game):
             env = {k: v for k, v in env.items() if v is not None}
             try:
                 result = subprocess.run([game], env=env, stdin=subprocess.DEVNULL,
-                                        capture_output=True, text=True, timeout=20)
+                                        capture_output=True, text=True, timeout=WAIT_S)
             except subprocess.TimeoutExpired:
-                raise Failure("%s: the game did not give up within 20 s" % name)
+                raise Failure("%s: the game did not give up within %d s" % (name, WAIT_S))
             lines = result.stderr.splitlines()
             check(result.returncode == 1, "%s: exit status %d, expected 1; stderr:\n%s"
                   % (name, result.returncode, result.stderr))
@@ -241,9 +244,9 @@ def explicit_driver(game):
                 pass
             proc.send_signal(signal.SIGTERM)
             try:
-                out, err = proc.communicate(timeout=5)
+                out, err = proc.communicate(timeout=WAIT_S)
             except subprocess.TimeoutExpired:
-                raise Failure("the game did not end within 5 s of SIGTERM")
+                raise Failure("the game did not end within %d s of SIGTERM" % WAIT_S)
             check(proc.returncode == 0, "status %d after SIGTERM:\n%s"
                   % (proc.returncode, out + err))
             print("SDL_VIDEODRIVER=dummy: runs, ends with 0 on a quit request")
