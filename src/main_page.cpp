@@ -1,6 +1,7 @@
 // Vorlimba on a web page: runs the game on the page's canvas for as long as the tab is open.
 #include "cues/cues.h"
 #include "game/loop.h"
+#include "game/state.h"
 #include "platform/core.h"
 #include "platform/recorder.h"
 #include "platform/web/sound.h"
@@ -9,9 +10,11 @@
 int main() {
   // They live as long as the page: Main never returns, and closing the tab ends everything.
   // The platform calls the game only through its timer handler; the game reaches the platform
-  // only through the operations of platform.h.
+  // only through the operations of platform.h. The core also asks whether a game is under
+  // way, for only a game can be paused.
   static vorlimba::WebBackend backend;
-  static vorlimba::Core core(backend, vorlimba::Timer1_Timer);
+  static vorlimba::Core core(backend, vorlimba::Timer1_Timer,
+                             [] { return vorlimba::gs.InGame == vorlimba::kTrue; });
   // A test page hears what every pump delivers, as a recording the simulator can replay.
   static vorlimba::WatcherSink watcher;
   static vorlimba::Recorder recorder(watcher);

@@ -41,6 +41,10 @@ KEYS = {
     "ArrowDown": ("ArrowDown", 40, None),
     "PageDown": ("PageDown", 34, None),
     "KeyM": ("m", 77, "m"),
+    "KeyP": ("p", 80, "p"),
+    "Escape": ("Escape", 27, None),
+    "Pause": ("Pause", 19, None),
+    "F1": ("F1", 112, None),
 }
 
 BROWSER_FLAGS = [

@@ -73,9 +73,13 @@ TEST(WebInput, KnowsTheGamesKeysByTheirPlaceOnTheKeyboard) {
   for (const Case& c : cases) {
     EXPECT_EQ(PhysicalKeyForCode(c.code), c.key) << "code '" << c.code << "'";
     PageInput input;
-    // Only the game's keys are kept from the browser, and only they wait for the game.
+    // Only the game's keys are kept from the browser. Every key that goes down waits for the
+    // next pump, the others as no more than a key (which closes the help card).
     EXPECT_EQ(input.KeyEvent(c.code, true), c.key.has_value()) << "code '" << c.code << "'";
-    EXPECT_EQ(input.pending(), c.key.has_value()) << "code '" << c.code << "'";
+    EXPECT_TRUE(input.pending()) << "code '" << c.code << "'";
+    Keys keys;
+    input.Deliver(keys.keyboard);
+    EXPECT_EQ(keys.Take().size(), c.key ? 1u : 0u) << "code '" << c.code << "'";
   }
 }
 
@@ -229,6 +233,51 @@ TEST(WebInput, LosingTheFocusLetsGoOfEverything) {
   input.TouchStart(6, PhysicalKey::TouchFire);
   input.Deliver(keys.keyboard);
   EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
+}
+
+TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
+  struct Case {
+    std::string_view code;
+    bool kept_from_the_browser;
+    PlatformInput expected;
+  };
+  const Case cases[] = {
+      {"KeyP", true, {.pause = true, .any_key = true}},
+      {"Pause", true, {.pause = true, .any_key = true}},
+      {"Escape", true, {.pause = true, .any_key = true}},
+      {"F1", true, {.help = true, .any_key = true}},
+      // Any other key the game does not use closes the help card, and the browser keeps it.
+      {"KeyA", false, {.any_key = true}},
+      {"Tab", false, {.any_key = true}},
+  };
+  for (const Case& c : cases) {
+    PageInput input;
+    Keys keys;
+    EXPECT_EQ(input.KeyEvent(c.code, true), c.kept_from_the_browser) << c.code;
+    input.KeyEvent(c.code, true, /*repeat=*/true);  // held down: no second press
+    input.KeyEvent(c.code, false);
+    EXPECT_TRUE(input.Deliver(keys.keyboard));
+    const PlatformInput got = keys.keyboard.TakePlatformInput();
+    EXPECT_EQ(got.pause, c.expected.pause) << c.code;
+    EXPECT_EQ(got.help, c.expected.help) << c.code;
+    EXPECT_EQ(got.any_key, c.expected.any_key) << c.code;
+    EXPECT_TRUE(keys.Take().empty()) << c.code << " is none of the game's keys";
+  }
+  PageInput input;
+  Keys keys;
+  input.PauseTouched();
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.TakePlatformInput().pause);
+}
+
+TEST(WebInput, ALostFocusOrAHiddenPageIsAFocusLossThatPauses) {
+  PageInput input;
+  Keys keys;
+  input.KeyEvent("Space", true);
+  input.Blur();
+  input.Deliver(keys.keyboard);
+  EXPECT_TRUE(keys.keyboard.TakePlatformInput().focus_lost);
+  EXPECT_TRUE(keys.Held().empty());
 }
 
 TEST(WebInput, ReadsAGamepadInTheStandardLayout) {

@@ -14,8 +14,13 @@ TEST is one of:
     play     a held Return starts the game, Right moves the cannon, Space fires; every frame
              the page showed, title, card and play across timer ticks, equals the simulator's
              frame of the same iteration when it replays what the page delivered
-    focus    losing the focus releases a held key, a hidden tab keeps running, the game's
-             keys never scroll the page while other keys still do
+    focus    losing the focus releases a held key, a hidden tab pauses the game and coming
+             back leaves it paused, the game's keys never scroll the page while other keys
+             still do
+    pause    P, Escape and Pause pause a game for seconds and go on; nothing moves meanwhile,
+             the canvas shows the frame darkened with the pause card, and every frame before
+             and after equals the simulator's for what the page delivered; P on the title does
+             nothing; the pause button under the playfield pauses on a touch screen
     touch    the touch buttons show only on a touch screen; a touch on the playfield starts
              the game, a touch on the right button moves the cannon, on fire fires
     gamepad  Start starts the game, the D-pad and the left stick move the cannon, the south
@@ -296,6 +301,20 @@ class Game:
         return columns[0]
 
 
+def hold_key_up(game, code):
+    """Presses `code` and lets go at once, as a tap does."""
+    game.key(code, True)
+    game.key(code, False)
+
+
+def dark(picture):
+    """Whether nothing in the picture is brighter than a darkened frame, but for the card's
+    text, which is white, gold or grey."""
+    text = {(255, 255, 255), (255, 208, 64), (160, 160, 160)}
+    return all(max(picture.at(x, y)) <= 63 or picture.at(x, y) in text
+               for y in range(0, SIZE, 3) for x in range(0, SIZE, 3))
+
+
 def hold_key(game, code, frames=3):
     game.key(code, True)
     game.frames_later(frames, "holding " + code)
@@ -472,26 +491,27 @@ def test_focus(browser, site, sim, workdir):
     while game.evaluate("[document.hasFocus(), document.visibilityState]") != [False, "hidden"]:
         check(time.monotonic() < deadline, "the game's tab neither lost the focus nor hid")
         time.sleep(0.02)
-    # The cannon stopped where it was (held on, Right would have taken it 5 pixels a frame to
-    # the right edge)...
-    held_x = game.cannon_x()
-    check(held_x < 150, "the cannon is at %d, too near the edge to tell" % held_x)
-    game.frames_later(3, "the hidden tab")
-    check(game.cannon_x() == held_x, "the cannon still moves: losing the focus did not release "
-                                     "Right")
-    # ...and the hidden tab runs on, as a minimised window does (a throttled one would manage
-    # about one frame a second).
+    # The game paused: no frame runs while the tab is hidden, and the canvas shows the pause
+    # card over the last frame.
     before = game.iteration()
     time.sleep(1.0)
-    ran = game.iteration() - before
-    check(ran >= 10, "a hidden tab ran %d frames in a second" % ran)
+    check(game.iteration() == before, "a hidden tab ran %d frames in a second"
+          % (game.iteration() - before))
     browser.send("Target.activateTarget", {"targetId": game.page.target})
     deadline = time.monotonic() + 5
     while not game.evaluate("document.hasFocus()"):
         check(time.monotonic() < deadline, "the game's tab did not get the focus back")
         time.sleep(0.02)
-    game.frames_later(3, "the tab in front again")
-    check(game.cannon_x() == held_x, "the cannon moves again without a key")
+    time.sleep(0.5)
+    check(game.iteration() == before, "coming back went on with the game by itself")
+    # P goes on, and Right, let go while the tab was hidden, no longer moves the cannon.
+    hold_key_up(game, "KeyP")
+    game.frames_later(3, "play after the pause")
+    held_x = game.cannon_x()
+    check(held_x < 150, "the cannon is at %d, too near the edge to tell" % held_x)
+    game.frames_later(3, "play without a key")
+    check(game.cannon_x() == held_x, "the cannon moves without a key: losing the focus did "
+                                     "not release Right")
     game.key("ArrowRight", False)
 
     # A window too small for the page scrolls, but never by the game's keys.
@@ -514,6 +534,57 @@ def test_focus(browser, site, sim, workdir):
         check(time.monotonic() < deadline, "the arrow down does not scroll the page either: the "
                                            "test cannot tell")
         time.sleep(0.02)
+
+
+def test_pause(browser, site, sim, workdir):
+    game = Game(browser, site.url)
+    # On the title P does nothing: the title goes on drawing frames.
+    title = game.canvas()
+    hold_key_up(game, "KeyP")
+    game.frames_later(3, "the title after P")
+    check(game.canvas() == title, "P on the title changed the picture")
+    game.start_playing(lambda: hold_key(game, "Enter"))
+    game.key("Space", True)
+    game.frames_later(6, "firing")
+    for code in ("KeyP", "Escape", "Pause"):
+        hold_key_up(game, code)
+        paused = game.wait_canvas(FRAMES_WITHIN_S, "the pause card after %s" % code, dark)
+        at = game.iteration()
+        time.sleep(1.5)
+        check(game.iteration() == at and game.canvas() == paused,
+              "%s: the paused game moved (iteration %d, then %d)" % (code, at, game.iteration()))
+        hold_key_up(game, code)
+        game.frames_later(4, "play after the pause")
+    game.key("Space", False)
+    game.frames_later(2, "play after Space")
+
+    # Every frame the page showed, before, between and after the pauses, is the simulator's.
+    recording = game.recording()
+    shown = game.frames()
+    last = max(shown)
+    lines = [" ".join(fields) for fields in recording]
+    lines.append("%d Left up" % (last + 2))
+    frame = simulate(sim, "\n".join(lines) + "\n", last + 1, workdir, "pause")
+    for iteration in sorted(shown):
+        same_picture("pause-%d" % iteration, shown[iteration], frame(iteration))
+    # Four and a half seconds paused would have ticked the timer four times: the ticks in the
+    # recording are a second of the game's clock apart, pauses or not.
+    ticks = game.ticks()
+    gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+    check(all(g >= 19 for g in gaps[1:]), "timer ticks too close together: %r" % ticks)
+
+    # On a touch screen, the pause button under the playfield pauses.
+    touch = Game(browser, site.url, width=400, height=700, touch=True)
+    touch.start_playing(lambda: hold_key(touch, "Enter"))
+    button = button_centre(touch, "pause")
+    touch.page.touch("touchStart", [(button[0], button[1], 1)])
+    touch.page.touch("touchEnd", [])
+    touch.wait_canvas(FRAMES_WITHIN_S, "the pause card after the pause button", dark)
+    at = touch.iteration()
+    time.sleep(0.5)
+    check(touch.iteration() == at, "the pause button did not stop the game")
+    print("paused three times by P, Escape and Pause: %d frames equal the simulator's; the "
+          "pause button pauses" % len(shown))
 
 
 def button_centre(game, name):
@@ -668,6 +739,7 @@ def test_sound(browser, site, sim, workdir):
 
 
 TESTS = {
+    "pause": test_pause,
     "page": test_page,
     "scenes": test_scenes,
     "play": test_play,

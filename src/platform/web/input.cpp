@@ -42,6 +42,12 @@ std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code) {
   return std::nullopt;
 }
 
+std::optional<PlatformKey> PlatformKeyForCode(std::string_view code) {
+  if (code == "KeyP" || code == "Pause" || code == "Escape") return PlatformKey::Pause;
+  if (code == "F1") return PlatformKey::Help;
+  return std::nullopt;
+}
+
 PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
   const double stick_x = kAxisLeftStickX < axes.size() ? axes[kAxisLeftStickX] : 0.0;
   PadKeys keys;
@@ -52,11 +58,23 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
   return keys;
 }
 
-bool PageInput::KeyEvent(std::string_view code, bool down) {
-  const std::optional<PhysicalKey> key = PhysicalKeyForCode(code);
-  if (!key) return false;
-  pending_.push_back({*key, down, false});
-  return true;
+bool PageInput::KeyEvent(std::string_view code, bool down, bool repeat) {
+  if (const std::optional<PhysicalKey> key = PhysicalKeyForCode(code)) {
+    Push(*key, down);
+    return true;
+  }
+  // The platform's keys act once for a key held down; any other key closes the help card,
+  // and the browser still does with it what it does.
+  const std::optional<PlatformKey> platform = PlatformKeyForCode(code);
+  if (down && !repeat) {
+    pending_.push_back(
+        {Event::Kind::Platform, PhysicalKey::Return, false, platform.value_or(PlatformKey::Other)});
+  }
+  return platform.has_value();
+}
+
+void PageInput::PauseTouched() {
+  pending_.push_back({Event::Kind::Platform, PhysicalKey::Return, false, PlatformKey::Pause});
 }
 
 bool PageInput::Touched(PhysicalKey button) const {
@@ -66,7 +84,7 @@ bool PageInput::Touched(PhysicalKey button) const {
 
 void PageInput::TouchStart(int64_t touch_id, PhysicalKey button) {
   TouchEnd(touch_id);  // a finger whose end never came is done with
-  if (!Touched(button)) pending_.push_back({button, true, false});
+  if (!Touched(button)) Push(button, true);
   touches_.emplace_back(touch_id, button);
 }
 
@@ -76,11 +94,11 @@ void PageInput::TouchEnd(int64_t touch_id) {
   if (touch == touches_.end()) return;
   const PhysicalKey button = touch->second;
   touches_.erase(touch);
-  if (!Touched(button)) pending_.push_back({button, false, false});
+  if (!Touched(button)) Push(button, false);
 }
 
 void PageInput::Blur() {
-  pending_.push_back({PhysicalKey::Return, false, true});
+  pending_.push_back({Event::Kind::FocusLost});
   // The fingers and the pads let go with everything else; a button still held when the focus
   // comes back is a new press.
   touches_.clear();
@@ -108,17 +126,23 @@ void PageInput::Gamepads(std::span<const PadKeys> pads) {
       {pads_.start, now.start, PhysicalKey::PadStart},
   }};
   for (const auto& [was, is, key] : changes) {
-    if (was != is) pending_.push_back({key, is, false});
+    if (was != is) Push(key, is);
   }
   pads_ = now;
 }
 
 bool PageInput::Deliver(Keyboard& keys) {
   for (const Event& event : pending_) {
-    if (event.release_all) {
-      keys.ReleaseAll();
-    } else {
-      keys.Physical(event.key, event.down);
+    switch (event.kind) {
+      case Event::Kind::Key:
+        keys.Physical(event.key, event.down);
+        break;
+      case Event::Kind::FocusLost:
+        keys.LoseFocus();
+        break;
+      case Event::Kind::Platform:
+        keys.PlatformPress(event.platform);
+        break;
     }
   }
   const bool any = !pending_.empty();

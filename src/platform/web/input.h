@@ -21,6 +21,9 @@ namespace vorlimba {
 // The physical key the DOM's `code` names ("Enter", "NumpadEnter", "ArrowLeft", "ArrowRight",
 // "Space"): keys are known by their place on the keyboard, whatever their labels say.
 std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code);
+// The platform's own key it names: "KeyP", "Pause" and "Escape" pause, "F1" shows the help
+// card.
+std::optional<PlatformKey> PlatformKeyForCode(std::string_view code);
 
 // What one gamepad holds of the game's keys.
 struct PadKeys {
@@ -38,17 +41,21 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons);
 
 class PageInput {
  public:
-  // A key went down (an auto-repeat too) or up. Returns whether the game uses the key, so that
-  // the page keeps it from the browser (Space and the arrows would scroll the page).
-  bool KeyEvent(std::string_view code, bool down);
+  // A key went down (an auto-repeat too) or up. Returns whether the game or the platform uses
+  // the key, so that the page keeps it from the browser (Space and the arrows would scroll the
+  // page, F1 would open the browser's help). `repeat`: the key's auto-repeat.
+  bool KeyEvent(std::string_view code, bool down, bool repeat = false);
+  // The pause button under the playfield was touched.
+  void PauseTouched();
 
   // A finger touched `button` (TouchLeft, TouchFire, TouchRight or TouchField), or lifted (or
   // the browser cancelled the touch). A button is held while any finger is on it.
   void TouchStart(int64_t touch_id, PhysicalKey button);
   void TouchEnd(int64_t touch_id);
 
-  // The page lost the keyboard focus: key-ups that happen elsewhere never reach it, so every
-  // key lets go. Gamepads count again once the page has the focus back.
+  // The page lost the keyboard focus, or was hidden: key-ups that happen elsewhere never reach
+  // it, so every key lets go, and a game pauses. Gamepads count again once the page has the
+  // focus back.
   void Blur();
   void Focus();
 
@@ -64,12 +71,15 @@ class PageInput {
 
  private:
   struct Event {
-    PhysicalKey key;
-    bool down;
-    bool release_all;  // the focus was lost: every key lets go
+    enum class Kind : uint8_t { Key, FocusLost, Platform };
+    Kind kind;
+    PhysicalKey key = PhysicalKey::Return;  // Key: which went down or up
+    bool down = false;
+    PlatformKey platform = PlatformKey::Other;  // Platform: which went down
   };
 
   bool Touched(PhysicalKey button) const;
+  void Push(PhysicalKey key, bool down) { pending_.push_back({Event::Kind::Key, key, down}); }
 
   std::vector<Event> pending_;
   std::vector<std::pair<int64_t, PhysicalKey>> touches_;  // the fingers down, on which button

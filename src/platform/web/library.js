@@ -145,6 +145,13 @@ mergeInto(LibraryManager.library, {
     if (watcher && watcher.presented) watcher.presented(performance.now(), iteration);
   },
 
+  vorlimba_put_picture__deps: ['$VorlimbaPage'],
+  vorlimba_put_picture: function(rgba, x, y, w, h) {
+    var page = VorlimbaPage;
+    page.image.data.set(HEAPU8.subarray(rgba, rgba + 180 * 180 * 4));
+    page.context.putImageData(page.image, 0, 0, x, y, w, h);
+  },
+
   vorlimba_page_has_focus: function() {
     return document.hasFocus() ? 1 : 0;
   },

@@ -10,6 +10,7 @@
 
 #include "pictures/image.h"
 #include "platform/core.h"
+#include "platform/overlay.h"
 #include "platform/playfield.h"
 
 // The page's side, in library.js.
@@ -26,6 +27,8 @@ void vorlimba_input_arrived();
 // Puts the w x h rectangle at (x, y) of a 180 x 180 RGBA picture on the canvas: the frame of
 // loop iteration `iteration`.
 void vorlimba_put_frame(const uint8_t* rgba, int x, int y, int w, int h, uint32_t iteration);
+// The same for a picture that is no iteration's frame (the frame with the pause card over it).
+void vorlimba_put_picture(const uint8_t* rgba, int x, int y, int w, int h);
 // Whether the page has the keyboard focus (a tab opened in the background has not).
 int vorlimba_page_has_focus();
 // Whether the page has heard of a gamepad (the browser announces one at its first press).
@@ -61,10 +64,12 @@ WebBackend& Self(void* user_data) {
 }
 
 EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* event, void* user_data) {
-  if (!Self(user_data).input().KeyEvent(event->code, event_type == EMSCRIPTEN_EVENT_KEYDOWN)) {
+  const bool ours = Self(user_data).input().KeyEvent(
+      event->code, event_type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0);
+  vorlimba_input_arrived();
+  if (!ours) {
     return EM_FALSE;  // not one of the game's keys: the browser does with it what it does
   }
-  vorlimba_input_arrived();
   // The game's keys never reach the browser: Space and the arrows would scroll the page.
   return EM_TRUE;
 }
@@ -77,6 +82,21 @@ EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
   }
   vorlimba_input_arrived();
   return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* user_data) {
+  // A hidden page pauses a game, as a blurred one does.
+  if (event->hidden) {
+    Self(user_data).input().Blur();
+    vorlimba_input_arrived();
+  }
+  return EM_FALSE;
+}
+
+EM_BOOL OnPauseTouch(int, const EmscriptenTouchEvent*, void* user_data) {
+  Self(user_data).input().PauseTouched();
+  vorlimba_input_arrived();
+  return EM_TRUE;
 }
 
 // One touch target's callbacks know both the backend and the button the target is.
@@ -118,6 +138,8 @@ WebBackend::WebBackend() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+  emscripten_set_touchstart_callback("#pause", this, EM_FALSE, OnPauseTouch);
   if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
     touch_bindings[i] = {this, kTouchTargets[i].button};
@@ -191,15 +213,18 @@ bool WebBackend::ShowFrame(const Core& core) {
   // neither composed nor compared.
   if (shown_frame_.Same(core.playfield(), core.gauge())) return false;
   shown_frame_.Record(core.playfield(), core.gauge());
+  const Image& frame = core.ComposedFrame();
+  return PutPicture(frame.pixels, static_cast<uint32_t>(core.iteration()));
+}
 
+bool WebBackend::PutPicture(const std::vector<uint32_t>& frame, std::optional<uint32_t> iteration) {
   // Only the rows and columns that changed go to the canvas: the browser then redraws only
   // that part of the page.
-  const Image& frame = core.ComposedFrame();
   int left = kPlayfieldSize, right = -1, top = kPlayfieldSize, bottom = -1;
   for (int y = 0; y < kPlayfieldSize; ++y) {
     for (int x = 0; x < kPlayfieldSize; ++x) {
       const size_t i = static_cast<size_t>(y) * kPlayfieldSize + static_cast<size_t>(x);
-      const Rgb pixel = frame.pixels[i];
+      const Rgb pixel = frame[i];
       if (pixel == shown_[i]) continue;
       shown_[i] = pixel;
       rgba_[i * 4 + 0] = static_cast<uint8_t>(pixel >> 16);
@@ -212,9 +237,35 @@ bool WebBackend::ShowFrame(const Core& core) {
     }
   }
   if (right < 0) return false;  // drawn differently, the same picture all the same
-  vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1,
-                     static_cast<uint32_t>(core.iteration()));
+  if (iteration) {
+    vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1, *iteration);
+  } else {
+    vorlimba_put_picture(rgba_.data(), left, top, right - left + 1, bottom - top + 1);
+  }
   return true;
+}
+
+void WebBackend::ShowOverlay(const Core& core) {
+  // The canvas holds the playfield at factor 1, and the page scales it, sharp: the cards are
+  // drawn over the frame at that size. Without one, the frame itself goes back on the canvas.
+  // (The page takes no screenshots, so it has no notes.)
+  Image picture = core.ComposedFrame();
+  const Overlay& overlay = core.overlay();
+  if (!overlay.empty()) DrawOverlay(picture.View(), 0, 0, 1, overlay);
+  PutPicture(picture.pixels, std::nullopt);
+  still_pumps_ = 0;
+}
+
+Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
+  // A paused game sleeps until the page hears of something; a gamepad, which announces no
+  // presses, is looked at sixty times a second.
+  const double now = std::floor(emscripten_get_now());
+  uint32_t wait = ms;
+  if (gamepads_seen_) wait = std::min<uint32_t>(wait, 16);
+  if (wait > 0 && !input_.pending()) {
+    vorlimba_idle_until(now, wait == kNoTimeout ? now + 1e12 : now + wait);
+  }
+  return DeliverEvents(keys);
 }
 
 void WebBackend::PresentEarly(const Core& core) {

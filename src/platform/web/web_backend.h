@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,10 @@ class WebBackend : public Backend {
   void PaceWait(const Core& core, uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
+  void ShowOverlay(const Core& core) override;
   [[noreturn]] void End() override;
 
   PageInput& input() { return input_; }
@@ -42,6 +45,10 @@ class WebBackend : public Backend {
  private:
   // Puts the frame on the canvas unless the canvas already shows it; returns whether it did.
   bool ShowFrame(const Core& core);
+  // Puts the changed part of `frame` on the canvas, as the frame of loop iteration
+  // `iteration` (none: a picture of the overlay's, which no watcher hears of); returns whether
+  // anything changed.
+  bool PutPicture(const std::vector<uint32_t>& frame, std::optional<uint32_t> iteration);
   void ReadGamepads();
 
   PageInput input_;
