@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "cues/cues.h"
+#include "platform/files.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/text.h"
@@ -40,6 +41,7 @@ std::string WhyNoWindow(const vorlimba::OpenError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vorlimba::HoldClosedStandardDescriptors();
   const vorlimba::app::ParseResult parsed =
       vorlimba::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {

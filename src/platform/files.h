@@ -35,4 +35,10 @@ constexpr int kCloseOnExec = O_CLOEXEC;
 // a write that took nothing, which would never take the rest.
 int WriteAll(int fd, std::string_view bytes, WriteFunction write = nullptr);
 
+// A program started with standard input, output or error closed would give that descriptor to
+// the first file it opens, and what it prints there would go into that file (an error line
+// into a trace or a recording). Each closed one is held by /dev/null, opened the other way
+// round, so that reading or writing it still fails as on a closed one. Called first in main.
+void HoldClosedStandardDescriptors();
+
 }  // namespace vorlimba

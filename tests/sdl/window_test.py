@@ -188,6 +188,19 @@ def no_display(game):
             check(result.stdout == "", "%s: printed on stdout: %r" % (name, result.stdout))
             print("%s: %s" % (name, lines[0]))
 
+        # With standard error closed the line goes nowhere, and never into the recording,
+        # which is the first file the game opens.
+        recording = os.path.join(private, "closed-stderr.keys")
+        result = subprocess.run([game, "--record", recording], env=base_env(private),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                timeout=WAIT_S, preexec_fn=lambda: os.close(2))
+        with open(recording, errors="replace") as f:
+            text = f.read()
+        check(result.returncode == 1 and "vorlimba:" not in text and text.endswith("\n"),
+              "standard error closed: exit status %d, the recording holds:\n%s"
+              % (result.returncode, text))
+        print("standard error closed: exit status 1, the recording untouched")
+
 
 def command_line(game):
     """--help, --version and bad options answer at once, without a window or a display."""

@@ -22,6 +22,7 @@
 #include "cues/cues.h"
 #include "game/state.h"
 #include "pictures/png.h"
+#include "platform/files.h"
 #include "platform/script/script.h"
 #include "platform/text.h"
 #include "platform/virtual/virtual_backend.h"
@@ -192,22 +193,6 @@ int Run(const Options& options) {
   return stop_signal != 0 ? StoppedStatus() : 0;
 }
 
-// A descriptor of 0, 1 or 2 that is closed would be taken by the first file opened, and what
-// the program prints there would go into that file: the trace would get the error lines. Each
-// closed one is held by /dev/null, opened the other way round, so that reading or writing it
-// still fails as on a closed one.
-void HoldClosedStandardDescriptors() {
-#ifndef _WIN32
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-    if (held >= 0 && held != fd) {
-      ::dup2(held, fd);
-      ::close(held);
-    }
-  }
-#endif
-}
 }  // namespace
 
 int main(int argc, char** argv) {
