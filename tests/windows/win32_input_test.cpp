@@ -93,6 +93,36 @@ TEST(Win32Keys, CtrlPlusCtrlMinusF11AndAltEnterAreTheWindows) {
   }
 }
 
+TEST(Win32Keys, PauseHelpScreenshotAndMuteAreThePlatforms) {
+  struct Case {
+    unsigned scan;
+    bool extended;
+    uint16_t virtual_key;
+    std::optional<PlatformKey> want;
+  };
+  const Case cases[] = {
+      {0x19, false, 0x50, PlatformKey::Pause},       // P
+      {0x01, false, 0x1B, PlatformKey::Pause},       // Escape
+      {0x45, false, 0x13, PlatformKey::Pause},       // Pause, known by its virtual key
+      {0x3B, false, 0x70, PlatformKey::Help},        // F1
+      {0x58, false, 0x7B, PlatformKey::Screenshot},  // F12
+      {0x19, false, 0x41, PlatformKey::Pause},       // P's place, whatever the layout prints
+      {0x1C, false, 0x0D, std::nullopt},             // Return is the game's
+      {0x32, false, 0x4D, std::nullopt},             // M mutes instead
+      {0x3C, false, 0x71, std::nullopt},             // F2: any other key
+  };
+  for (const Case& c : cases) {
+    const KeyMessage key = ReadKeyMessage(c.virtual_key, LParam(c.scan, c.extended));
+    EXPECT_EQ(PlatformKeyFor(key), c.want) << "scan 0x" << std::hex << c.scan;
+  }
+  KeyMessage m = ReadKeyMessage(0x4D, LParam(0x32, false));
+  EXPECT_TRUE(IsMuteKey(m));
+  m.ctrl = true;
+  EXPECT_FALSE(IsMuteKey(m));  // Ctrl+M is not M
+  m = ReadKeyMessage(0x4D, LParam(0x32, false, true));
+  EXPECT_FALSE(IsMuteKey(m));  // nor Alt+M
+}
+
 // Hears the keyboard's changes of the game keys.
 class Heard : public KeyObserver {
  public:

@@ -11,10 +11,12 @@
     wine_test.py play PREFIX VORLIMBA_EXE VORLIMBA_SIM
         the window (caption "Vorlimba", icon, a 180 x 180 client area); a game played under
         --record with real key events: Return held starts it, Right and Left move the cannon,
-        Space fires; losing the focus lets go of a held key; closing the window through the
-        window manager ends the program with status 0 within a second. The Linux simulator
-        replays the recording, and the window's screenshots of the title, the stage-1 card and
-        play equal its frames at the same iterations (told by the frame log)
+        Space fires; F12 saves a screenshot in the user's Pictures\\Vorlimba; losing the focus
+        lets go of a held key and pauses the game, darkened, until P; closing the window
+        through the window manager ends the program with status 0 within a second. The Linux
+        simulator replays the recording, and the window's screenshots of the title, the
+        stage-1 card and play equal its frames at the same iterations (told by the frame log),
+        as does the screenshot file
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game; Ctrl+Minus writes the settings file in the
@@ -42,6 +44,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
 from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
                       run_modes, wait_until)
 from play_test import SIZE, cannon_left, gauge_shown, shot_above  # noqa: E402
+from pngfile import read_png  # noqa: E402
 from recording_test import Game, compare_shots, scene, simulate  # noqa: E402
 from scaling_test import start_openbox  # noqa: E402
 
@@ -87,13 +90,17 @@ def remove_prefix(prefix):
     check(not os.path.exists(prefix), "%s could not be removed" % prefix)
 
 
+def user_folder(prefix, *path):
+    """A folder of the prefix's one user (not Public's)."""
+    found = [folder for folder in glob.glob(os.path.join(prefix, "drive_c", "users", "*"))
+             if os.path.basename(folder) != "Public"]
+    check(len(found) == 1, "no single user in the prefix: %s" % found)
+    return os.path.join(found[0], *path)
+
+
 def app_data(prefix):
     """%APPDATA% of the prefix's one user."""
-    found = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming"))
-    found = [path for path in found if os.path.basename(os.path.dirname(
-        os.path.dirname(path))) != "Public"]
-    check(len(found) == 1, "no single user's AppData\\Roaming in the prefix: %s" % found)
-    return found[0]
+    return user_folder(prefix, "AppData", "Roaming")
 
 
 def run_wine(exe, *args, timeout=60):
@@ -276,8 +283,22 @@ def played(xvfb, grabber, private, exe, sim):
         g.watch(1.0)
         g.key("keyup", "space")
 
-        # Right held while another window takes the focus: the game lets go of it at once,
-        # and the cannon stands still although the key is still down.
+        # F12 saves the frame on screen in the Pictures folder.
+        pictures = os.path.join(user_folder(os.environ["WINEPREFIX"], "Pictures"), "Vorlimba")
+        shutil.rmtree(pictures, ignore_errors=True)
+        before_note = max(g.shots)
+        g.key("key", "F12")
+        screenshots = wait_until("a screenshot in %s" % pictures, 10, lambda: glob.glob(
+            os.path.join(pictures, "vorlimba-*.png")))
+        # Where it went is written over the frame for two seconds, and those frames are not the
+        # simulator's.
+        g.watch(2.5)
+        for iteration in [i for i in g.shots if i > before_note]:
+            del g.shots[iteration]
+        g.watch(0.3)
+
+        # Right held while another window takes the focus: the game lets go of it at once and
+        # pauses; no pass runs while it is away, nor when it comes back, until P goes on.
         g.key("keydown", "Right")
         g.watch(0.3)
         other = subprocess.Popen(["xmessage", "-name", "focus-thief", "another window"],
@@ -291,18 +312,27 @@ def played(xvfb, grabber, private, exe, sim):
             return code.stdout.split() if code.returncode == 0 else None
         thief = wait_until("the other window", 10, other_window)[0]
         g.tool("xdotool", "windowactivate", "--sync", thief)
-        g.watch(0.3)
-        standing = cannon_x(g.watch(0.1)[1])
-        g.watch(0.5)
-        still = cannon_x(g.watch(0.1)[1])
+        paused_at = wait_until("the pause", 5, lambda: (lambda a: a if (
+            time.sleep(0.3) or g.log.last_shown() == a) else None)(g.log.last_shown()))
         subprocess.run(["xdotool", "keyup", "Right"], env=g.env, timeout=10)
-        check(standing is not None and standing == still,
-              "with the focus elsewhere and Right still down the cannon went on from x %s to "
-              "x %s" % (standing, still))
+        darkened = grabber.picture(g.window, what="the paused window")
         other.kill()
         other.wait()
         g.tool("xdotool", "windowactivate", "--sync", str(g.window))
-        g.watch(0.3)
+        time.sleep(0.5)
+        check(g.log.last_shown() == paused_at, "the game went on from iteration %d to %s "
+              "without the player" % (paused_at, g.log.last_shown()))
+        last_play = g.shots[max(i for i in g.shots if i <= paused_at)]
+        check(darkened is not None and darkened.raw != last_play.raw and
+              sum(darkened.raw) < sum(last_play.raw), "the paused window is not darkened")
+        g.key("key", "p")
+        g.watch(3, until=lambda i, p: i > paused_at + 5)
+        standing = cannon_x(g.watch(0.1)[1])
+        g.watch(0.4)
+        still = cannon_x(g.watch(0.1)[1])
+        check(standing is not None and standing == still,
+              "after the pause, with Right let go elsewhere, the cannon went on from x %s to x %s"
+              % (standing, still))
 
         status, took = g.close_within(CLOSE_WITHIN_S)
         check(status == 0, "exit status %d after the close:\n%s" % (status, g.output()))
@@ -336,6 +366,12 @@ def played(xvfb, grabber, private, exe, sim):
           "the replayed game fired no shot")
     _, pictures = simulate(sim, recording, private, 10 ** 6, g.shots)
     compare_shots("wine-play", g.shots, pictures)
+    # The screenshot is a frame of the game, as the simulator draws it, and nothing over it.
+    check(len(screenshots) == 1, "F12 saved %s" % screenshots)
+    shot = read_png(screenshots[0], SIZE)
+    _, every = simulate(sim, recording, private, 10 ** 6, range(close_iteration))
+    check(any(shot.raw == picture.raw for picture in every.values()),
+          "the screenshot %s is no frame of the game" % screenshots[0])
     print("window 180x180 \"Vorlimba\" with its icons; Right moved the cannon %d -> %d, Left "
           "%d -> %d, Space fired; focus loss let go of Right; closed with status 0 in %.0f ms; "
           "%d screenshots of the title, card and play equal the Linux simulator's replay of "

@@ -47,7 +47,8 @@ bool WriteAll(HANDLE handle, std::string_view text) {
 }  // namespace
 
 void TellPlayer(Stream stream, std::string_view text) {
-  const DWORD which = stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+  const bool output = stream == Stream::Output || stream == Stream::Note;
+  const DWORD which = output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   // Redirected to a file or a pipe: the bytes go there as they are.
   if (HANDLE handle = GetStdHandle(which); Usable(handle) && WriteAll(handle, text)) return;
   if (ParentConsole()) {
@@ -63,7 +64,7 @@ void TellPlayer(Stream stream, std::string_view text) {
       if (done) return;
     }
   }
-  if (stream == Stream::Warning) return;
+  if (stream == Stream::Warning || stream == Stream::Note) return;
   std::wstring wide = Wide(text);
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) {
     wide.pop_back();

@@ -10,7 +10,8 @@ namespace vorlimba::win32 {
 
 // A warning goes where errors go, but never into a message box: the game goes on, and a box
 // would stop it until the player closes it.
-enum class Stream : unsigned char { Output, Error, Warning };
+// A note (where a screenshot went) goes where the output goes, and likewise never into a box.
+enum class Stream : unsigned char { Output, Error, Warning, Note };
 
 // Writes `text` (UTF-8, whole lines) for the player.
 void TellPlayer(Stream stream, std::string_view text);

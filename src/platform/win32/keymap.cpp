@@ -14,11 +14,17 @@ constexpr uint16_t kScanLeft = 0x4B;  // extended: the arrow; plain: the keypad'
 constexpr uint16_t kScanRight = 0x4D;
 constexpr uint16_t kScanKeypadPlus = 0x4E;
 constexpr uint16_t kScanF11 = 0x57;
+constexpr uint16_t kScanEscape = 0x01;
+constexpr uint16_t kScanP = 0x19;
+constexpr uint16_t kScanM = 0x32;
+constexpr uint16_t kScanF1 = 0x3B;
+constexpr uint16_t kScanF12 = 0x58;
 
 // Virtual keys (winuser.h) that mean the same on every layout.
 constexpr uint16_t kVirtualAdd = 0x6B;       // VK_ADD, the keypad's Plus
 constexpr uint16_t kVirtualSubtract = 0x6D;  // VK_SUBTRACT, the keypad's Minus
 constexpr uint16_t kVirtualF11 = 0x7A;       // VK_F11
+constexpr uint16_t kVirtualPause = 0x13;     // VK_PAUSE: its scan code is a sequence of its own
 
 }  // namespace
 
@@ -45,6 +51,26 @@ std::optional<PhysicalKey> GameKeyFor(const KeyMessage& key) {
     default:
       return std::nullopt;
   }
+}
+
+std::optional<PlatformKey> PlatformKeyFor(const KeyMessage& key) {
+  if (key.virtual_key == kVirtualPause) return PlatformKey::Pause;
+  if (key.extended) return std::nullopt;
+  switch (key.scan_code) {
+    case kScanP:
+    case kScanEscape:
+      return PlatformKey::Pause;
+    case kScanF1:
+      return PlatformKey::Help;
+    case kScanF12:
+      return PlatformKey::Screenshot;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsMuteKey(const KeyMessage& key) {
+  return key.scan_code == kScanM && !key.extended && !key.ctrl && !key.alt;
 }
 
 std::optional<WindowKey> WindowKeyFor(const KeyMessage& key) {

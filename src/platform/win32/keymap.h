@@ -31,6 +31,13 @@ KeyMessage ReadKeyMessage(uint64_t wparam, int64_t lparam);
 // the keypad's 4 and 6), and Space.
 std::optional<PhysicalKey> GameKeyFor(const KeyMessage& key);
 
+// The platform's own key a key going down is, which the game never sees: P, Pause and Escape
+// pause a game, F1 shows the help card, F12 takes a screenshot. None for any other key.
+std::optional<PlatformKey> PlatformKeyFor(const KeyMessage& key);
+
+// Whether a key going down is M without Ctrl or Alt, which mutes and unmutes the sound.
+bool IsMuteKey(const KeyMessage& key);
+
 // The window's own key a key going down is: F11, Alt with either Return, and with Ctrl held
 // the keypad's Plus and Minus, the keys where a US keyboard has = (Plus is Shift+=) and -, and
 // any key the layout prints + = or - on. None of these reaches the game.

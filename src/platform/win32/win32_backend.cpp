@@ -1,13 +1,19 @@
 #include "platform/win32/win32_backend.h"
 
+#include <knownfolders.h>
 #include <mmsystem.h>
+#include <shlobj.h>
 #include <xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "pictures/png.h"
 #include "platform/core.h"
+#include "platform/screenshot.h"
+#include "platform/win32/console.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -93,17 +99,28 @@ std::string LastErrorText() {
   return out;
 }
 
+// The user's Pictures folder, where Windows keeps pictures (and screenshots); empty when there
+// is none.
+std::string PicturesFolder() {
+  wchar_t* known = nullptr;
+  std::string folder;
+  if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) {
+    const std::wstring_view wide(known);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    folder.resize(static_cast<size_t>(std::max(0, bytes)));
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), folder.data(),
+                        bytes, nullptr, nullptr);
+  }
+  CoTaskMemFree(known);
+  return folder;
+}
+
 ScreenRect FromRect(const RECT& r) {
   return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 }  // namespace
-
-ScreenRect PlayfieldPlace(int out_w, int out_h) {
-  const int factor = std::max(1, std::min(out_w, out_h) / kPlayfieldSize);
-  const int size = kPlayfieldSize * factor;
-  return ScreenRect{std::max(0, (out_w - size) / 2), std::max(0, (out_h - size) / 2), size, size};
-}
 
 std::unique_ptr<Win32Backend> Win32Backend::Create(const WindowSetup& setup, OpenError& error) {
   std::unique_ptr<Win32Backend> backend(new Win32Backend());
@@ -156,6 +173,7 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
 
   // The opening size, known only now: the desktop's scale is the DPI of the window's monitor.
   on_change_ = setup.on_change;
+  on_mute_ = setup.on_mute;
   const int desktop = std::max(1, static_cast<int>(Dpi() / kBaseDpi));
   const OpeningFactor opening =
       ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, LargestFactor());
@@ -175,15 +193,27 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
                SWP_NOZORDER | SWP_NOACTIVATE);
   if (setup.fullscreen) SetFullScreen(true);
 
-  const auto pixels = static_cast<size_t>(kPlayfieldSize) * kPlayfieldSize;
-  frame_.assign(pixels, 0);
-  drawn_.assign(pixels, 0);
+  memory_dc_ = CreateCompatibleDC(nullptr);
+  if (memory_dc_ == nullptr) {
+    failure.reason = "cannot draw: " + LastErrorText();
+    Close();
+    return false;
+  }
   // A game keeps the screen awake, as a film does, while its window is open.
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
   return true;
 }
 
 void Win32Backend::Close() {
+  if (memory_dc_ != nullptr) {
+    if (old_bitmap_ != nullptr) SelectObject(memory_dc_, old_bitmap_);
+    DeleteDC(memory_dc_);
+  }
+  memory_dc_ = nullptr;
+  old_bitmap_ = nullptr;
+  if (pixels_bitmap_ != nullptr) DeleteObject(pixels_bitmap_);
+  pixels_bitmap_ = nullptr;
+  pixels_ = nullptr;
   if (window_ != nullptr) DestroyWindow(window_);
   window_ = nullptr;
   if (timer_ != nullptr) CloseHandle(timer_);
@@ -233,24 +263,23 @@ void Win32Backend::Show(const Core& core) {
   Compose(core);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
-  if (HDC dc = GetDC(window_)) {
-    Draw(dc, 0, kPlayfieldSize, true);
-    ReleaseDC(window_, dc);
-  }
-  ShowNow();
+  Redraw();
 }
 
 Delivery Win32Backend::DeliverEvents(Keyboard& keys) {
   keys_ = &keys;
   delivering_ = true;
+  delivered_ = false;
   if (release_pending_) {
-    keys.ReleaseAll();  // the focus went while a frame was shown
+    keys.LoseFocus();  // the focus went while a frame was shown
     release_pending_ = false;
+    delivered_ = true;
   }
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // No TranslateMessage: the game reads keys, never characters.
     DispatchMessageW(&message);
+    delivered_ = true;
   }
   delivering_ = false;
   PollPads(keys);
@@ -307,16 +336,11 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_KILLFOCUS:
       // Key-ups that happen elsewhere never reach us: let go of everything.
-      // The keys change only while events are delivered, as the recorder hears them; a
-      // focus lost while a frame is shown lets go at the next delivery.
-      focused_ = false;
-      if (delivering_ && keys_ != nullptr) {
-        keys_->ReleaseAll();
-      } else {
-        release_pending_ = true;
-      }
-      pads_.ForgetHeld();
+      FocusLost();
       return 0;
+    case WM_SIZE:
+      if (wparam == SIZE_MINIMIZED) FocusLost();
+      break;
     case WM_DEVICECHANGE:
       probe_pads_ = true;  // perhaps a gamepad came
       return TRUE;
@@ -340,11 +364,18 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
     case WM_PAINT: {
+      // Windows asks for what was covered or is new: the picture already drawn, or all of it
+      // drawn again when the window's size has changed.
       PAINTSTRUCT paint;
+      RECT client{};
+      GetClientRect(window_, &client);
+      const bool current =
+          pixels_current_ && client.right == pixels_w_ && client.bottom == pixels_h_;
       if (HDC dc = BeginPaint(window_, &paint)) {
-        Draw(dc, 0, kPlayfieldSize, true);
+        if (current) BitBlt(dc, 0, 0, pixels_w_, pixels_h_, memory_dc_, 0, 0, SRCCOPY);
         EndPaint(window_, &paint);
       }
+      if (!current) Redraw();
       return 0;
     }
     case WM_DPICHANGED:
@@ -372,11 +403,38 @@ bool Win32Backend::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
       return true;
     }
   }
-  const std::optional<PhysicalKey> game_key = GameKeyFor(key);
-  if (!game_key) return false;
-  // Each auto-repeat is a new "went down".
-  if (keys_ != nullptr) keys_->Physical(*game_key, down);
-  return true;
+  if (keys_ == nullptr) return false;
+  if (IsMuteKey(key)) {
+    // The sound's key, by its place on the keyboard; held down, it mutes once.
+    if (down && !repeat) {
+      keys_->PlatformPress(PlatformKey::Other);
+      if (on_mute_) on_mute_();
+    }
+    return true;
+  }
+  if (const std::optional<PhysicalKey> game_key = GameKeyFor(key)) {
+    // Each auto-repeat is a new "went down".
+    keys_->Physical(*game_key, down);
+    return true;
+  }
+  // The platform's own keys (pause, help, screenshot), and any other key, which closes the
+  // help card; once for a key held down. Other keys go on to Windows (Alt+F4 closes).
+  const std::optional<PlatformKey> platform_key = PlatformKeyFor(key);
+  if (down && !repeat) keys_->PlatformPress(platform_key.value_or(PlatformKey::Other));
+  return platform_key.has_value();
+}
+
+void Win32Backend::FocusLost() {
+  // Key-ups that happen elsewhere never reach us: let go of everything, and a game the
+  // player has turned away from pauses. The keys change only while events are delivered, as
+  // the recorder hears them; a focus lost while a frame is shown counts at the next delivery.
+  focused_ = false;
+  if (delivering_ && keys_ != nullptr) {
+    keys_->LoseFocus();
+  } else {
+    release_pending_ = true;
+  }
+  pads_.ForgetHeld();
 }
 
 UINT Win32Backend::Dpi() const {
@@ -481,33 +539,118 @@ void Win32Backend::SetFullScreen(bool on) {
   InvalidateRect(window_, nullptr, FALSE);
 }
 
-void Win32Backend::Present(const Core& core) {
+bool Win32Backend::ShowFrame(const Core& core) {
   // The title shows the same picture sixty times a second, and the event pump presents again
   // the game frame its early present has just shown: a frame drawn exactly as the one on
   // screen is neither composed nor presented again.
-  if (shown_.Same(core.playfield(), core.gauge())) return;
+  if (shown_.Same(core.playfield(), core.gauge())) return false;
   Compose(core);
-  if (IsIconic(window_)) return;  // shown when the window comes back (WM_PAINT)
-  // Only the rows that differ from the ones in the window are sent.
-  int first = 0;
-  int last = kPlayfieldSize;
-  if (drawn_valid_) {
-    auto row_same = [&](int y) {
-      const size_t at = static_cast<size_t>(y) * kPlayfieldSize;
-      return std::memcmp(&frame_[at], &drawn_[at], kPlayfieldSize * sizeof(Rgb)) == 0;
-    };
-    while (first < last && row_same(first)) {
-      ++first;
-    }
-    while (last > first && row_same(last - 1)) {
-      --last;
-    }
-    if (first == last) return;
+  Redraw(/*only_changes=*/true);
+  return true;
+}
+
+void Win32Backend::PresentEarly(const Core& core) {
+  changed_early_ = ShowFrame(core);
+}
+
+void Win32Backend::Present(const Core& core) {
+  const bool changed = ShowFrame(core) || changed_early_;
+  changed_early_ = false;
+  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+}
+
+void Win32Backend::ShowOverlay(const Core& core) {
+  // Drawn over the frame on screen: the whole window again, which takes the last overlay away.
+  overlay_ = core.overlay();
+  still_pumps_ = 0;
+  Redraw();
+}
+
+void Win32Backend::Compose(const Core& core) {
+  core.ComposeFrameInto(scaler_.frame());
+  shown_.Record(core.playfield(), core.gauge());
+}
+
+int Win32Backend::Factor() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  return PlayfieldViewport(client.right, client.bottom).factor;
+}
+
+bool Win32Backend::FitPixels(int width, int height) {
+  if (pixels_ != nullptr && width == pixels_w_ && height == pixels_h_) return false;
+  if (old_bitmap_ != nullptr) SelectObject(memory_dc_, old_bitmap_);
+  old_bitmap_ = nullptr;
+  if (pixels_bitmap_ != nullptr) DeleteObject(pixels_bitmap_);
+  pixels_bitmap_ = nullptr;
+  pixels_ = nullptr;
+  pixels_current_ = false;
+  // 32-bit pixels, 0x00RRGGBB as the frame's, rows from the top (a negative height).
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  pixels_bitmap_ = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &pixels_, nullptr, 0);
+  if (pixels_bitmap_ == nullptr) {
+    pixels_ = nullptr;
+    pixels_w_ = pixels_h_ = 0;
+    return true;
   }
+  old_bitmap_ = SelectObject(memory_dc_, pixels_bitmap_);
+  pixels_w_ = width;
+  pixels_h_ = height;
+  return true;
+}
+
+void Win32Backend::Redraw(bool only_changes) {
+  // A minimised window has no client area: it is drawn whole when it comes back.
+  if (IsIconic(window_)) {
+    pixels_current_ = false;
+    return;
+  }
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int width = std::max<int>(1, client.right);
+  const int height = std::max<int>(1, client.bottom);
+  const bool fresh = FitPixels(width, height);
+  if (pixels_ == nullptr) return;  // no memory for the pixels: tried again at the next frame
+  // Whatever is laid over the frame is drawn again with it, over the whole window.
+  const bool whole =
+      !only_changes || fresh || !pixels_current_ || overlay_on_pixels_ || !overlay_.empty();
+  const Viewport at = PlayfieldViewport(width, height);
+  if (!Fits(at, width, height)) return;  // a window smaller than the playfield: never
+  const RowSpan rows = scaler_.RowsToDraw(whole);
+  if (rows.empty()) return;
+
+  const size_t pitch = static_cast<size_t>(width) * sizeof(Rgb);
+  if (whole && (at.size() < width || at.size() < height)) {
+    std::memset(pixels_, 0, pitch * static_cast<size_t>(height));  // black around it
+  }
+  scaler_.Draw(rows, WindowPixels{pixels_, width, height, pitch}, at);
+  overlay_on_pixels_ = !overlay_.empty();
+  if (overlay_on_pixels_) {
+    DrawOverlay(PixelView{static_cast<Rgb*>(pixels_), width, height, static_cast<size_t>(width)},
+                at.x, at.y, at.factor, overlay_);
+  }
+  GdiFlush();  // the pixels written before GDI reads them
+  bool sent = false;
   if (HDC dc = GetDC(window_)) {
-    Draw(dc, first, last, !drawn_valid_);
+    sent = whole ? BitBlt(dc, 0, 0, width, height, memory_dc_, 0, 0, SRCCOPY) != 0
+                 : BitBlt(dc, at.x, at.y + rows.first * at.factor, at.size(),
+                          (rows.last - rows.first) * at.factor, memory_dc_, at.x,
+                          at.y + rows.first * at.factor, SRCCOPY) != 0;
     ReleaseDC(window_, dc);
   }
+  // Rows that did not reach the screen are sent again with the next frame.
+  if (!sent) {
+    pixels_current_ = false;
+    return;
+  }
+  scaler_.MarkDrawn(rows);
+  pixels_current_ = true;
   ShowNow();
 }
 
@@ -521,49 +664,71 @@ void Win32Backend::ShowNow() {
   PeekMessageW(&message, nullptr, kNeverSent, kNeverSent, PM_NOREMOVE);
 }
 
-void Win32Backend::Compose(const Core& core) {
-  core.ComposeFrameInto(PixelView{frame_.data(), kPlayfieldSize, kPlayfieldSize,
-                                  static_cast<size_t>(kPlayfieldSize)});
-  shown_.Record(core.playfield(), core.gauge());
+bool Win32Backend::PadsConnected() const {
+  for (int slot = 0; slot < XInputPads::kSlots; ++slot) {
+    if (pads_.connected(slot)) return true;
+  }
+  return false;
 }
 
-void Win32Backend::Draw(HDC dc, int first, int last, bool whole) {
-  RECT client{};
-  GetClientRect(window_, &client);
-  const ScreenRect place = PlayfieldPlace(client.right, client.bottom);
-  const int factor = place.w / kPlayfieldSize;
-  if (whole) {
-    // Black around a playfield that does not fill the window (full screen).
-    const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const RECT bands[] = {
-        {0, 0, client.right, place.y},
-        {0, place.y + place.h, client.right, client.bottom},
-        {0, place.y, place.x, place.y + place.h},
-        {place.x + place.w, place.y, client.right, place.y + place.h},
-    };
-    for (const RECT& band : bands) {
-      if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, black);
-    }
+void Win32Backend::WaitForMessage(uint32_t ms) {
+  // A gamepad is read, not heard: while one is plugged in the wait ends every few frames to
+  // read it (its Start goes on with a paused game).
+  constexpr uint32_t kPadPollMs = 50;
+  if (PadsConnected()) ms = std::min(ms, kPadPollMs);
+  MsgWaitForMultipleObjectsEx(0, nullptr, ms == kNoTimeout ? INFINITE : ms, QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
+}
+
+Delivery Win32Backend::WaitEvents(Keyboard& keys, uint32_t ms) {
+  if (ms > 0) WaitForMessage(ms);
+  return DeliverEvents(keys);
+}
+
+void Win32Backend::PaceWait(const Core& core, uint32_t ms) {
+  // The title waits here sixty times a second for a picture that never changes. Once a pump
+  // has shown no new picture and brought no message, the passes after it are its repeats
+  // until a message comes: the window sleeps until then, or until the timer's tick or the end
+  // of a note is due. A key still reaches the game within a frame.
+  const uint32_t start = Clock();
+  uint32_t until_due = core.timer().due() - start;
+  if (!core.overlay().note.empty()) until_due = std::min(until_due, core.note_until() - start);
+  const bool repeats = still_pumps_ >= 2 && !delivered_ && !PadsConnected();
+  if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
+    Sleep(ms);
+    return;
   }
-  // The frame's pixels are 0x00RRGGBB, which is what a 32-bit DIB holds; the rows are sent
-  // from the top down (a negative height), and widened by whole factors with no smoothing.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kPlayfieldSize;
-  info.bmiHeader.biHeight = -(last - first);
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetStretchBltMode(dc, COLORONCOLOR);
-  const Rgb* rows = frame_.data() + static_cast<size_t>(first) * kPlayfieldSize;
-  if (StretchDIBits(dc, place.x, place.y + first * factor, place.w, (last - first) * factor, 0, 0,
-                    kPlayfieldSize, last - first, rows, &info, DIB_RGB_COLORS, SRCCOPY) == 0) {
-    return;  // not drawn: the next frame sends these rows again
+  WaitForMessage(until_due);
+  // Never sooner than the pacing allows.
+  if (const uint32_t slept = Clock() - start; slept < ms) Sleep(ms - slept);
+}
+
+std::string Win32Backend::TakeScreenshot(const Core&) {
+  // The frame on screen, never what lies over it.
+  const PixelView shown = scaler_.frame();
+  Image frame(shown.width, shown.height);
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x)
+      frame.At(x, y) = shown.At(x, y);
   }
-  const auto from = static_cast<std::ptrdiff_t>(first) * kPlayfieldSize;
-  const auto to = static_cast<std::ptrdiff_t>(last) * kPlayfieldSize;
-  std::copy(frame_.begin() + from, frame_.begin() + to, drawn_.begin() + from);
-  if (whole) drawn_valid_ = true;
+  const std::string pictures = PicturesFolder();
+  if (pictures.empty()) {
+    TellPlayer(Stream::Warning, "vorlimba: cannot save a screenshot: no pictures folder\n");
+    return "Screenshot failed";
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const SavedFile saved =
+      SaveScreenshot(pictures + "\\Vorlimba", EncodePng(ScaledPicture(frame, Factor())), local);
+  if (saved.path.empty()) {
+    TellPlayer(Stream::Warning, "vorlimba: cannot save a screenshot: " + saved.error + "\n");
+    return "Screenshot failed";
+  }
+  TellPlayer(Stream::Note, saved.path + "\n");
+  // Shown from the pictures folder's own name on ("Pictures\Vorlimba\...").
+  const size_t parent = pictures.find_last_of("\\/");
+  return parent == std::string::npos ? saved.path : saved.path.substr(parent + 1);
 }
 
 void Win32Backend::End() {

@@ -17,24 +17,21 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/overlay.h"
 #include "platform/playfield.h"
+#include "platform/scaler.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/xinput_pads.h"
 #include "platform/window_size.h"
 
 namespace vorlimba::win32 {
-
-// Where the 180 x 180 playfield goes in a client area of out_w x out_h pixels: scaled by the
-// largest whole factor that fits (at least 1), and centred, so every playfield pixel is a
-// sharp square of device pixels.
-ScreenRect PlayfieldPlace(int out_w, int out_h);
 
 struct OpenError {
   std::string reason;  // one line
@@ -58,8 +55,13 @@ class Win32Backend : public Backend {
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
+  void PaceWait(const Core& core, uint32_t ms) override;
   void Present(const Core& core) override;
-  void PresentEarly(const Core& core) override { Present(core); }
+  void PresentEarly(const Core& core) override;
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
+  void ShowOverlay(const Core& core) override;
+  int Factor() const override;
+  std::string TakeScreenshot(const Core& core) override;
   [[noreturn]] void End() override;
 
  private:
@@ -69,14 +71,25 @@ class Win32Backend : public Backend {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   bool OnKey(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window lost the keyboard focus or was minimised.
+  void FocusLost();
 
-  // Composes the core's frame into `frame_`.
+  // Shows the core's frame when it differs from the one on screen; whether it did.
+  bool ShowFrame(const Core& core);
+  // Composes the core's frame into the scaler's.
   void Compose(const Core& core);
-  // Draws rows [first, last) of `frame_` into the window (all of them and the black around
-  // them when `whole`), and records them as shown.
-  void Draw(HDC dc, int first, int last, bool whole);
+  // Draws the frame, and the overlay over it, into the window's pixels and sends them to the
+  // screen: after a new frame (`only_changes`) only the rows that differ from the ones shown,
+  // as long as those pixels hold the window's whole picture; otherwise all of it, black
+  // around a playfield that does not fill the window.
+  void Redraw(bool only_changes = false);
+  // The window's pixels (a DIB section) at the client area's size, made anew when that size
+  // changed; true when they were, and so hold nothing of ours.
+  bool FitPixels(int width, int height);
   // Puts what was drawn on the screen now.
   void ShowNow();
+  // Waits until a message comes or `ms` have passed (kNoTimeout: however long it takes).
+  void WaitForMessage(uint32_t ms);
 
   // The monitor's usable part (its work area), the frame Windows draws around the client area
   // at the window's DPI, and the largest factor whose window fits in that part.
@@ -91,6 +104,7 @@ class Win32Backend : public Backend {
   void SetFullScreen(bool on);
   // Reads the gamepads, and now and then looks for new ones.
   void PollPads(Keyboard& keys);
+  bool PadsConnected() const;
 
   HWND window_ = nullptr;
   HANDLE timer_ = nullptr;  // the waitable timer that paces frames
@@ -103,16 +117,27 @@ class Win32Backend : public Backend {
   bool release_pending_ = false;  // the focus went outside DeliverEvents
   bool close_requested_ = false;
   bool focused_ = false;
+  bool delivered_ = false;  // the last delivery brought a message
 
-  ShownFrame shown_;        // the frame `frame_` holds
-  std::vector<Rgb> frame_;  // the newest frame, 180 x 180
-  std::vector<Rgb> drawn_;  // the frame in the window, 180 x 180
-  bool drawn_valid_ = false;
+  ShownFrame shown_;  // the frame the scaler holds
+  Scaler scaler_;
+  Overlay overlay_;  // what lies over the frame
+  bool overlay_on_pixels_ = false;
+  HDC memory_dc_ = nullptr;  // holds the window's pixels for BitBlt
+  HBITMAP pixels_bitmap_ = nullptr;
+  HGDIOBJ old_bitmap_ = nullptr;
+  void* pixels_ = nullptr;  // the DIB section's 32-bit pixels, rows from the top
+  int pixels_w_ = 0;
+  int pixels_h_ = 0;
+  bool pixels_current_ = false;  // the pixels hold the window's whole picture
+  bool changed_early_ = false;   // the early present showed a new frame
+  int still_pumps_ = 0;          // pumps in a row that showed nothing new
 
   int factor_ = 1;  // the window's factor, also while full screen
   bool fullscreen_ = false;
   RECT windowed_{};  // where the window was before it went full screen
   std::function<void(const WindowChoice&)> on_change_;
+  std::function<void()> on_mute_;
 
   XInputPads pads_;
   uint32_t pads_probed_ = 0;  // when the empty slots were last looked at
