@@ -2,6 +2,7 @@
 closed, paths of any length, and scripts that never end. Each is one short printable error
 line and an exit status, never a death by signal, a cut-off trace line or picture, or error
 text inside the trace."""
+import json
 import os
 import resource
 import signal
@@ -97,6 +98,20 @@ for name in names:
     data = open(os.path.join(pics, name), "rb").read()
     check(data.startswith(b"\x89PNG") and data.endswith(PNG_END), "a cut picture: %s" % name)
 check(("frame-%06d.png" % (len(names) + 1)) in err, "the picture that failed is named: %r" % err)
+
+# The cues are JSON lines too, and keep whole lines the same way.
+cues = d("limited.cues")
+status, _, err = run_limited(["--script", keys, "--cues", cues, "--iterations", "600"], 300)
+check(status == 1 and "File too large" in err and "the cues" in err,
+      "cues under a limit: exit %d, %r" % (status, err))
+check_error_line(err, "cues under a limit: ")
+data = open(cues, "rb").read()
+check(data.endswith(b"\n") and 0 < len(data) <= 300,
+      "cues under a limit: %d bytes, ending %r" % (len(data), data[-20:]))
+try:
+    check(all(json.loads(line)["cues"] for line in data.splitlines()), "cues without cues")
+except ValueError as e:
+    check(False, "cues under a limit: not whole lines: %s" % e)
 
 # A full disk is the same: the reason, exit 1.
 status, _, err = run(SIM, ["--trace", "/dev/full"])

@@ -36,44 +36,16 @@ std::string CuesLine(uint64_t iteration, CueSet cues) {
   return line;
 }
 
-CuesFile::~CuesFile() {
-  if (file_ != nullptr && !is_stdout_) std::fclose(file_);
-}
-
 bool CuesFile::Open(const std::string& path, std::string& error) {
-  path_ = path;
-  is_stdout_ = path == "-";
-  file_ = is_stdout_ ? stdout : std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return Fail(error);
-  return true;
+  return file_.Open(path, error);
 }
 
 bool CuesFile::Write(uint64_t iteration, CueSet cues, std::string& error) {
-  buffer_ += CuesLine(iteration, cues);
-  return buffer_.size() < kDrainSize || Drain(error);
-}
-
-bool CuesFile::Drain(std::string& error) {
-  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-    return Fail(error);
-  buffer_.clear();
-  return true;
+  return file_.Append(CuesLine(iteration, cues), error);
 }
 
 bool CuesFile::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  bool ok = Drain(error);
-  if (ok && std::fflush(file_) != 0) ok = Fail(error);
-  if (!is_stdout_ && std::fclose(file_) != 0 && ok) ok = Fail(error);
-  file_ = nullptr;
-  return ok;
-}
-
-bool CuesFile::Fail(std::string& error) {
-  const int e = errno;
-  error = "cannot write the cues " +
-          (is_stdout_ ? std::string("to standard output") : Quote(path_)) + ": " + std::strerror(e);
-  return false;
+  return file_.Close(error);
 }
 
 uint64_t SoundTrack::Advance(uint32_t now) {

@@ -9,30 +9,21 @@
 #include <vector>
 
 #include "platform/sound/cue.h"
+#include "sim/lines_file.h"
 
 namespace vorlimba::sim {
 
 // Writes `{"i": N, "cues": ["stage", "march"]}` lines, one for each pass with a cue.
 class CuesFile {
  public:
-  CuesFile() = default;
-  CuesFile(const CuesFile&) = delete;
-  CuesFile& operator=(const CuesFile&) = delete;
-  ~CuesFile();
-
   // Opens `path` for writing ("-": standard output). False with `error` set on failure.
   bool Open(const std::string& path, std::string& error);
   bool Write(uint64_t iteration, CueSet cues, std::string& error);
+  // Writes what is left and closes the file. After a failed Write, only closes it.
   bool Close(std::string& error);
 
  private:
-  bool Drain(std::string& error);
-  bool Fail(std::string& error);
-
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool is_stdout_ = false;
-  std::string buffer_;
+  LinesFile file_{"the cues", 65536};
 };
 
 // The line of one pass's cues, with its newline.

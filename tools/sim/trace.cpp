@@ -1,17 +1,10 @@
 #include "sim/trace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <tuple>
-
-#include "platform/files.h"
-#include "platform/text.h"
 
 namespace vorlimba::sim {
 
@@ -20,8 +13,6 @@ namespace vorlimba::sim {
 // file's buffer, which is first made big enough for the line at its widest (TraceLineBound):
 // nothing on the way checks for room or grows a string.
 namespace {
-
-constexpr size_t kDrainSize = 1 << 20;
 
 // The widest forms of what a line holds.
 constexpr size_t kInt16Width = 6;    // -32768
@@ -383,88 +374,18 @@ char* WriteTraceLine(char* out, uint64_t iteration, uint32_t clock, const GameSt
   return Put(out, "}\n");
 }
 
-TraceFile::~TraceFile() {
-  if (fd_ >= 0 && !is_stdout_) ::close(fd_);
-}
-
 bool TraceFile::Open(const std::string& path, std::string& error) {
-  path_ = path;
-  is_stdout_ = path == "-";
-  fd_ = is_stdout_
-            ? STDOUT_FILENO
-            : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCloseOnExec | kOpenBinary, 0666);
-  if (fd_ < 0) return Fail(error, errno);
-  // Only a regular file can be cut back to its last whole line; standard output may be one,
-  // already holding what came before.
-  struct stat info {};
-  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-    whole_end_ = is_stdout_ ? static_cast<long long>(::lseek(fd_, 0, SEEK_CUR)) : 0;
-  }
-  buffer_.resize(kDrainSize + 65536);
-  used_ = 0;
-  return true;
+  return file_.Open(path, error);
 }
 
 bool TraceFile::Write(uint64_t iteration, uint32_t clock, const GameState& state, const Core& core,
                       std::string& error) {
-  const size_t bound = TraceLineBound(core);
-  if (buffer_.size() - used_ < bound) {
-    // Only a frame with a great many draws or texts comes here.
-    if (!Drain(error)) return false;
-    if (buffer_.size() < bound) buffer_.resize(bound);
-  }
-  const char* const end = WriteTraceLine(buffer_.data() + used_, iteration, clock, state, core);
-  used_ = static_cast<size_t>(end - buffer_.data());
-  return used_ < kDrainSize || Drain(error);
-}
-
-// The buffer holds whole lines only, so the file ends with a whole line after each drain.
-bool TraceFile::Drain(std::string& error) {
-  size_t written = 0;
-  while (written < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + written, WriteCount(used_ - written));
-    if (n > 0) {
-      written += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      const int reason = n < 0 ? errno : ENOSPC;  // a write that takes nothing: no room
-      CutToWholeLines(written);
-      used_ = 0;
-      return Fail(error, reason);
-    }
-  }
-  if (whole_end_ >= 0) whole_end_ += static_cast<long long>(used_);
-  used_ = 0;
-  return true;
-}
-
-void TraceFile::CutToWholeLines(size_t written) {
-  if (whole_end_ < 0) return;
-  const std::string_view taken(buffer_.data(), written);
-  const size_t newline = taken.rfind('\n');
-  const size_t whole = newline == std::string_view::npos ? 0 : newline + 1;
-  // Cutting a file only makes it smaller, which no full disk or size limit refuses.
-  if (whole < written) {
-    [[maybe_unused]] const int cut =
-        ::ftruncate(fd_, static_cast<off_t>(whole_end_) + static_cast<off_t>(whole));
-  }
+  char* const room = file_.Room(TraceLineBound(core), error);
+  return room != nullptr && file_.Put(WriteTraceLine(room, iteration, clock, state, core), error);
 }
 
 bool TraceFile::Close(std::string& error) {
-  if (fd_ < 0) return true;
-  bool ok = failed_ || Drain(error);
-  if (!is_stdout_ && ::close(fd_) != 0 && ok && !failed_) ok = Fail(error, errno);
-  fd_ = -1;
-  return ok && !failed_;
-}
-
-bool TraceFile::Fail(std::string& error, int reason) {
-  failed_ = true;
-  error = "cannot write the trace " +
-          (is_stdout_ ? std::string("to standard output") : Quote(path_)) + ": " +
-          std::strerror(reason);
-  return false;
+  return file_.Close(error);
 }
 
 }  // namespace vorlimba::sim

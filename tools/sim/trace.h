@@ -8,6 +8,7 @@
 
 #include "game/state.h"
 #include "platform/core.h"
+#include "sim/lines_file.h"
 
 namespace vorlimba::sim {
 
@@ -21,16 +22,11 @@ size_t TraceLineBound(const Core& core);
 char* WriteTraceLine(char* out, uint64_t iteration, uint32_t clock, const GameState& state,
                      const Core& core);
 
-// Collects trace lines in a large buffer and writes it out in big pieces. The file only ever
-// ends with a whole line: when a write fails (a full disk, a file-size limit) what it wrote of
-// a line is cut off again, where the file can be cut (a regular file).
+// The trace's file: lines written with one cursor straight into the file's buffer, which is
+// first made big enough for the line at its widest (TraceLineBound), and written out a
+// megabyte at a time. It only ever ends with a whole line.
 class TraceFile {
  public:
-  TraceFile() = default;
-  TraceFile(const TraceFile&) = delete;
-  TraceFile& operator=(const TraceFile&) = delete;
-  ~TraceFile();
-
   // Opens `path` for writing ("-": standard output). False with `error` set on failure.
   bool Open(const std::string& path, std::string& error);
   // Writes the frame's line; false with `error` set when the file cannot take it.
@@ -40,17 +36,7 @@ class TraceFile {
   bool Close(std::string& error);
 
  private:
-  bool Drain(std::string& error);
-  bool Fail(std::string& error, int reason);
-  void CutToWholeLines(size_t written);
-
-  std::string path_;
-  int fd_ = -1;
-  bool is_stdout_ = false;
-  bool failed_ = false;
-  long long whole_end_ = -1;  // the file's size up to its last whole line; -1: cannot be cut
-  std::vector<char> buffer_;  // lines are written straight into it, up to used_
-  size_t used_ = 0;
+  LinesFile file_{"the trace", size_t{1} << 20};
 };
 
 }  // namespace vorlimba::sim
