@@ -25,7 +25,8 @@ Each run is measured from outside:
 - processor time per second of wall time, from the scheduler's own count of the time every
   thread of the process ran (/proc/PID/task/*/schedstat, in nanoseconds; /proc/PID/stat
   utime + stime where that is missing), over --seconds on the title screen and then over
-  --seconds of stage-1 play, and over --seconds of that play paused;
+  --seconds of stage-1 play, and over --seconds of that play paused; of each, the share of
+  SDL's sound device thread, which runs as long as the device is open;
 - frame pacing: a game frame sleeps exactly once, in its pacing, for what remains of its
   50 ms, so the time from the end of one sleep of the main thread to the end of the next is
   the length of one frame. The sleeps (clock_nanosleep, nanosleep) of --frames frames of
@@ -77,6 +78,8 @@ TARGETS = {
     "sound_play": 0.3,  # % of one core: sound on against sound off, in play
 }
 SCREEN_W, SCREEN_H = 1920, 1080
+# SDL's thread that feeds the sound device, which runs as long as the device is open.
+SOUND_THREAD = "SDLAudio"
 # name: (column heading, the game's options, full screen)
 CASES = {
     "1": ("factor 1", [], False),
@@ -215,18 +218,24 @@ def game_env(display, private):
     return env
 
 
-def run_seconds(pid):
-    """Seconds the process `pid` has run on a processor, every thread counted."""
+def run_seconds(pid, named=None):
+    """Seconds the process `pid` has run on a processor, every thread counted (with `named`,
+    only the threads whose names start so)."""
     tasks = "/proc/%d/task" % pid
     try:
         # The first field of schedstat: nanoseconds the thread has run.
         total = 0
         for task in os.listdir(tasks):
+            if named is not None:
+                with open(os.path.join(tasks, task, "comm")) as f:
+                    if not f.read().startswith(named):
+                        continue
             with open(os.path.join(tasks, task, "schedstat")) as f:
                 total += int(f.read().split()[0])
         return total / 1e9
     except OSError:
-        pass
+        if named is not None:
+            return 0.0
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
@@ -242,14 +251,17 @@ def cpu_share(game, seconds, reference=None, wakes=0):
         time.sleep(0.5)
     try:
         c0, t0 = game.cpu_seconds(), time.monotonic()
+        s0 = run_seconds(game.pid, SOUND_THREAD)
         r0 = run_seconds(floor.pid) if floor else 0
         time.sleep(seconds)
         c1, t1 = game.cpu_seconds(), time.monotonic()
+        s1 = run_seconds(game.pid, SOUND_THREAD)
         r1 = run_seconds(floor.pid) if floor else 0
     finally:
         if floor:
             stop_process(floor)
     share = 100.0 * (c1 - c0) / (t1 - t0)
+    game.sound_pct = 100.0 * (s1 - s0) / (t1 - t0)
     return share, (100.0 * (r1 - r0) / (t1 - t0) if floor else None)
 
 
@@ -371,6 +383,7 @@ def window_run(args, xvfb, private, case):
         result["cpu_seconds"] = args.seconds
         result["cpu_title_pct"], result["floor_title_pct"] = cpu_share(
             game, args.seconds, args.wake_reference, 62)
+        result["sound_title_pct"] = game.sound_pct
         game.start_play()
         result["cpu_play_pct"], result["floor_play_pct"] = cpu_share(
             game, args.seconds, args.wake_reference, 20)
@@ -380,6 +393,7 @@ def window_run(args, xvfb, private, case):
         game.tool("xdotool", "key", "--window", game.window, "p")
         time.sleep(0.5)
         result["cpu_paused_pct"], _ = cpu_share(game, args.seconds)
+        result["sound_paused_pct"] = game.sound_pct
         paused = game.screenshot()
         game.tool("xdotool", "key", "--window", game.window, "p")
         game.wait_for("play after the pause", 5, lambda p: p != paused)
@@ -447,12 +461,14 @@ def report(r):
         row("frame interval, maximum", lambda run, _: "%.2f ms" % run["frame_max_ms"]),
         row("frame interval, minimum", lambda run, _: "%.2f ms" % run["frame_min_ms"]),
         row("processor, title screen (%.0f s)" % first["cpu_seconds"], cpu("cpu_title_pct"),
-            "<= %.1f %% of a core; scaled: <= %.1fx factor 1"
+            "<= %.2f %% of a core; scaled: <= %.1fx factor 1"
             % (TARGETS["cpu_title"], TARGETS["scaled_cost"])),
     ]
     if first.get("floor_title_pct") is not None:
         rows.append(row("  alongside, a loop that only wakes 62 times a second",
                         lambda run, _: "%.3f %%" % run["floor_title_pct"]))
+    rows.append(row("  of which the sound device's thread",
+                    lambda run, _: "%.3f %%" % run["sound_title_pct"]))
     rows += [
         row("processor, stage play (%.0f s)" % first["cpu_seconds"], cpu("cpu_play_pct"),
             "<= %.1f %% of a core; scaled: <= %.1fx factor 1"
@@ -463,6 +479,8 @@ def report(r):
                         lambda run, _: "%.3f %%" % run["floor_play_pct"]))
     rows.append(row("processor, paused in play (%.0f s)" % first["cpu_seconds"],
                     cpu("cpu_paused_pct"), "<= %.2f %% of a core" % TARGETS["cpu_paused"]))
+    rows.append(row("  of which the sound device's thread",
+                    lambda run, _: "%.3f %%" % run["sound_paused_pct"]))
     rows += [
         row("start to window mapped", lambda run, _: "%.0f ms%s" % (
             run["startup_mapped_ms"], mark(run["startup_mapped_ms"] < TARGETS["startup"])),

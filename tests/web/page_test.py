@@ -17,7 +17,8 @@ TEST is one of:
     focus    losing the focus releases a held key, a hidden tab pauses the game and coming
              back leaves it paused, the game's keys never scroll the page while other keys
              still do
-    pause    P, Escape and Pause pause a game for seconds and go on; nothing moves meanwhile,
+    pause    F1 shows the help card over the title, and the key that closes it starts no game;
+             P, Escape and Pause pause a game for seconds and go on; nothing moves meanwhile,
              the canvas shows the frame darkened with the pause card, and every frame before
              and after equals the simulator's for what the page delivered; P on the title does
              nothing; the pause button under the playfield pauses on a touch screen
@@ -543,6 +544,15 @@ def test_pause(browser, site, sim, workdir):
     hold_key_up(game, "KeyP")
     game.frames_later(3, "the title after P")
     check(game.canvas() == title, "P on the title changed the picture")
+    # F1 shows the help card over the title; the Return that closes it starts no game.
+    hold_key_up(game, "F1")
+    game.wait_canvas(FRAMES_WITHIN_S, "the help card after F1", dark)
+    hold_key_up(game, "Enter")
+    game.wait_canvas(FRAMES_WITHIN_S, "the title after the card", lambda p: p == title)
+    game.frames_later(5, "the title after the card")
+    check(game.canvas() == title and not any(f[1:] == ["Return", "down"]
+                                             for f in game.recording()),
+          "the Return that closed the help card started a game")
     game.start_playing(lambda: hold_key(game, "Enter"))
     game.key("Space", True)
     game.frames_later(6, "firing")
@@ -567,11 +577,15 @@ def test_pause(browser, site, sim, workdir):
     frame = simulate(sim, "\n".join(lines) + "\n", last + 1, workdir, "pause")
     for iteration in sorted(shown):
         same_picture("pause-%d" % iteration, shown[iteration], frame(iteration))
-    # Four and a half seconds paused would have ticked the timer four times: the ticks in the
-    # recording are a second of the game's clock apart, pauses or not.
-    ticks = game.ticks()
+    # Four and a half seconds paused would have ticked the timer four times: in the game, whose
+    # passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
+    # passes (give or take one on a busy machine), pauses or not. (The idle title sleeps
+    # until a tick, so there they come close.)
+    started = min(int(f[0]) for f in recording if f[1:] == ["Return", "down"])
+    ticks = [t for t in game.ticks() if t > started]
     gaps = [b - a for a, b in zip(ticks, ticks[1:])]
-    check(all(g >= 19 for g in gaps[1:]), "timer ticks too close together: %r" % ticks)
+    check(len(ticks) >= 3 and all(19 <= g <= 21 for g in gaps),
+          "the timer's ticks in the game are not 20 passes apart: %r" % ticks)
 
     # On a touch screen, the pause button under the playfield pauses.
     touch = Game(browser, site.url, width=400, height=700, touch=True)
