@@ -13,7 +13,7 @@
         F1 over the title at factor 1 and in full screen: the card is the same picture at both,
         each of its pixels a sharp square; Return closes it and the game does not start; a
         screenshot into a folder that cannot be made is one line on standard error and the game
-        goes on.
+        goes on; a game minimised pauses, and stays paused when shown again.
 
 Which iteration a screenshot shows is read from the frame log (VORLIMBA_FRAME_LOG), which also
 says when a card is on the screen. Needs Xvfb and xdotool. Every wait is bounded; pictures of
@@ -255,13 +255,30 @@ def help_card(xvfb, grabber, private, game):
                           % (factor, factor))
         g.key("key", "F1")
         wait_overlay(g, "none")
+
+        # A game minimised pauses, and shown again stays paused until P.
+        g.key("key", "F11")
+        g.key("keydown", "Return")
+        g.watch(10, until=lambda i, p: gauge_shown(p))  # after the stage card, play
+        g.key("keyup", "Return")
+        g.tool("xdotool", "windowminimize", "--sync", str(g.window))
+        wait_overlay(g, "paused")
+        g.tool("xdotool", "windowactivate", "--sync", str(g.window))
+        at = g.log.last_shown()
+        g.watch(0.5)
+        check(overlay_lines(g)[-1] == "paused" and g.log.last_shown() == at,
+              "help: the game went on after it was shown again")
+        g.key("key", "p")
+        wait_overlay(g, "none")
         status = g.close_and_wait()
         check(status == 0, "help: exit status %d:\n%s" % (status, g.output()))
     finally:
         g.stop()
         stop_process(wm)
     print("the help card at factor 1 and at factor %d in full screen is the same picture; the "
-          "key that closed it started nothing; a screenshot that failed was one line" % factor)
+          "key that closed it started nothing; a screenshot that failed was one line; a "
+          "minimised game paused" % factor)
+
 
 
 def watched(name, case):
