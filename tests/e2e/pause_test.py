@@ -123,9 +123,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         time.sleep(1.0)
         second = Picture(grab_area(grabber, g.window, SIZE, SIZE), "paused later")
         check(first.raw == second.raw, "pause: the paused window changed")
-        frame = g.shots[paused_at]
-        check(first.raw != frame.raw and white_pixels(first, 50, 90) > 100,
-              "pause: no darkened frame with PAUSED over it")
+        check(white_pixels(first, 50, 90) > 100, "pause: no PAUSED over the frame")
         check(g.log.last_shown() == paused_at, "pause: a frame was shown during the pause")
 
         # A screenshot of the paused game is the frame under the card.
@@ -170,6 +168,17 @@ def pause_in_play(xvfb, grabber, private, game, sim):
     compare_shots("pause", g.shots, pictures)
     check(any(i > paused_at and scene(frames[i]) == "play" for i in g.shots),
           "pause: no screenshot of play after the pause")
+    # The paused window is the simulator's frame darkened, but for the card's text.
+    want = pictures[paused_at]
+    text = {(255, 255, 255), (255, 208, 64), (160, 160, 160)}
+    wrong = [(x, y) for y in range(SIZE) for x in range(SIZE)
+             if first.at(x, y) != tuple(c >> 2 for c in want.at(x, y)) and
+             first.at(x, y) not in text]
+    if wrong:
+        first.save("pause-paused-window.png")
+        raise Failure("pause: the paused window is not the frame of iteration %d darkened at "
+                      "%d pixels, first %s; see pause-paused-window.png"
+                      % (paused_at, len(wrong), wrong[0]))
     shot = read_png(saved[0])
     same_picture("pause-screenshot", shot, pictures[paused_at],
                  "simulator's picture of iteration %d" % paused_at)
