@@ -10,6 +10,8 @@
 #include "app/launch.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "cues/cues.h"
+#include "platform/win32/audio.h"
 #include "platform/win32/console.h"
 #include "platform/win32/win32_backend.h"
 
@@ -68,6 +70,16 @@ int main(int argc, char** argv) {
     const std::string failure = keeper.Save(settings);
     if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
   };
+  // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
+  std::unique_ptr<vorlimba::win32::Win32Audio> audio;
+  bool muted = parsed.options.mute || saved.settings.muted;
+  setup.on_mute = [&settings, &keeper, &audio, &muted] {
+    muted = !muted;
+    if (audio) audio->SetMuted(muted);
+    settings.muted = muted;
+    const std::string failure = keeper.Save(settings);
+    if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
+  };
 
   vorlimba::win32::OpenError error;
   std::unique_ptr<vorlimba::win32::Win32Backend> window =
@@ -80,5 +92,22 @@ int main(int argc, char** argv) {
     }
     return Fail(1, "cannot open the window: " + error.reason);
   }
-  return Fail(2, vorlimba::app::RunGame(*window, launch));
+  // Without a sound device the game plays on, silent.
+  std::string audio_failure;
+  audio = vorlimba::win32::Win32Audio::Open(audio_failure);
+  if (audio) {
+    audio->SetVolume(settings.volume);
+    audio->SetMuted(muted);
+  } else {
+    TellPlayer(Stream::Warning, "vorlimba: no sound: " + audio_failure + "\n");
+  }
+  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
+  vorlimba::cues::CueObserver heard(
+      [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
+        if (audio) audio->Play(cues);
+      },
+      [&audio](bool held) {
+        if (audio && held) audio->Hold();
+      });
+  return Fail(2, vorlimba::app::RunGame(*window, launch, &heard));
 }

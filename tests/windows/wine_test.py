@@ -19,8 +19,9 @@
         as does the screenshot file
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
-        area; the keypad's Enter starts a game; Ctrl+Minus writes the settings file in the
-        prefix's %APPDATA%\\Vorlimba, and the next start opens at the saved size
+        area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
+        writes the settings file in the prefix's %APPDATA%\\Vorlimba, and the next start opens
+        at the saved size
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
 case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
@@ -189,13 +190,12 @@ class WineGame(Game):
     def start_with(self, key):
         """Holds `key` on the title until the game leaves it. A window that has not yet taken
         the keyboard focus misses the first press, so the key is pressed again."""
-        self.watch(15, until=lambda i, p: any(p.raw))  # the title, once drawn
-        self.watch(0.3)
-        title = self.shots[max(self.shots)]
+        first = self.watch(15, until=lambda i, p: any(p.raw))[0]  # the title, once drawn
+        title = self.watch(10, until=lambda i, p: i >= first + 3)[1]
         for _ in range(5):
             self.key("keydown", key)
             try:
-                self.watch(1.0, until=lambda i, p: p.raw != title.raw)
+                self.watch(2.0, until=lambda i, p: p.raw != title.raw)
                 return
             except Failure:
                 continue
@@ -262,45 +262,39 @@ def played(xvfb, grabber, private, exe, sim):
               % (*g.geometry(), SIZE, SIZE))
 
         g.start_with("Return")
-        g.watch(4, until=lambda i, p: gauge_shown(p))  # the card, then play
+        g.watch(10, until=lambda i, p: gauge_shown(p))  # the card, then play
+
+        def frames_on(n):
+            """A screenshot of a frame at least n iterations after the last one seen."""
+            last = max(g.shots) if g.shots else -1
+            return g.watch(10, until=lambda i, p: i >= last + n)[1]
 
         def moved(key, sign):
-            before = cannon_x(g.watch(0.2)[1])
+            """Holds `key` until the cannon has moved two steps; where it went from and to."""
+            before = cannon_x(frames_on(1))
+            check(before is not None, "no cannon in play")
             g.key("keydown", key)
-            g.watch(0.4)
-            g.key("keyup", key)
-            after = cannon_x(g.watch(0.3)[1])
-            check(before is not None and after is not None and (after - before) * sign >= 10,
-                  "holding %s moved the cannon from x %s to x %s" % (key, before, after))
-            return before, after
+            try:
+                g.watch(5, until=lambda i, p: cannon_x(p) is not None and
+                        (cannon_x(p) - before) * sign >= 10)
+            finally:
+                g.key("keyup", key)
+            return before, cannon_x(frames_on(3))
 
         right = moved("Right", 1)
         left = moved("Left", -1)
         # Space held fires: a shot rises from 5 pixels right of the cannon's left edge.
-        column = cannon_x(g.watch(0.1)[1]) + 5
+        column = cannon_x(frames_on(1)) + 5
         g.key("keydown", "space")
-        g.watch(2, until=lambda i, p: shot_above(p, column))
-        g.watch(1.0)
-        g.key("keyup", "space")
-
-        # F12 saves the frame on screen in the Pictures folder.
-        pictures = os.path.join(user_folder(os.environ["WINEPREFIX"], "Pictures"), "Vorlimba")
-        shutil.rmtree(pictures, ignore_errors=True)
-        before_note = max(g.shots)
-        g.key("key", "F12")
-        screenshots = wait_until("a screenshot in %s" % pictures, 10, lambda: glob.glob(
-            os.path.join(pictures, "vorlimba-*.png")))
-        # Where it went is written over the frame for two seconds, and those frames are not the
-        # simulator's.
-        g.watch(2.5)
-        for iteration in [i for i in g.shots if i > before_note]:
-            del g.shots[iteration]
-        g.watch(0.3)
+        try:
+            g.watch(5, until=lambda i, p: shot_above(p, column))
+        finally:
+            g.key("keyup", "space")
 
         # Right held while another window takes the focus: the game lets go of it at once and
-        # pauses; no pass runs while it is away, nor when it comes back, until P goes on.
+        # pauses, the frame darkened under the pause card; coming back does not go on, P does.
         g.key("keydown", "Right")
-        g.watch(0.3)
+        g.watch(5, until=lambda i, p: cannon_x(p) is not None and cannon_x(p) > left[1])
         other = subprocess.Popen(["xmessage", "-name", "focus-thief", "another window"],
                                  env=g.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
@@ -312,27 +306,39 @@ def played(xvfb, grabber, private, exe, sim):
             return code.stdout.split() if code.returncode == 0 else None
         thief = wait_until("the other window", 10, other_window)[0]
         g.tool("xdotool", "windowactivate", "--sync", thief)
-        paused_at = wait_until("the pause", 5, lambda: (lambda a: a if (
-            time.sleep(0.3) or g.log.last_shown() == a) else None)(g.log.last_shown()))
+        last_play = g.shots[max(g.shots)]
+
+        def darkened():
+            picture = grabber.picture(g.window, what="the paused window")
+            return picture is not None and sum(picture.raw) < sum(last_play.raw) * 0.9
+        wait_until("the pause card", 10, darkened)
+        paused_at = g.log.last_shown()
         subprocess.run(["xdotool", "keyup", "Right"], env=g.env, timeout=10)
-        darkened = grabber.picture(g.window, what="the paused window")
         other.kill()
         other.wait()
         g.tool("xdotool", "windowactivate", "--sync", str(g.window))
-        time.sleep(0.5)
-        check(g.log.last_shown() == paused_at, "the game went on from iteration %d to %s "
-              "without the player" % (paused_at, g.log.last_shown()))
-        last_play = g.shots[max(i for i in g.shots if i <= paused_at)]
-        check(darkened is not None and darkened.raw != last_play.raw and
-              sum(darkened.raw) < sum(last_play.raw), "the paused window is not darkened")
+        wait_until("the focus back", 10, lambda: g.tool(
+            "xdotool", "getwindowfocus").decode().strip() == str(g.window))
+        check(darkened() and g.log.last_shown() == paused_at,
+              "the game went on by itself when the focus came back (iteration %d, now %s)"
+              % (paused_at, g.log.last_shown()))
         g.key("key", "p")
-        g.watch(3, until=lambda i, p: i > paused_at + 5)
-        standing = cannon_x(g.watch(0.1)[1])
-        g.watch(0.4)
-        still = cannon_x(g.watch(0.1)[1])
+        standing = cannon_x(g.watch(10, until=lambda i, p: i > paused_at + 2)[1])
+        still = cannon_x(frames_on(5))
         check(standing is not None and standing == still,
               "after the pause, with Right let go elsewhere, the cannon went on from x %s to x %s"
               % (standing, still))
+
+        # F12 saves the frame on screen in the Pictures folder; where it went is written over
+        # the frames that follow, which are no longer the simulator's.
+        pictures = os.path.join(user_folder(os.environ["WINEPREFIX"], "Pictures"), "Vorlimba")
+        shutil.rmtree(pictures, ignore_errors=True)
+        before_note = max(g.shots)
+        g.key("key", "F12")
+        screenshots = wait_until("a screenshot in %s" % pictures, 10, lambda: glob.glob(
+            os.path.join(pictures, "vorlimba-*.png")))
+        for iteration in [i for i in g.shots if i > before_note]:
+            del g.shots[iteration]
 
         status, took = g.close_within(CLOSE_WITHIN_S)
         check(status == 0, "exit status %d after the close:\n%s" % (status, g.output()))
@@ -395,6 +401,15 @@ def options(prefix, exe):
 
     settings = forget_settings(prefix)
     with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
+        # The sound goes to a file: ALSA's file plugin in front of its null device, which is
+        # where Wine's sound ends up.
+        sound = os.path.join(private, "sound.raw")
+        alsa = os.path.join(private, "asound.conf")
+        with open(alsa, "w") as f:
+            f.write('pcm.nothing { type null }\n'
+                    'pcm.!default { type file slave.pcm "nothing" file "%s" format "raw" }\n'
+                    % sound)
+        os.environ["ALSA_CONFIG_PATH"] = alsa
         # A screen big enough for a 540 x 540 window and its frame.
         xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-options.log"), 1280, 1024)
         try:
@@ -409,6 +424,14 @@ def options(prefix, exe):
                         check(not os.path.exists(settings),
                               "--scale alone wrote the settings file")
                         g.start_with("KP_Enter")
+
+                        # The stage's opening notes reach the sound device.
+                        def heard():
+                            if not os.path.exists(sound):
+                                return False
+                            with open(sound, "rb") as f:
+                                return any(f.read())
+                        wait_until("the game's sound in %s" % sound, 10, heard)
                         # Ctrl+Minus: one size smaller, and the choice saved.
                         g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
                         wait_until("the window at 360 x 360", 10,
@@ -440,7 +463,7 @@ def options(prefix, exe):
             xvfb.stop()
             forget_settings(prefix)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
-          "keypad's Enter started a game; Ctrl+Minus gave 360x360 and %s, where the next start "
+          "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 and %s, where the next start "
           "found it" % os.path.relpath(settings, prefix))
 
 
