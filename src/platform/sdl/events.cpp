@@ -6,6 +6,7 @@
 
 #include "platform/core.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/timing.h"
 
 namespace vorlimba {
 
@@ -136,14 +137,29 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
 }
 
 bool SdlBackend::WaitForEvent(uint32_t ms) {
-  // SDL sleeps in the system until an event comes (but polls while a gamepad is plugged in).
-  // The event it hands over is kept for the delivery that follows, in its place at the head
-  // of the queue.
+  // The event that ends the wait is kept for the delivery that follows, in its place at the
+  // head of the queue.
   SDL_Event event;
-  const int timeout = ms == kNoTimeout ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT32_MAX));
-  if (SDL_WaitEventTimeout(&event, timeout) == 0) return false;
-  waited_ = event;
-  return true;
+  if (!gamepads_ || gamepads_->count() == 0) {
+    // SDL sleeps in the system until an event comes.
+    const int timeout = ms == kNoTimeout ? -1 : static_cast<int>(std::min<uint32_t>(ms, INT32_MAX));
+    if (SDL_WaitEventTimeout(&event, timeout) == 0) return false;
+    waited_ = event;
+    return true;
+  }
+  // With a gamepad plugged in SDL would look for events every millisecond; looking once a
+  // frame is enough for a pad's press, and costs a sixteenth.
+  const uint32_t start = Clock();
+  for (;;) {
+    if (SDL_PollEvent(&event) != 0) {
+      waited_ = event;
+      return true;
+    }
+    const uint32_t waited = Clock() - start;
+    if (ms != kNoTimeout && waited >= ms) return false;
+    Sleep(ms == kNoTimeout ? PresentThrottle::kMinIntervalMs
+                           : std::min(PresentThrottle::kMinIntervalMs, ms - waited));
+  }
 }
 
 Delivery SdlBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
