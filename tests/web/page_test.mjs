@@ -1,0 +1,1058 @@
+// The browser page, played in a real browser as a player would: real key, touch and mouse
+// events from the engine's driver, the page's canvas read back, and every frame compared with
+// what the simulator draws for the same keys and timer ticks.
+//
+//     node page_test.mjs ENGINE SITE_DIR VORLIMBA_SIM
+//
+// ENGINE is chromium, firefox or webkit. One browser runs every check in turn, each in a tab
+// of its own; a check the engine cannot do is reported as skipped, with the reason, and only
+// that check. The site is served by web/serve.py from a copy whose index.html first loads a
+// watcher: the game then tells it what every pump delivered, as a recording's lines, and
+// which iteration's frame each pump showed (a player's page has no watcher). Every wait is
+// bounded; frames that differ are left as PNG files in the working directory.
+import {spawn, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import {fileURLToPath} from 'node:url';
+
+import {engine as makeEngine, ENGINES, Unsupported} from './engines.mjs';
+import {decodePng, encodePng} from './png.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const SOURCE = path.resolve(HERE, '..', '..');
+const SIZE = 180;
+const CANNON_GREEN = [0, 255, 0];
+const CANNON_ROWS = [170, 176];  // PlayerY is 170 and the cannon's sprite 6 rows high
+const SHOT_WHITE = [255, 251, 240];
+const GAUGE_DOT = {
+  x: 8,
+  y: 12,
+  rgb: [192, 0, 0]
+};  // a pixel of the dark-red dot
+// Bounds that tell a hang from a slow machine, not speed targets.
+const LOAD_WITHIN_MS = 30000;
+const CARD_WITHIN_MS = 5000;
+const KEY_ANSWERED_WITHIN_MS = 500;  // a key reaches the next frame; the idle title sleeps 1 s
+const PLAY_WITHIN_MS = 8000;         // the card stands one to two seconds by the timer
+const FRAMES_WITHIN_MS = 8000;
+
+class Failure extends Error {}
+
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, ms, probe, interval = 20) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Failure(`${what}: not within ${ms / 1000} s`);
+    await sleep(interval);
+  }
+}
+
+// --- Pictures ------------------------------------------------------------------------------
+
+class Picture {
+  // 180 x 180 RGB pixels, row by row.
+  constructor(rgb, what) {
+    check(rgb.length === SIZE * SIZE * 3, `${what}: ${rgb.length} bytes, not 180 x 180 RGB`);
+    this.rgb = rgb;
+    this.what = what;
+  }
+
+  at(x, y) {
+    const i = (y * SIZE + x) * 3;
+    return [this.rgb[i], this.rgb[i + 1], this.rgb[i + 2]];
+  }
+
+  is(x, y, rgb) {
+    const i = (y * SIZE + x) * 3;
+    return this.rgb[i] === rgb[0] && this.rgb[i + 1] === rgb[1] && this.rgb[i + 2] === rgb[2];
+  }
+
+  equals(other) { return this.rgb.equals(other.rgb); }
+
+  // How many pixels differ, and the first of them.
+  differences(other) {
+    let count = 0, first = null;
+    for (let p = 0; p < SIZE * SIZE; ++p) {
+      const x = p % SIZE, y = Math.floor(p / SIZE);
+      if (!this.is(x, y, other.at(x, y))) {
+        ++count;
+        if (!first) first = {x, y, ours: this.at(x, y), theirs: other.at(x, y)};
+      }
+    }
+    return {count, first};
+  }
+
+  save(file) { fs.writeFileSync(file, encodePng(SIZE, SIZE, this.rgb)); }
+
+  // The columns that hold cannon green in the cannon's rows.
+  cannonColumns() {
+    const columns = [];
+    for (let x = 0; x < SIZE; ++x) {
+      for (let y = CANNON_ROWS[0]; y < CANNON_ROWS[1]; ++y) {
+        if (this.is(x, y, CANNON_GREEN)) {
+          columns.push(x);
+          break;
+        }
+      }
+    }
+    return columns;
+  }
+
+  // The gauge of a running stage: its dark-red dot.
+  gaugeShown() { return this.is(GAUGE_DOT.x, GAUGE_DOT.y, GAUGE_DOT.rgb); }
+
+  // The top-left corners of the player's 1 x 4 shots (white columns four rows high).
+  shots() {
+    const found = [];
+    for (let x = 0; x < SIZE; ++x) {
+      for (let y = 0; y < CANNON_ROWS[0] - 3; ++y) {
+        let column = true;
+        for (let k = 0; k < 4 && column; ++k)
+          column = this.is(x, y + k, SHOT_WHITE);
+        if (column && (y === 0 || !this.is(x, y - 1, SHOT_WHITE))) found.push([x, y]);
+      }
+    }
+    return found;
+  }
+}
+
+function readPicture(file) {
+  const {width, height, rgb} = decodePng(fs.readFileSync(file));
+  check(width === SIZE && height === SIZE, `${file}: not a 180 x 180 picture`);
+  return new Picture(rgb, file);
+}
+
+// The simulator's pictures for `script`, every iteration up to `iterations`, by number.
+function simulate(ctx, script, iterations, name) {
+  const scriptPath = path.join(ctx.workdir, `${name}.keys`);
+  fs.writeFileSync(scriptPath, script);
+  const pictures = path.join(ctx.workdir, name);
+  const result = spawnSync(
+      ctx.sim,
+      [
+        '--script', scriptPath, '--iterations', String(iterations), '--png', pictures,
+        '--png-every', '1'
+      ],
+      {encoding: 'utf8', timeout: 120000});
+  check(result.status === 0, `the simulator failed (exit ${result.status}): ${result.stderr}`);
+  return (i) => readPicture(path.join(pictures, `frame-${String(i).padStart(6, '0')}.png`));
+}
+
+function samePicture(ctx, name, shown, want) {
+  if (shown.equals(want)) return;
+  const {count, first} = shown.differences(want);
+  const stem = `web-${ctx.engine.name}-${name}`;
+  shown.save(`${stem}-page.png`);
+  want.save(`${stem}-simulator.png`);
+  throw new Failure(
+      `${name}: ${count} pixels differ from the simulator's, the first at ` +
+      `(${first.x}, ${first.y}): page ${first.ours}, simulator ${first.theirs} ` +
+      `(see ${stem}-page.png and ${stem}-simulator.png)`);
+}
+
+// --- The page in the browser ---------------------------------------------------------------
+
+// Loaded by the test's copy of index.html before anything else.
+const WATCHER = String.raw`
+window.vorlimbaTest = {
+  recording: ['0 recording'],  // what the pumps delivered, as the lines of a recording
+  frames: [],                  // [iteration, index of its picture]
+  pictures: [],                // the canvas at each pump, one entry per run of equal pictures
+  errors: [],                  // what the page reported as errors
+  sounds: [],                  // [iteration, cue]: the sounds the page started
+  lines(text) {
+    for (const line of text.split('\n')) if (line) this.recording.push(line);
+  },
+  frame(iteration) {
+    const data = document.getElementById('game').getContext('2d')
+        .getImageData(0, 0, 180, 180).data;
+    const last = this.pictures[this.pictures.length - 1];
+    let same = last !== undefined;
+    for (let i = 0; same && i < data.length; ++i) same = data[i] === last[i];
+    if (!same && this.pictures.length < 2000) this.pictures.push(data);
+    this.frames.push([iteration, this.pictures.length - 1]);
+  },
+  sound(name) {
+    // A sound starts as its pass's frame is first shown, before that pass's pump.
+    this.sounds.push([this.iteration() + 1, name]);
+  },
+  iteration() {
+    return this.frames.length ? this.frames[this.frames.length - 1][0] : -1;
+  },
+  rgb(index) {
+    const d = index === undefined ? document.getElementById('game').getContext('2d')
+        .getImageData(0, 0, 180, 180).data : this.pictures[index];
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  },
+};
+(function() {
+  const errors = window.vorlimbaTest.errors;
+  const error = console.error.bind(console);
+  console.error = function(...args) { errors.push('console.error: ' + args.join(' ')); error(...args); };
+  addEventListener('error', (e) => errors.push('error: ' + (e.message || e.target && e.target.src)),
+                   true);
+  addEventListener('unhandledrejection', (e) => errors.push('unhandled rejection: ' + e.reason));
+})();
+`;
+
+// A copy of the site whose index.html loads the watcher first, served by web/serve.py on a
+// free port for as long as the test runs.
+class Site {
+  static async start(siteDir, workdir) {
+    check(
+        fs.existsSync(path.join(siteDir, 'index.html')),
+        `no page in ${siteDir}: build it with scripts/web --build-only`);
+    const copy = path.join(workdir, 'site');
+    fs.cpSync(siteDir, copy, {recursive: true});
+    const index = path.join(copy, 'index.html');
+    const html = fs.readFileSync(index, 'utf8');
+    check(html.includes('<head>'), 'index.html has no <head>');
+    fs.writeFileSync(
+        index, html.replace('<head>', '<head>\n<script src="test-watcher.js"></script>'));
+    fs.writeFileSync(path.join(copy, 'test-watcher.js'), WATCHER);
+    const site = new Site();
+    site.process = spawn(
+        'python3', [path.join(SOURCE, 'web', 'serve.py'), copy, '--port', '0'],
+        {stdio: ['ignore', 'pipe', 'inherit']});
+    const line = await new Promise((resolve, reject) => {
+      const timer =
+          setTimeout(() => reject(new Failure('serve.py printed no address')), LOAD_WITHIN_MS);
+      readline.createInterface({input: site.process.stdout}).once('line', (l) => {
+        clearTimeout(timer);
+        resolve(l);
+      });
+      site.process.on('exit', (code) => reject(new Failure(`serve.py ended (${code})`)));
+    });
+    const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
+    check(match, `serve.py printed ${JSON.stringify(line)}`);
+    site.url = match[1];
+    return site;
+  }
+
+  stop() { this.process.kill(); }
+}
+
+// The page in a tab.
+class Game {
+  static async open(ctx, options = {}) {
+    const game = new Game();
+    game.ctx = ctx;
+    game.tab = await ctx.engine.newTab(options);
+    ctx.tabs.push(game);
+    if (options.beforeScripts) await game.tab.beforeScripts(options.beforeScripts);
+    await game.tab.goto(ctx.site.url);
+    await game.waitIteration(2, LOAD_WITHIN_MS, 'the game\'s first frames');
+    return game;
+  }
+
+  evaluate(fn, ...args) { return this.tab.evaluate(fn, ...args); }
+
+  iteration() { return this.evaluate(() => vorlimbaTest.iteration()); }
+
+  async waitIteration(n, ms, what) {
+    const deadline = Date.now() + ms;
+    let at;
+    while ((at = await this.iteration()) < n) {
+      check(
+          Date.now() < deadline,
+          `${what}: iteration ${n} not reached within ${ms / 1000} s ` +
+              `(at ${at})`);
+      await sleep(10);
+    }
+  }
+
+  async framesLater(count, what) {
+    await this.waitIteration((await this.iteration()) + count, FRAMES_WITHIN_MS, what);
+  }
+
+  async canvas() {
+    const encoded = await this.evaluate(() => vorlimbaTest.rgb());
+    return new Picture(Buffer.from(encoded, 'base64'), 'the page\'s canvas');
+  }
+
+  async waitCanvas(ms, what, test) {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const picture = await this.canvas();
+      if (test(picture)) return picture;
+      if (Date.now() > deadline) {
+        const file = `web-${this.ctx.engine.name}-timeout.png`;
+        picture.save(file);
+        throw new Failure(`${what}: not seen within ${ms / 1000} s (the canvas is in ${file})`);
+      }
+      await sleep(20);
+    }
+  }
+
+  key(code, down) { return this.tab.key(code, down); }
+
+  async holdKey(code, frames = 3) {
+    await this.key(code, true);
+    await this.framesLater(frames, `holding ${code}`);
+    await this.key(code, false);
+  }
+
+  // What the page's pumps delivered: the lines of a recording, split into fields.
+  async recording() {
+    return (await this.evaluate(() => vorlimbaTest.recording)).map((line) => line.split(' '));
+  }
+
+  async ticks() {
+    return (await this.recording()).filter((f) => f[1] === 'tick').map((f) => Number(f[0]));
+  }
+
+  // Every pump's picture, by iteration.
+  async frames() {
+    const frames = await this.evaluate(() => vorlimbaTest.frames);
+    const pictures = new Map();
+    const shown = new Map();
+    for (const [iteration, index] of frames) {
+      if (!pictures.has(index)) {
+        const raw = await this.evaluate((i) => vorlimbaTest.rgb(i), index);
+        pictures.set(index, new Picture(Buffer.from(raw, 'base64'), `frame ${iteration}`));
+      }
+      shown.set(iteration, pictures.get(index));
+    }
+    return shown;
+  }
+
+  // Starts a game with `start` and waits for play: the energy gauge and the cannon.
+  async startPlaying(start) {
+    await start();
+    await this.waitCanvas(
+        PLAY_WITHIN_MS, 'play: the energy gauge and the cannon',
+        (p) => p.gaugeShown() && p.cannonColumns().length > 0);
+  }
+
+  async cannonX() {
+    const columns = (await this.canvas()).cannonColumns();
+    check(columns.length, 'no cannon in the cannon\'s rows');
+    return columns[0];
+  }
+
+  async box(id) {
+    return this.evaluate((name) => {
+      const r = document.getElementById(name).getBoundingClientRect();
+      return {
+        left: r.left,
+        top: r.top,
+        width: r.width,
+        height: r.height,
+        x: r.left + r.width / 2,
+        y: r.top + r.height / 2
+      };
+    }, id);
+  }
+
+  // The errors the page reported, gathered before the tab closes.
+  async close() {
+    try {
+      const errors = await this.evaluate(() => vorlimbaTest.errors);
+      for (const e of errors)
+        this.ctx.errors.push(e);
+    } finally {
+      this.ctx.tabs.splice(this.ctx.tabs.indexOf(this), 1);
+      await this.tab.close();
+    }
+  }
+}
+
+// --- The checks ------------------------------------------------------------------------------
+
+async function checkPage(ctx) {
+  const game = await Game.open(ctx);
+  check(await game.evaluate(() => document.title) === 'Vorlimba', 'the page\'s title');
+  // The favicon is the game's icon, and it loads.
+  const icon = await game.evaluate(async () => {
+    const link = document.querySelector('link[rel="icon"][sizes="32x32"]');
+    if (!link) return null;
+    const img = new Image();
+    img.src = link.href;
+    await img.decode();
+    return [new URL(link.href).pathname, img.naturalWidth, img.naturalHeight];
+  });
+  check(JSON.stringify(icon) === '["/icon-32.png",32,32]', `the 32 x 32 icon: ${icon}`);
+  // Everything the page loaded came from its own folder.
+  const loaded = await game.evaluate(() => performance.getEntries().map((e) => e.name));
+  const origin = ctx.site.url.replace(/\/$/, '');
+  const foreign = loaded.filter((n) => n.startsWith('http') && !n.startsWith(origin));
+  check(
+      !foreign.length && loaded.some((n) => n.endsWith('vorlimba.wasm')),
+      `the page loaded ${loaded}`);
+  const style = await game.evaluate(
+      () =>
+          [getComputedStyle(document.getElementById('game')).imageRendering,
+           getComputedStyle(document.body).backgroundColor,
+           getComputedStyle(document.documentElement).backgroundColor]);
+  check(
+      style[0] === 'pixelated' || style[0] === 'crisp-edges',
+      `the canvas is drawn with image-rendering ${style[0]}`);
+  check(style.slice(1).includes('rgb(0, 0, 0)'), `the page's background is ${style.slice(1)}`);
+  const hint = await game.evaluate(() => {
+    const h = document.getElementById('hint');
+    return [
+      h.textContent, h.getBoundingClientRect().height,
+      getComputedStyle(document.getElementById('pad')).display
+    ];
+  });
+  check(
+      hint[0].includes('Return') && hint[0].includes('Space') && hint[1] > 0 && hint[1] <= 24,
+      `the hint line: ${hint}`);
+  check(hint[2] === 'none', 'touch buttons are shown without a touch screen');
+
+  // The keys go to the game from the load, and again after a click.
+  const state = await waitFor('the focus on the canvas after the load', 5000, async () => {
+    const s = await game.evaluate(() => [document.hasFocus(), document.activeElement.id]);
+    return s[0] && s[1] === 'game' && s;
+  });
+  check(state, 'the focus after the load');
+  await game.evaluate(() => document.activeElement.blur());
+  check(
+      await game.evaluate(() => document.activeElement.id) !== 'game', 'the canvas kept the focus');
+  await game.tab.click(5, 5);
+  await waitFor(
+      'the focus on the canvas after a click', 5000,
+      () => game.evaluate(() => document.activeElement.id === 'game'));
+  await game.close();
+}
+
+// The sizes the page is tried at: window size, device pixels per CSS pixel, and the factor
+// the playfield must get (the largest whole one that fits beside the hint line).
+const SIZES = [
+  [800, 600, 1, 3], [1920, 1080, 1, 5], [400, 300, 1, 1], [1000, 1000, 1, 5], [180, 180, 1, 1],
+  [800, 600, 2, 6], [640, 480, 1.5, 3]
+];
+
+// The canvas at the largest whole factor that fits, centred, and sharp on the screen: every
+// game pixel is a uniform square of screen pixels of its colour.
+async function checkSharp(ctx) {
+  const game = await Game.open(ctx);
+  await game.framesLater(3, 'the title');
+  const skipped = [];
+  for (const [width, height, scale, factor] of SIZES) {
+    const at = `${width} x ${height} at ${scale} device pixels a pixel`;
+    try {
+      await game.tab.setSize(width, height, scale);
+    } catch (error) {
+      if (!(error instanceof Unsupported)) throw error;
+      skipped.push(`${at}: ${error.message}`);
+      continue;
+    }
+    const wantCss = SIZE * factor / scale;
+    const box = await waitFor(`${at}: the canvas ${wantCss} CSS pixels wide`, 5000, async () => {
+      const b = await game.box('game');
+      return Math.abs(b.width - wantCss) < 0.01 && Math.abs(b.height - wantCss) < 0.01 && b;
+    });
+    const shownWidth = await game.evaluate(() => document.documentElement.clientWidth);
+    if (box.width <= shownWidth) {
+      check(Math.abs(box.x - shownWidth / 2) <= 1, `${at}: the canvas is not centred`);
+    }
+    if (box.width > shownWidth || box.top + box.height > height) continue;  // scrolls
+    const picture = await game.canvas();
+    const shot = decodePng(await game.tab.screenshot());
+    const ratio = shot.width / width;  // the screenshot's pixels per CSS pixel
+    check(Math.abs(ratio - scale) < 0.01, `${at}: a screenshot ${shot.width} pixels wide`);
+    const left = Math.round(box.left * ratio), top = Math.round(box.top * ratio);
+    let worst = null;
+    for (let y = 0; y < SIZE && !worst; ++y) {
+      for (let x = 0; x < SIZE && !worst; ++x) {
+        const want = picture.at(x, y);
+        for (let dy = 0; dy < factor && !worst; ++dy) {
+          for (let dx = 0; dx < factor && !worst; ++dx) {
+            const i = ((top + y * factor + dy) * shot.width + left + x * factor + dx) * 3;
+            const got = [shot.rgb[i], shot.rgb[i + 1], shot.rgb[i + 2]];
+            if (got.some((v, k) => Math.abs(v - want[k]) > 2)) worst = {x, y, dx, dy, got, want};
+          }
+        }
+      }
+    }
+    if (worst) {
+      fs.writeFileSync(
+          `web-${ctx.engine.name}-sharp.png`, encodePng(shot.width, shot.height, shot.rgb));
+      throw new Failure(
+          `${at}: game pixel (${worst.x}, ${worst.y}) is not a sharp square ` +
+          `of ${factor} x ${factor}: screen pixel +${worst.dx},+${worst.dy} is ` +
+          `${worst.got}, not ${worst.want} (web-${ctx.engine.name}-sharp.png)`);
+    }
+  }
+  await game.close();
+  return skipped.length ? `not tried: ${skipped.join('; ')}` : undefined;
+}
+
+async function checkScenes(ctx) {
+  const frame = simulate(ctx, '0 Return down\n', 4, 'scenes');
+  const title = frame(0), card = frame(3);
+  check(!title.equals(card), 'the simulator\'s title and card are the same picture');
+  const game = await Game.open(ctx);
+  // Long enough on the title for it to sleep until a key comes.
+  await game.framesLater(4, 'the title');
+  samePicture(ctx, 'title', await game.canvas(), title);
+  const pressed = Date.now();
+  await game.key('Enter', true);
+  const shown = await game.waitCanvas(CARD_WITHIN_MS, 'the stage-1 card', (p) => !p.equals(title));
+  const took = Date.now() - pressed;
+  samePicture(ctx, 'card', shown, card);
+  await game.key('Enter', false);
+  // The sleeping title wakes for the key, not at the timer's next tick.
+  check(took < KEY_ANSWERED_WITHIN_MS, `the card came ${took} ms after Return`);
+  await game.close();
+}
+
+async function checkPlay(ctx) {
+  const game = await Game.open(ctx);
+  const title = await game.canvas();
+  // A held Return starts the game: the next frame shows the card.
+  await game.key('Enter', true);
+  await game.waitCanvas(CARD_WITHIN_MS, 'the card after Return', (p) => !p.equals(title));
+  await game.framesLater(2, 'the card');
+  await game.key('Enter', false);
+  await game.waitCanvas(PLAY_WITHIN_MS, 'play with the energy gauge', (p) => p.gaugeShown());
+
+  // Right and Space held for a while, then Right let go and Space a little later.
+  await game.key('ArrowRight', true);
+  await game.key('Space', true);
+  const rightFrom = await game.iteration();
+  await game.framesLater(8, 'holding Right and Space');
+  await game.key('ArrowRight', false);
+  const rightUntil = await game.iteration();
+  await game.framesLater(4, 'holding Space');
+  await game.key('Space', false);
+  // On past the next timer tick, so that frames after a tick are compared too.
+  const ticksBefore = (await game.ticks()).length;
+  await waitFor(
+      'a timer tick in play', 5000, async () => (await game.ticks()).length > ticksBefore, 50);
+  await game.framesLater(3, 'play after the tick');
+
+  const recording = await game.recording();
+  const shown = await game.frames();
+  const last = Math.max(...shown.keys());
+  const lines = recording.map((f) => f.join(' '));
+  // One line past the last frame compared keeps the simulator on the recording's ticks up to
+  // it; a key let go that is not held changes nothing.
+  lines.push(`${last + 2} Left up`);
+  const frame = simulate(ctx, lines.join('\n') + '\n', last + 1, 'play');
+
+  const downs = recording.filter((f) => f[2] === 'down').map((f) => [Number(f[0]), f[1]]);
+  for (const key of ['Return', 'Right', 'Space']) {
+    check(downs.some(([, k]) => k === key), `the page never delivered ${key} going down`);
+  }
+  const moved = [];
+  for (let i = rightFrom + 1; i < rightUntil; ++i) {
+    const now = shown.get(i), before = shown.get(i - 1);
+    if (!now || !before) continue;
+    const a = now.cannonColumns(), b = before.cannonColumns();
+    if (a.length && b.length && a[0] === b[0] + 5) moved.push(i);
+  }
+  check(
+      moved.length >= 4,
+      `holding Right moved the cannon by 5 in frames ${moved} of ` +
+          `${rightFrom}..${rightUntil}`);
+  check(
+      [...shown].some(([i, p]) => i > rightFrom && p.shots().length),
+      'holding Space fired no shot');
+  // Frame for frame, the simulator's picture of each iteration.
+  for (const iteration of [...shown.keys()].sort((a, b) => a - b)) {
+    samePicture(ctx, `iteration-${iteration}`, shown.get(iteration), frame(iteration));
+  }
+  const ticksInPlay = (await game.ticks()).map((i) => i - 1).filter((i) => i > rightFrom);
+  check(ticksInPlay.length, 'no timer tick among the compared play frames');
+  await game.close();
+  return `${shown.size} frames, iterations 0..${last}, equal to the simulator's`;
+}
+
+// The keypad's Enter starts a game as Return does, and Left moves the cannon left.
+async function checkKeys(ctx) {
+  const game = await Game.open(ctx);
+  // What the engine's driver makes of the keypad's Enter.
+  await game.evaluate(() => {
+    window.testCodes = [];
+    addEventListener('keydown', (e) => testCodes.push(e.code), true);
+  });
+  await game.framesLater(2, 'the title');
+  let note;
+  const probe = async () => {
+    await game.holdKey('NumpadEnter');
+    return (await game.evaluate(() => testCodes)).includes('NumpadEnter');
+  };
+  if (await probe()) {
+    await game.waitCanvas(
+        PLAY_WITHIN_MS, 'play after the keypad\'s Enter',
+        (p) => p.gaugeShown() && p.cannonColumns().length > 0);
+  } else {
+    const codes = await game.evaluate(() => testCodes);
+    note = `skipped the keypad's Enter: ${ctx.engine.name}'s driver sends it as ${codes}`;
+    await game.startPlaying(() => game.holdKey('Enter'));
+  }
+  const x0 = await game.cannonX();
+  await game.key('ArrowLeft', true);
+  await game.framesLater(4, 'holding Left');
+  await game.key('ArrowLeft', false);
+  await game.framesLater(2, 'after Left');
+  const x1 = await game.cannonX();
+  check(x1 <= x0 - 10, `Left held moved the cannon from ${x0} to ${x1}`);
+  await game.close();
+  return note;
+}
+
+async function checkFocus(ctx) {
+  const game = await Game.open(ctx);
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await game.key('ArrowRight', true);
+  const x0 = await game.cannonX();
+  await game.framesLater(2, 'holding Right');
+  check(await game.cannonX() > x0, 'Right held does not move the cannon');
+
+  // Another tab comes to the front: this one loses the focus, and no key-up ever reaches it.
+  const other = await ctx.engine.otherTabInFront();
+  let note;
+  const lost =
+      await waitFor('the focus to leave', 5000, () => game.evaluate(() => !document.hasFocus()))
+          .catch(() => false);
+  if (!lost) {
+    note = `skipped the lost focus: ${ctx.engine.name} leaves the focus on a tab behind another`;
+    await other.close();
+  } else {
+    // The game paused: no frame runs while the tab is behind, nor when it is in front again.
+    const before = await game.iteration();
+    await sleep(1000);
+    check(
+        await game.iteration() === before,
+        `a tab behind another ran ${(await game.iteration()) - before} frames in a second`);
+    await other.close();
+    await game.tab.bringToFront();
+    await waitFor('the focus back', 5000, () => game.evaluate(() => document.hasFocus()));
+    await sleep(500);
+    check(await game.iteration() === before, 'coming back went on with the game by itself');
+    // P goes on, and Right, let go while the tab was behind, no longer moves the cannon.
+    await tap(game, 'KeyP');
+    await game.framesLater(3, 'play after the pause');
+    const heldX = await game.cannonX();
+    check(heldX < 150, `the cannon is at ${heldX}, too near the edge to tell`);
+    await game.framesLater(3, 'play without a key');
+    check(
+        await game.cannonX() === heldX,
+        'the cannon moves without a key: losing the focus did not release Right');
+  }
+  await game.key('ArrowRight', false);
+  await game.close();
+
+  // A window too small for the page scrolls, but never by the game's keys.
+  let small;
+  let both = true;
+  try {
+    small = await Game.open(ctx, {width: 150, height: 120});
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    // Too narrow for the engine's window: one too low for the page still scrolls.
+    note = [note, `the page scrolls only up and down: ${error.message}`].filter(Boolean).join('; ');
+    both = false;
+    small = await Game.open(ctx, {width: 460, height: 120});
+  }
+  const scroll = () => small.evaluate(() => [scrollX, scrollY]);
+  const overflow = await small.evaluate(
+      () =>
+          [document.documentElement.scrollWidth > innerWidth,
+           document.documentElement.scrollHeight > innerHeight]);
+  check(overflow[1] && (overflow[0] || !both), `the small window does not scroll (${overflow})`);
+  for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'Enter', 'NumpadEnter']) {
+    await small.key(code, true);
+    await small.key(code, false);
+    await small.framesLater(2, code);
+    const at = await scroll();
+    check(at[0] === 0 && at[1] === 0, `${code} scrolled the page to ${at}`);
+  }
+  // Other keys are the browser's: here the arrow down scrolls.
+  await small.key('ArrowDown', true);
+  await small.key('ArrowDown', false);
+  await waitFor(
+      'the arrow down to scroll the page (else the test cannot tell)', 5000,
+      async () => (await scroll())[1] > 0);
+  await small.close();
+  return note;
+}
+
+// The page on a touch screen, 400 x 700: {game, note}, or {note} alone where the engine's
+// driver cannot touch.
+async function openTouch(ctx) {
+  let game;
+  try {
+    game = await Game.open(ctx, {width: 400, height: 700, touch: true});
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    return {note: `skipped touches: ${error.message}`};
+  }
+  if (await game.evaluate(() => navigator.maxTouchPoints)) return {game};
+  // The driver sends touches, but the page is not told of a touch screen: it is told here.
+  await game.close();
+  game = await Game.open(ctx, {
+    width: 400,
+    height: 700,
+    touch: true,
+    beforeScripts: 'Object.defineProperty(Navigator.prototype, "maxTouchPoints", {get: () => 5});'
+  });
+  return {
+    game,
+    note: `${ctx.engine.name}'s driver emulates no touch screen: navigator.maxTouchPoints ` +
+        'was set by the test'
+  };
+}
+
+async function checkTouch(ctx) {
+  const {game, note} = await openTouch(ctx);
+  if (!game) return note;
+  check(
+      await game.evaluate(() => getComputedStyle(document.getElementById('pad')).display) !==
+          'none',
+      'no touch buttons on a touch screen');
+  const bottom =
+      await game.evaluate(() => document.getElementById('hint').getBoundingClientRect().bottom);
+  check(bottom <= 700, `the page is ${bottom} pixels high in a 700 pixel window`);
+  const field = await game.box('game');
+  // A touch on the playfield is Return: it starts the game.
+  await game.startPlaying(async () => {
+    await game.tab.touchStart(1, field.x, field.y);
+    await game.framesLater(3, 'touching the playfield');
+    await game.tab.touchEnd(1);
+  });
+  // A thumb held on the right button moves the cannon; lifted, the cannon stops.
+  const x0 = await game.cannonX();
+  const right = await game.box('right');
+  await game.tab.touchStart(2, right.x, right.y);
+  await game.framesLater(4, 'touching the right button');
+  await game.tab.touchEnd(2);
+  await game.framesLater(2, 'after the touch');
+  const x1 = await game.cannonX();
+  check(x1 >= x0 + 10, `a touch on the right button moved the cannon from ${x0} to ${x1}`);
+  await game.framesLater(3, 'no touch');
+  check(await game.cannonX() === x1, 'the cannon moves on after the touch ended');
+  // The fire button fires, while another finger holds the left button.
+  const left = await game.box('left');
+  const fire = await game.box('fire');
+  await game.tab.touchStart(3, left.x, left.y);
+  await game.tab.touchStart(4, fire.x, fire.y);
+  await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'a shot from the fire button', (p) => p.shots().length > 0);
+  await game.tab.touchEnd(4);
+  await game.tab.touchEnd(3);
+  check(
+      await game.cannonX() < x1,
+      'the left button held with the fire button did not move ' +
+          'the cannon');
+  await game.close();
+  return note;
+}
+
+// A stand-in for the browser's gamepads: one pad in the standard layout that the test sets.
+function installPad() {
+  window.testPad = {connected: false, axes: [0, 0, 0, 0], pressed: []};
+  navigator.getGamepads = function() {
+    const p = window.testPad;
+    if (!p.connected) return [null];
+    const buttons = [];
+    for (let i = 0; i < 17; ++i) {
+      const down = p.pressed.includes(i);
+      buttons.push({pressed: down, touched: down, value: down ? 1 : 0});
+    }
+    return [{
+      id: 'Test pad',
+      index: 0,
+      connected: true,
+      mapping: 'standard',
+      timestamp: 0,
+      axes: p.axes.slice(),
+      buttons
+    }];
+  };
+}
+
+async function checkGamepad(ctx) {
+  const game = await Game.open(ctx);
+  await game.evaluate(installPad);
+  const pad = ({connected = true, axes = [0, 0, 0, 0], pressed = []} = {}) => game.evaluate((p) => {
+    window.testPad = p;
+  }, {connected, axes, pressed});
+  // The browser announces a pad at its first press.
+  await pad();
+  await game.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await game.startPlaying(async () => {
+    await pad({pressed: [9]});  // Start
+    await game.framesLater(3, 'holding Start');
+    await pad();
+  });
+  const x0 = await game.cannonX();
+  await pad({pressed: [15]});  // the D-pad's right
+  await game.framesLater(4, 'holding the D-pad right');
+  await pad();
+  await game.framesLater(2, 'after the D-pad');
+  const x1 = await game.cannonX();
+  check(x1 >= x0 + 10, `the D-pad's right moved the cannon from ${x0} to ${x1}`);
+  await pad({axes: [-0.9, 0, 0, 0], pressed: [0]});  // the stick far left, the south button
+  await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'a shot from the south button', (p) => p.shots().length > 0);
+  await game.framesLater(2, 'the stick left');
+  const x2 = await game.cannonX();
+  check(x2 < x1, `the left stick pushed left did not move the cannon (${x1}, ${x2})`);
+  // The pad goes away with the stick still pushed: the cannon stops.
+  await pad({connected: false});
+  await game.framesLater(2, 'the pad gone');
+  const x3 = await game.cannonX();
+  await game.framesLater(3, 'no pad');
+  check(await game.cannonX() === x3, 'the cannon moves on after its pad went away');
+  await game.close();
+}
+
+async function checkSound(ctx) {
+  const game = await Game.open(ctx);
+  await game.framesLater(3, 'the title');
+  check(!(await game.evaluate(() => vorlimbaTest.sounds)).length, 'the title made a sound');
+  const defaults = await game.evaluate(() => [vorlimbaSound.volume(), vorlimbaSound.muted()]);
+  check(defaults[0] === 70 && defaults[1] === false, `the sound's defaults: ${defaults}`);
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await game.holdKey('Space', 4);
+  await game.framesLater(30, 'play after the shot');
+  let note;
+  const state = await game.evaluate(() => VorlimbaSoundState());
+  if (state !== 'running') {
+    // Is it the page, or has this browser no sound output here? A context of the test's own,
+    // made after the player's key, tells.
+    const own = await game.evaluate(async () => {
+      const context = new AudioContext();
+      await Promise.race([context.resume(), new Promise((r) => setTimeout(r, 3000))]);
+      const result = context.state;
+      context.close();
+      return result;
+    });
+    check(
+        own !== 'running', `the first key did not start the page's sound: its context is ${state}`);
+    note = `not heard: ${ctx.engine.name} has no sound output here (a new audio context ` +
+        `stays ${own})`;
+  }
+
+  // The same cues, at the same passes, as the simulator hears for what the page delivered.
+  const last = await game.iteration();
+  const heard = (await game.evaluate(() => vorlimbaTest.sounds)).filter(([i]) => i <= last);
+  const lines = (await game.recording()).map((f) => f.join(' '));
+  const script = path.join(ctx.workdir, 'sound.keys');
+  fs.writeFileSync(script, [...lines, `${last + 2} Left up`].join('\n') + '\n');
+  const result = spawnSync(
+      ctx.sim, ['--script', script, '--iterations', String(last + 1), '--cues', '-'],
+      {encoding: 'utf8', timeout: 120000});
+  check(result.status === 0, `the simulator failed: ${result.stderr}`);
+  const want = [];
+  for (const line of result.stdout.split('\n').filter(Boolean)) {
+    const event = JSON.parse(line);
+    for (const cue of event.cues)
+      want.push([event.i, cue]);
+  }
+  check(
+      JSON.stringify(heard) === JSON.stringify(want),
+      `the page's sounds ${JSON.stringify(heard)}, the simulator's cues ${JSON.stringify(want)}`);
+  check(heard.some(([, cue]) => cue === 'shot'), `Space made no shot's sound: ${heard}`);
+
+  // M mutes, and the page keeps it; a volume that makes no sense is the default again.
+  await game.key('KeyM', true);
+  await game.key('KeyM', false);
+  await waitFor('M to mute', 5000, () => game.evaluate(() => vorlimbaSound.muted()));
+  check(
+      await game.evaluate(() => localStorage.getItem('vorlimba.muted')) === 'true',
+      'M was not kept in the page\'s storage');
+  check((await game.recording()).every((f) => f[1] !== 'M'), 'the game saw M');
+  await game.evaluate(() => localStorage.setItem('vorlimba.volume', 'loud'));
+  await game.close();
+  const again = await Game.open(ctx);
+  check(await again.evaluate(() => vorlimbaSound.muted()) === true, 'a new page forgot the mute');
+  check(await again.evaluate(() => vorlimbaSound.volume()) === 70, 'a bad stored volume counted');
+  await again.evaluate(() => vorlimbaSound.setVolume(35));
+  check(
+      await again.evaluate(() => localStorage.getItem('vorlimba.volume')) === '35',
+      'the page\'s own control did not keep the volume');
+  await again.evaluate(() => vorlimbaSound.setMuted(false));
+  await again.close();
+  return [`${heard.length} sounds, the simulator's cues at the same passes`, note]
+      .filter(Boolean)
+      .join('; ');
+}
+
+async function tap(game, code) {
+  await game.key(code, true);
+  await game.key(code, false);
+}
+
+// Nothing in the picture is brighter than a darkened frame, but for the card's text, which is
+// white, gold or grey.
+function dark(picture) {
+  const text = ['255,255,255', '255,208,64', '160,160,160'];
+  for (let y = 0; y < SIZE; y += 3) {
+    for (let x = 0; x < SIZE; x += 3) {
+      const rgb = picture.at(x, y);
+      if (Math.max(...rgb) > 63 && !text.includes(rgb.join(','))) return false;
+    }
+  }
+  return true;
+}
+
+async function checkPause(ctx) {
+  const game = await Game.open(ctx);
+  // On the title P does nothing: the title goes on drawing frames.
+  const title = await game.canvas();
+  await tap(game, 'KeyP');
+  await game.framesLater(3, 'the title after P');
+  check((await game.canvas()).equals(title), 'P on the title changed the picture');
+  // F1 shows the help card over the title; the Return that closes it starts no game.
+  await tap(game, 'F1');
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'the help card after F1', dark);
+  await tap(game, 'Enter');
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'the title after the card', (p) => p.equals(title));
+  await game.framesLater(5, 'the title after the card');
+  check(
+      (await game.canvas()).equals(title) &&
+          !(await game.recording()).some((f) => f[1] === 'Return' && f[2] === 'down'),
+      'the Return that closed the help card started a game');
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await game.key('Space', true);
+  await game.framesLater(6, 'firing');
+  for (const code of ['KeyP', 'Escape', 'Pause']) {
+    await tap(game, code);
+    const paused = await game.waitCanvas(FRAMES_WITHIN_MS, `the pause card after ${code}`, dark);
+    const at = await game.iteration();
+    await sleep(1500);
+    check(
+        await game.iteration() === at && (await game.canvas()).equals(paused),
+        `${code}: the paused game moved (iteration ${at}, then ${await game.iteration()})`);
+    await tap(game, code);
+    await game.framesLater(4, 'play after the pause');
+  }
+  await game.key('Space', false);
+  await game.framesLater(2, 'play after Space');
+
+  // Every frame the page showed, before, between and after the pauses, is the simulator's.
+  const recording = await game.recording();
+  const shown = await game.frames();
+  const last = Math.max(...shown.keys());
+  const lines = recording.map((f) => f.join(' '));
+  lines.push(`${last + 2} Left up`);
+  const frame = simulate(ctx, lines.join('\n') + '\n', last + 1, 'pause');
+  for (const iteration of [...shown.keys()].sort((a, b) => a - b)) {
+    samePicture(ctx, `pause-${iteration}`, shown.get(iteration), frame(iteration));
+  }
+  // Four and a half seconds paused would have ticked the timer four times: in the game, whose
+  // passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
+  // passes (give or take one on a busy machine), pauses or not. (The idle title sleeps until
+  // a tick, so there they come close.)
+  const started = Math.min(
+      ...recording.filter((f) => f[1] === 'Return' && f[2] === 'down').map((f) => Number(f[0])));
+  const ticks = (await game.ticks()).filter((t) => t > started);
+  const gaps = ticks.slice(1).map((t, k) => t - ticks[k]);
+  check(
+      ticks.length >= 3 && gaps.every((g) => g >= 19 && g <= 21),
+      `the timer's ticks in the game are not 20 passes apart: ${ticks}`);
+  await game.close();
+
+  // On a touch screen, the pause button under the playfield pauses.
+  const {game: touch, note} = await openTouch(ctx);
+  if (touch) {
+    await touch.startPlaying(() => touch.holdKey('Enter'));
+    const button = await touch.box('pause');
+    check(button.width > 0 && button.height > 0, 'no pause button on a touch screen');
+    await touch.tab.touchStart(1, button.x, button.y);
+    await touch.tab.touchEnd(1);
+    await touch.waitCanvas(FRAMES_WITHIN_MS, 'the pause card after the pause button', dark);
+    const at = await touch.iteration();
+    await sleep(500);
+    check(await touch.iteration() === at, 'the pause button did not stop the game');
+    await touch.close();
+  }
+  return [`paused by P, Escape and Pause: ${shown.size} frames equal the simulator's`, note]
+      .filter(Boolean)
+      .join('; ');
+}
+
+const CHECKS = [
+  ['page', checkPage],
+  ['sharp', checkSharp],
+  ['scenes', checkScenes],
+  ['play', checkPlay],
+  ['keys', checkKeys],
+  ['focus', checkFocus],
+  ['pause', checkPause],
+  ['touch', checkTouch],
+  ['gamepad', checkGamepad],
+  ['sound', checkSound],
+];
+
+async function main() {
+  const [name, siteDir, sim, ...only] = process.argv.slice(2);
+  if (!ENGINES.includes(name) || !siteDir || !sim) {
+    console.error(
+        'usage: node page_test.mjs chromium|firefox|webkit SITE_DIR VORLIMBA_SIM ' +
+        '[CHECK...]');
+    return 2;
+  }
+  const workdir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlimba-web-test-'));
+  const ctx = running;
+  Object.assign(ctx, {sim, workdir, tabs: [], errors: []});
+  let failed = 0;
+  try {
+    ctx.site = await Site.start(siteDir, workdir);
+    ctx.engine = makeEngine(name);
+    await ctx.engine.start();
+    console.log(`${name}: ${ctx.engine.version}`);
+    for (const [check_, run] of CHECKS) {
+      if (only.length && !only.includes(check_)) continue;
+      const started = Date.now();
+      try {
+        const note = await run(ctx);
+        console.log(
+            `ok ${check_} (${((Date.now() - started) / 1000).toFixed(1)} s)` +
+            (note ? `: ${note}` : ''));
+      } catch (error) {
+        ++failed;
+        console.log(`FAIL ${check_}: ${error instanceof Failure ? error.message : error.stack}`);
+        for (const game of [...ctx.tabs])
+          await game.close().catch(() => {});
+      }
+    }
+    // No check may leave an error on any page's console.
+    const errors = [...ctx.errors, ...ctx.engine.consoleErrors];
+    if (errors.length) {
+      ++failed;
+      console.log(`FAIL console: ${errors.join('\n  ')}`);
+    } else {
+      console.log('ok console: no errors');
+    }
+  } catch (error) {
+    ++failed;
+    console.log(`FAIL ${name}: ${error instanceof Failure ? error.message : error.stack}`);
+  } finally {
+    if (ctx.engine) await ctx.engine.stop();
+    if (ctx.site) ctx.site.stop();
+    fs.rmSync(workdir, {recursive: true, force: true});
+  }
+  return failed ? 1 : 0;
+}
+
+// Ended from outside (a test's timeout, Ctrl+C): the browser and the server end first.
+let ending = null;
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]]) {
+  process.on(signal, async () => {
+    if (ending) return;
+    ending = Promise.all([
+      running.engine && running.engine.stop().catch(() => {}), running.site && running.site.stop()
+    ]);
+    await ending;
+    process.exit(128 + number);
+  });
+}
+const running = {};
+process.exitCode = await main();
