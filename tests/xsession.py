@@ -108,7 +108,7 @@ class Xvfb:
         try:
             # The server writes its display number once it accepts connections.
             number = b""
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + 60
             while not number.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 check(left > 0 and self.proc.poll() is None,

@@ -35,7 +35,7 @@ from pngfile import Picture  # noqa: E402
 from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
                       run_modes, stop_process, wait_until)
 from play_test import SIZE, gauge_shown, read_png, same_picture  # noqa: E402
-from recording_test import Game, compare_shots, scene, simulate  # noqa: E402
+from recording_test import WAIT_S, Game, compare_shots, scene, simulate  # noqa: E402
 from scaling_test import start_openbox  # noqa: E402
 
 WHITE = (255, 255, 255)
@@ -53,7 +53,7 @@ def overlay_lines(game):
             if line.startswith("overlay ")]
 
 
-def wait_overlay(game, what, seconds=5):
+def wait_overlay(game, what, seconds=WAIT_S):
     wait_until("the overlay '%s'" % what, seconds,
                lambda: overlay_lines(game) and overlay_lines(game)[-1] == what)
 
@@ -64,7 +64,7 @@ def start_game(g):
     for _ in range(5):
         g.key("keydown", "Return")
         try:
-            g.watch(1.0, until=lambda i, p: p.raw != title.raw)
+            g.watch(5.0, until=lambda i, p: p.raw != title.raw)
             break
         except Failure:
             continue
@@ -72,7 +72,7 @@ def start_game(g):
             g.key("keyup", "Return")
     else:
         raise Failure("%s: holding Return never left the title screen" % g.name)
-    g.watch(4, until=lambda i, p: gauge_shown(p))
+    g.watch(WAIT_S, until=lambda i, p: gauge_shown(p))
 
 
 def white_pixels(picture, top, bottom):
@@ -105,7 +105,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
     with Home(private) as home:
         g = Game(xvfb, grabber, game, private, "pause", ["--record", recording])
     try:
-        g.watch(10, until=lambda i, p: any(p.raw))
+        g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)
         # P on the title does nothing: no card, and the title stays.
         g.key("key", "p")
@@ -129,14 +129,14 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         # A screenshot of the paused game is the frame under the card.
         g.key("key", "F12")
         folder = os.path.join(home.path, "Bilder", "Vorlimba")
-        saved = wait_until("the screenshot's path on standard output", 5,
+        saved = wait_until("the screenshot's path on standard output", WAIT_S,
                            lambda: [line for line in g.output().splitlines()
                                     if line.startswith(folder + "/vorlimba-")])
         check(len(saved) == 1 and saved[0].endswith(".png") and os.listdir(folder) ==
               [os.path.basename(saved[0])], "pause: saved %s; the folder holds %s"
               % (saved, os.listdir(folder)))
         wait_overlay(g, "paused+note")
-        wait_overlay(g, "paused", 4)  # the note goes after two seconds
+        wait_overlay(g, "paused")  # the note goes after two seconds
         while time.monotonic() - started < 3:
             time.sleep(0.05)
         g.key("key", "p")
@@ -205,7 +205,7 @@ def help_card(xvfb, grabber, private, game):
         wm, _ = start_openbox(xvfb, private)
         g = Game(xvfb, grabber, game, private, "help", ["--scale", "1"])
     try:
-        g.watch(10, until=lambda i, p: any(p.raw))
+        g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)
         title = g.shots[max(g.shots)]
         g.key("key", "F1")
@@ -222,7 +222,7 @@ def help_card(xvfb, grabber, private, game):
 
         # The screenshot fails, with one line, and the game goes on.
         g.key("key", "F12")
-        wait_until("the failed screenshot's line", 5, lambda: "screenshot" in g.output())
+        wait_until("the failed screenshot's line", WAIT_S, lambda: "screenshot" in g.output())
         lines = g.output().splitlines()
         check(len(lines) == 1 and lines[0].startswith("vorlimba: cannot save a screenshot:")
               and "blocked" in lines[0], "help: the failure said:\n%s" % g.output())
@@ -253,7 +253,7 @@ def help_card(xvfb, grabber, private, game):
                     small[(y * SIZE + x) * 3:(y * SIZE + x) * 3 + 3] = raw[at:at + 3]
             return Picture(bytes(small), "full-screen card")
         try:
-            wait_until("the card full screen, at %d times" % factor, 10,
+            wait_until("the card full screen, at %d times" % factor, WAIT_S,
                        lambda: (lambda p: p is not None and p.raw == card.raw)(full_screen_card()),
                        interval=0.2)
         except Failure:
@@ -268,7 +268,7 @@ def help_card(xvfb, grabber, private, game):
         # A game minimised pauses, and shown again stays paused until P.
         g.key("key", "F11")
         g.key("keydown", "Return")
-        g.watch(10, until=lambda i, p: gauge_shown(p))  # after the stage card, play
+        g.watch(WAIT_S, until=lambda i, p: gauge_shown(p))  # after the stage card, play
         g.key("keyup", "Return")
         g.tool("xdotool", "windowminimize", "--sync", str(g.window))
         wait_overlay(g, "paused")

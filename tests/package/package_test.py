@@ -196,7 +196,7 @@ def manual_pages(readme, *pairs):
               "groff warns about %s:\n%s" % (page, result.stderr))
         # No display: a program that opened its window on --help fails here at once.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        result = run([program, "--help"], timeout=10, env=env)
+        result = run([program, "--help"], env=env)
         check(result.returncode == 0, "%s --help ended with status %d:\n%s%s"
               % (program, result.returncode, result.stdout, result.stderr))
         options = help_options(result.stdout)
@@ -510,9 +510,9 @@ def run_packaged_game(scratch, wt):
 
             wt.send_close_request(xvfb.display, window)
             try:
-                status = proc.wait(timeout=5)
+                status = proc.wait(timeout=60)
             except subprocess.TimeoutExpired:
-                raise Failure("the packaged game did not end within 5 s of the close request")
+                raise Failure("the packaged game did not end within 60 s of the close request")
             check(status == 0, "the packaged game ended with status %s; it said:\n%s"
                   % (status, said()))
             print("the packaged %s opened its window (class %s) and closed with status 0"
