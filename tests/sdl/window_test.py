@@ -217,6 +217,8 @@ def command_line(game):
         (["--scale", "2", "--scale", "3"], 2, None, "--scale is given twice"),
         (["--record", "a", "--replay", "b"], 2, None, "cannot be given together"),
         (["\x1b[31m"], 2, None, "unknown option '\\x1b[31m'"),
+        # A recording that never ends is read no further than its first line too long.
+        (["--replay", "/dev/zero"], 2, None, "'/dev/zero':1: the line is longer than 4096"),
     ]
     with tempfile.TemporaryDirectory(prefix="vorlimba-cli-") as private:
         # No display: a window that was tried would fail with status 1.
