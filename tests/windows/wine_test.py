@@ -21,7 +21,8 @@
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
         writes the settings file in the prefix's %APPDATA%\\Vorlimba, and the next start opens
-        at the saved size
+        at the saved size; F11 covers the whole screen and comes back; with no settings, a
+        192-dpi desktop opens a 360 x 360 window
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
 case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
@@ -29,7 +30,6 @@ of what went wrong are left in the working directory.
 """
 
 import glob
-import json
 import os
 import re
 import shutil
@@ -444,15 +444,44 @@ def options(prefix, exe):
                     with open(settings, "rb") as f:
                         saved = f.read()
                     check(b"scale = 2" in saved, "the settings file says:\n%r" % saved)
-                    # The next start opens at the saved size.
+                    # The next start opens at the saved size; F11 makes it a window over the
+                    # whole screen, and back.
                     g = WineGame(xvfb, grabber, exe, private, "wine-saved")
                     try:
                         wait_until("the window at its saved size", 10,
+                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                        g.tool("xdotool", "key", "--clearmodifiers", "F11")
+                        wait_until("the window over the whole screen", 10,
+                                   lambda: g.geometry() == (xvfb.width, xvfb.height))
+                        wait_until("full screen saved", 10, lambda: b"fullscreen = true" in
+                                   open(settings, "rb").read())
+                        g.tool("xdotool", "key", "--clearmodifiers", "F11")
+                        wait_until("the window back at its size", 10,
                                    lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
                         status, _ = g.close_within(5)
                         check(status == 0, "exit status %d after the close" % status)
                     finally:
                         g.stop()
+
+                    # With no settings, the window opens at the desktop's DPI / 96: twice the
+                    # playfield at 192 dpi.
+                    forget_settings(prefix)
+                    desktop = "HKCU\\Control Panel\\Desktop"
+                    subprocess.run(["wine", "reg", "add", desktop, "/v", "LogPixels", "/t",
+                                    "REG_DWORD", "/d", "192", "/f"], capture_output=True,
+                                   timeout=60, check=True)
+                    try:
+                        g = WineGame(xvfb, grabber, exe, private, "wine-dpi")
+                        try:
+                            wait_until("the window at 192 dpi", 10,
+                                       lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                            status, _ = g.close_within(5)
+                            check(status == 0, "exit status %d after the close" % status)
+                        finally:
+                            g.stop()
+                    finally:
+                        subprocess.run(["wine", "reg", "delete", desktop, "/v", "LogPixels",
+                                        "/f"], capture_output=True, timeout=60)
                 finally:
                     grabber.close()
                     wm.kill()
@@ -463,8 +492,9 @@ def options(prefix, exe):
             xvfb.stop()
             forget_settings(prefix)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
-          "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 and %s, where the next start "
-          "found it" % os.path.relpath(settings, prefix))
+          "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 "
+          "and %s, where the next start found it; F11 covered the screen and came back; 192 dpi "
+          "opened at 360x360" % os.path.relpath(settings, prefix))
 
 
 def main(argv):
