@@ -26,7 +26,6 @@ Needs wine, Xvfb, openbox and xdotool.
 import argparse
 import json
 import os
-import shutil
 import statistics
 import subprocess
 import sys
