@@ -341,6 +341,13 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) FocusLost();
       break;
+    case WM_ENTERSIZEMOVE:
+      // While the player drags the window by its title bar, Windows runs a loop of its own
+      // and no pass of the game can run: a game under way pauses, as when the window loses
+      // the focus, rather than stand still with its clock running.
+      FocusLost();
+      focused_ = true;  // the window keeps the keyboard focus meanwhile
+      break;
     case WM_DEVICECHANGE:
       probe_pads_ = true;  // perhaps a gamepad came
       return TRUE;
