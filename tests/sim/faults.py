@@ -79,6 +79,18 @@ check(status == 1 and "standard output" in err and "File too large" in err,
 check(data.endswith(b"\n") and trace_lines(data, "standard output: "), "standard output under a limit: "
       "%d bytes, ending %r" % (len(data), data[-20:]))
 
+# Appended to a file (>>), what the file held before stays, whatever is cut.
+with open(d("appended.jsonl"), "wb") as f:
+    f.write(b"what came before\n")
+# As a shell opens it: for appending, with no seek to the end before the first write.
+appended = os.open(d("appended.jsonl"), os.O_WRONLY | os.O_APPEND)
+status, _, err = run_limited(["--trace", "-", "--iterations", "5000"], 50000, stdout=appended)
+os.close(appended)
+data = open(d("appended.jsonl"), "rb").read()
+check(status == 1 and data.startswith(b"what came before\n") and data.endswith(b"\n") and
+      trace_lines(data[len(b"what came before\n"):], "appended: "),
+      "appended under a limit: exit %d, %d bytes: %r" % (status, len(data), data[:40]))
+
 # Pictures under the limit, which every file has: the stage card's pictures fit, the title's
 # and most of the game's do not. Every picture there is whole, and no part of one is left.
 keys = d("game.keys")

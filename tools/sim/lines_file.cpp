@@ -28,6 +28,10 @@ bool LinesFile::Open(const std::string& path, std::string& error) {
   struct stat info {};
   if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
     whole_end_ = is_stdout_ ? static_cast<long long>(::lseek(fd_, 0, SEEK_CUR)) : 0;
+#ifndef _WIN32
+    // Appended to (>>), each write goes to the file's end, wherever that is by then.
+    appending_ = is_stdout_ && (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
+#endif
   }
   buffer_.resize(drain_ + 65536);
   used_ = 0;
@@ -57,6 +61,10 @@ bool LinesFile::Append(std::string_view lines, std::string& error) {
 
 // The buffer holds whole lines only, so the file ends with a whole line after each drain.
 bool LinesFile::Drain(std::string& error) {
+  if (appending_) {
+    struct stat info {};
+    whole_end_ = ::fstat(fd_, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+  }
   size_t written = 0;
   while (written < used_) {
     const ssize_t n = ::write(fd_, buffer_.data() + written, WriteCount(used_ - written));

@@ -44,6 +44,7 @@ class LinesFile {
   int fd_ = -1;
   bool is_stdout_ = false;
   bool failed_ = false;
+  bool appending_ = false;    // standard output opened for appending: its end is the file's
   long long whole_end_ = -1;  // the file's size up to its last whole line; -1: cannot be cut
   std::vector<char> buffer_;  // lines are written straight into it, up to used_
   size_t used_ = 0;
