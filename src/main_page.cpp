@@ -22,7 +22,9 @@ int main() {
   // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   static vorlimba::PageSound sound;
   static vorlimba::cues::CueObserver heard(
-      [](uint64_t, uint32_t, vorlimba::CueSet cues) { sound.Play(cues); },
+      [](uint64_t, uint32_t, vorlimba::CueSet cues) {
+        if (!cues.empty()) sound.Play(cues);
+      },
       [](bool held) {
         if (held) sound.Hold();
       });

@@ -291,9 +291,10 @@ using CueList = std::map<uint64_t, std::string>;
 // The cues of every pass, heard as the frames are first shown.
 CueList HeardCues(std::vector<ScriptEvent> events, uint64_t iterations) {
   CueList heard;
+  uint64_t passes = 0;
   cues::CueObserver observer([&](uint64_t iteration, uint32_t, CueSet cues) {
-    EXPECT_EQ(heard.count(iteration), 0u) << "a second first show of pass " << iteration;
-    heard[iteration] = Names(cues);
+    EXPECT_EQ(iteration, passes++) << "each pass is heard once, in order";
+    if (!cues.empty()) heard[iteration] = Names(cues);
   });
   VirtualBackend backend(0, std::move(events), iterations);
   sim::RunVirtual(backend, &observer);

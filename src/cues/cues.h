@@ -31,8 +31,8 @@ class CueTracker {
   GameState previous_{};
 };
 
-// Hears each pass of the game as its frame is first shown, and hands on the pass's cues when
-// it has any: the iteration, the clock then, and the cues.
+// Hears each pass of the game as its frame is first shown, and hands on the iteration, the
+// clock then, and the pass's cues (most passes have none).
 class CueObserver : public PassObserver {
  public:
   using Listener = std::function<void(uint64_t iteration, uint32_t now, CueSet cues)>;
@@ -45,7 +45,7 @@ class CueObserver : public PassObserver {
   // state but for the timer's tick, which changes nothing a cue reads.
   void FrameShown(uint64_t iteration, uint32_t now) override {
     const CueSet cues = tracker_.Next(gs);
-    if (!cues.empty()) listener_(iteration, now, cues);
+    listener_(iteration, now, cues);
   }
   void Held(bool held) override {
     if (on_hold_) on_hold_(held);

@@ -6,6 +6,7 @@ device's samples to SDL_DISKAUDIOFILE as they are played), on a private X server
     sound_test.py muted VORLIMBA                --mute: the device plays silence
     sound_test.py mute-key VORLIMBA             M mutes, and the choice is kept in the settings
     sound_test.py no-device VORLIMBA            a driver that fails: one line, and the game plays
+    sound_test.py pause VORLIMBA                a pause stops the device; play brings it back
 
 The shot's sound is found sample for sample: the simulator's sound track of a shot fired
 alone gives its first milliseconds, and the window, at full volume, plays those samples as
@@ -195,10 +196,34 @@ def no_device(game):
     with_session(run)
 
 
+def pause(game):
+    def run(xvfb, private):
+        session, audio = audio_session(xvfb, game, private, "pause")
+        try:
+            start_game(session)
+            fire(session, 2)
+            session.key("key", "p")
+            # The sound fades and the device closes: nothing more is played, not even silence.
+            time.sleep(0.5)
+            stopped = len(audio_bytes(audio))
+            time.sleep(1.0)
+            check(len(audio_bytes(audio)) == stopped, "the device plays on in a pause")
+            session.key("key", "p")
+            fire(session, 2)
+            wait_until("the device playing again", 10,
+                       lambda: len(audio_bytes(audio)) != stopped)
+            check(session.proc.poll() is None, "the game ended")
+        finally:
+            session.stop()
+        print("sound: a pause stops the device, and play brings it back")
+    with_session(run)
+
+
 if __name__ == "__main__":
     sys.exit(run_modes(__doc__, {
         "shot": (shot, 2),
         "muted": (muted, 1),
         "mute-key": (mute_key, 1),
         "no-device": (no_device, 1),
+        "pause": (pause, 1),
     }, sys.argv))

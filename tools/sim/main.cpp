@@ -138,6 +138,7 @@ int Run(const Options& options) {
   };
 
   cues::CueObserver heard([&](uint64_t iteration, uint32_t now, CueSet cues) {
+    if (cues.empty()) return;
     std::string failure;
     if (options.cues && !cues_file.Write(iteration, cues, failure)) throw OutputFailed{failure};
     if (wav) track.Cues(now, cues);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <span>
 
 namespace vorlimba {
@@ -12,29 +13,43 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(std::string& error) {
     return nullptr;
   }
   std::unique_ptr<SdlAudio> audio(new SdlAudio());
+  if (!audio->OpenDevice(error)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return audio;
+}
+
+SdlAudio::~SdlAudio() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+    CloseDevice();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+bool SdlAudio::OpenDevice(std::string& error) {
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(sound::kSampleRate);
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = kBufferSamples;
   want.callback = Fill;
-  want.userdata = audio.get();
+  want.userdata = this;
   // SDL converts to whatever the device takes, so the mixer always makes 48 kHz mono.
-  audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (audio->device_ == 0) {
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
     error = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return false;
   }
-  SDL_PauseAudioDevice(audio->device_, 0);
-  return audio;
+  quiet_since_ = SDL_GetTicks64();
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
-SdlAudio::~SdlAudio() {
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+void SdlAudio::CloseDevice() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
 }
 
 void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
@@ -44,28 +59,48 @@ void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
 }
 
 void SdlAudio::Play(CueSet cues) {
-  SDL_LockAudioDevice(device_);
-  mixer_.Play(cues);
-  SDL_UnlockAudioDevice(device_);
+  if (device_ == 0 && !reopen_failed_) {
+    std::string error;
+    reopen_failed_ = !OpenDevice(error);
+  }
+  if (device_ == 0) return;
+  Locked([&] { mixer_.Play(cues); });
+  quiet_since_ = SDL_GetTicks64();
+}
+
+void SdlAudio::Tick() {
+  if (device_ == 0) return;
+  bool playing = false;
+  Locked([&] { playing = mixer_.playing() > 0; });
+  const uint64_t now = SDL_GetTicks64();
+  if (playing) {
+    quiet_since_ = now;
+  } else if (now - quiet_since_ >= kCloseAfterMs) {
+    CloseDevice();
+  }
 }
 
 void SdlAudio::SetVolume(int percent) {
-  SDL_LockAudioDevice(device_);
-  mixer_.SetVolume(percent);
-  SDL_UnlockAudioDevice(device_);
+  Locked([&] { mixer_.SetVolume(percent); });
 }
 
 void SdlAudio::SetMuted(bool muted) {
   muted_ = muted;
-  SDL_LockAudioDevice(device_);
-  mixer_.SetMuted(muted);
-  SDL_UnlockAudioDevice(device_);
+  Locked([&] { mixer_.SetMuted(muted); });
 }
 
 void SdlAudio::Hold() {
-  SDL_LockAudioDevice(device_);
+  if (device_ == 0) return;
+  Locked([&] { mixer_.StopAll(); });
+  // The fade, and the buffers already on their way to the speakers, play out before the
+  // device goes: two buffers' time.
+  SDL_Delay(2 * kBufferSamples * 1000 / sound::kSampleRate + 1);
+  CloseDevice();
+  // Whatever the fade left is silence; it must not start again with the next sound.
   mixer_.StopAll();
-  SDL_UnlockAudioDevice(device_);
+  std::array<int16_t, 1024> rest;
+  while (mixer_.playing() > 0)
+    mixer_.Render(rest);
 }
 
 }  // namespace vorlimba
