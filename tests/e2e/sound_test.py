@@ -204,14 +204,21 @@ def pause(game):
             fire(session, 2)
             session.key("key", "p")
             # The sound fades and the device closes: nothing more is played, not even silence.
-            time.sleep(0.5)
-            stopped = len(audio_bytes(audio))
+            # The device writes a buffer every 21 ms, so a quarter of a second without a byte
+            # more means it has stopped; and a second on, it still has not written one.
+            sizes = [len(audio_bytes(audio))]
+
+            def stopped():
+                time.sleep(0.25)
+                sizes.append(len(audio_bytes(audio)))
+                return sizes[-1] == sizes[-2]
+            wait_until("the device stopping in the pause", WAIT_S, stopped, interval=0)
             time.sleep(1.0)
-            check(len(audio_bytes(audio)) == stopped, "the device plays on in a pause")
+            check(len(audio_bytes(audio)) == sizes[-1], "the device plays on in a pause")
             session.key("key", "p")
             fire(session, 2)
-            wait_until("the device playing again", 10,
-                       lambda: len(audio_bytes(audio)) != stopped)
+            wait_until("the device playing again", WAIT_S,
+                       lambda: len(audio_bytes(audio)) != sizes[-1])
             check(session.proc.poll() is None, "the game ended")
         finally:
             session.stop()
