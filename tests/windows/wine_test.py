@@ -21,7 +21,8 @@
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
         writes the settings file in the prefix's %APPDATA%\\Vorlimba, and the next start opens
-        at the saved size; F11 covers the whole screen and comes back; with no settings, a
+        at the saved size; F11 covers the whole screen, and Alt+Return comes back without
+        starting a game; with no settings, a
         192-dpi desktop opens a 360 x 360 window
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
@@ -455,9 +456,18 @@ def options(prefix, exe):
                                    lambda: g.geometry() == (xvfb.width, xvfb.height))
                         wait_until("full screen saved", 10, lambda: b"fullscreen = true" in
                                    open(settings, "rb").read())
-                        g.tool("xdotool", "key", "--clearmodifiers", "F11")
-                        wait_until("the window back at its size", 10,
-                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                        # Alt+Return does the same, and the title does not see a Return: held
+                        # down, which on the title would start a game, it starts none.
+                        g.tool("xdotool", "keydown", "--clearmodifiers", "alt+Return")
+                        try:
+                            wait_until("the window back at its size", 10,
+                                       lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                            title = g.watch(15, until=lambda i, p: any(p.raw))
+                            shown = g.watch(15, until=lambda i, p: i >= title[0] + 3)
+                        finally:
+                            g.tool("xdotool", "keyup", "alt+Return")
+                        check(shown[1].raw == title[1].raw,
+                              "Alt+Return held left the title screen")
                         status, _ = g.close_within(5)
                         check(status == 0, "exit status %d after the close" % status)
                     finally:
@@ -493,7 +503,8 @@ def options(prefix, exe):
             forget_settings(prefix)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
           "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 "
-          "and %s, where the next start found it; F11 covered the screen and came back; 192 dpi "
+          "and %s, where the next start found it; F11 covered the screen, Alt+Return came back "
+          "and started no game; 192 dpi "
           "opened at 360x360" % os.path.relpath(settings, prefix))
 
 
