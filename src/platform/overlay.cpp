@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "pictures/font.h"
+#include "pictures/utf8.h"
 #include "platform/playfield.h"
 
 namespace vorlimba {
@@ -23,6 +25,7 @@ constexpr Rgb kCardGrey = 0xA0A0A0;
 constexpr Rgb kCardGold = 0xFFD040;
 constexpr int kHelpGap = 4;          // playfield pixels under the heading and before the pad
 constexpr size_t kHelpPadFirst = 9;  // the first of the gamepad's lines
+constexpr std::string_view kEllipsis = "...";
 
 // Every pixel of the w x h rectangle at (x, y), clipped to `window`, at 1 / 2^shift of its
 // brightness: the frame stays visible behind the text but does not compete with it.
@@ -77,6 +80,38 @@ void DrawHelpCard(const PixelView& window, int x, int y, int factor) {
   Centred(window, x, y, factor, top, "Any key closes this card", kCardGrey);
 }
 
+// Where each character of `text` starts, as the font reads it, and its end.
+std::vector<size_t> CharStarts(std::string_view text) {
+  std::vector<size_t> starts;
+  for (size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    NextUtf8Char(text, pos);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+// `text` with as few characters as it takes taken out of its middle and "..." in their place,
+// so that it is at most `width` pixels wide: both its start and its end stay readable.
+std::string ElideMiddle(std::string_view text, int width) {
+  const std::vector<size_t> starts = CharStarts(text);
+  const size_t count = starts.size() - 1;
+  // The width of the first k characters, for every k: the font's widths add up.
+  std::vector<int> before(count + 1, 0);
+  for (size_t k = 0; k < count; ++k)
+    before[k + 1] = before[k] + Width(text.substr(starts[k], starts[k + 1] - starts[k]));
+  const int dots = Width(kEllipsis);
+  for (size_t removed = 1; removed <= count; ++removed) {
+    const size_t head = (count - removed + 1) / 2;
+    const size_t tail_from = head + removed;
+    if (before[head] + dots + before[count] - before[tail_from] <= width) {
+      return std::string(text.substr(0, starts[head])) + std::string(kEllipsis) +
+             std::string(text.substr(starts[tail_from]));
+    }
+  }
+  return dots <= width ? std::string(kEllipsis) : std::string();
+}
+
 void DrawNote(const PixelView& window, int x, int y, int factor, std::string_view note) {
   // Small text on a dark band along the playfield's bottom edge: half the window's factor, so
   // it reads at every size without covering much of the play.
@@ -85,17 +120,26 @@ void DrawNote(const PixelView& window, int x, int y, int factor, std::string_vie
   const int size = kPlayfieldSize * factor;
   const int top = y + size - band;
   Darken(window, x, top, size, band, kNoteShade);
-  // A note too long for the playfield keeps its end, where a file's name is.
-  std::string shown(note);
-  while (shown.size() > 4 && (Width(shown) + 4) * scale > size) {
-    shown.erase(0, shown.compare(0, 3, "...") == 0 ? 4 : 1);
-    shown.insert(0, "...");
-  }
-  const int left = std::max(0, (size - Width(shown) * scale) / 2);
+  const std::string shown = FitNote(note, size / scale - 2 * kNoteMargin);
+  const int left = (size - Width(shown) * scale) / 2;
   DrawTextScaled(window, x + left, top + scale, shown, kCardWhite, scale);
 }
 
 }  // namespace
+
+std::string FitNote(std::string_view note, int width) {
+  if (Width(note) <= width) return std::string(note);
+  // A path too long loses its first folders, then all of them: the file's name is what the
+  // player looks for.
+  const size_t name = note.find_last_of("/\\") + 1;  // 0 without a folder
+  for (size_t at = note.find_first_of("/\\", 1); at != std::string_view::npos && at < name;
+       at = note.find_first_of("/\\", at + 1)) {
+    std::string shorter = std::string(kEllipsis) + std::string(note.substr(at));
+    if (Width(shorter) <= width) return shorter;
+  }
+  if (Width(note.substr(name)) <= width) return std::string(note.substr(name));
+  return ElideMiddle(note.substr(name), width);
+}
 
 int CardShade(Card card) {
   // The help card's dense text wants a darker frame behind it than the pause's few words.

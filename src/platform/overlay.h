@@ -44,6 +44,14 @@ void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overla
 // How much a card darkens the frame under it: each channel shifted right by this.
 int CardShade(Card card);
 inline constexpr int kNoteShade = 2;
+// The note's room on either side of its text, in the note's own pixels: its text is drawn at
+// half the window's factor, at least 1.
+inline constexpr int kNoteMargin = 3;
+
+// What of `note` is shown where `width` of the font's pixels are free: all of it when it fits;
+// else, for a path, its last folders and its file name after "...", or the file name alone,
+// or that name with its middle left out.
+std::string FitNote(std::string_view note, int width);
 
 // Sets to `colour` the pixels of the font's glyphs of `text`, each glyph pixel drawn as a
 // `scale` x `scale` square, the text's top-left corner at (x, y). Pixels outside `image` are

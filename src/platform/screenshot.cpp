@@ -80,6 +80,20 @@ std::string DesktopPicturesFolder(const char* home, const char* config_home) {
   return home_dir.empty() ? std::string() : home_dir + "/Pictures";
 }
 
+std::string ScreenshotNote(std::string_view pictures, std::string_view path) {
+  constexpr std::string_view kSeparators = "/\\";
+  // "/home/ann/Pictures/" is the folder "/home/ann/Pictures"; "/" stays itself.
+  while (pictures.size() > 1 && kSeparators.find(pictures.back()) != std::string_view::npos)
+    pictures.remove_suffix(1);
+  const bool inside = !pictures.empty() && path.size() > pictures.size() + 1 &&
+                      path.substr(0, pictures.size()) == pictures &&
+                      (kSeparators.find(path[pictures.size()]) != std::string_view::npos ||
+                       kSeparators.find(pictures.back()) != std::string_view::npos);
+  if (!inside) return std::string(path);
+  const size_t parent = pictures.find_last_of(kSeparators);
+  return std::string(path.substr(parent == std::string_view::npos ? 0 : parent + 1));
+}
+
 std::string ScreenshotName(const std::tm& when, int n) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", when.tm_year + 1900,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "pictures/image.h"
 
@@ -36,5 +37,10 @@ struct SavedFile {
 // given its own, which never replaces another file: a reader never sees half a picture.
 SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
                          const std::tm& when);
+
+// How the note over the frame names the screenshot saved at `path` in the folder `pictures`:
+// from that folder's own name on ("Pictures/Vorlimba/vorlimba-....png"), which the player knows
+// it by; the whole path when it lies elsewhere.
+std::string ScreenshotNote(std::string_view pictures, std::string_view path);
 
 }  // namespace vorlimba

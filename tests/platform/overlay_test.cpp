@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "pictures/font.h"
+#include "pictures/utf8.h"
 #include "platform/playfield.h"
 #include "platform/screenshot.h"
 
@@ -86,6 +90,115 @@ TEST(Overlay, TheHelpCardsColumnsDoNotRunIntoEachOther) {
     const HelpLine& line = kHelpLines[i];
     EXPECT_LT(kHelpKeysX + FontTextWidth(line.keys), kHelpActionsX - 2) << line.keys;
     EXPECT_LE(kHelpActionsX + FontTextWidth(line.action), kPlayfieldSize - 2) << line.action;
+  }
+}
+
+int Width(std::string_view text) {
+  return static_cast<int>(FontTextWidth(text));
+}
+
+TEST(Overlay, ANoteTooLongKeepsItsFileName) {
+  // Widths from the font: the whole path 297 pixels, without "Pictures/" 261 (with the
+  // "..."), without "Vorlimba/" too 206, the file's name alone 191.
+  const std::string name = "vorlimba-20261220-163331.png";
+  const std::string path = "Pictures/Vorlimba/" + name;
+  ASSERT_EQ(Width(path), 297);
+  struct Case {
+    std::string note;
+    int width;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {path, 297, path},
+      {path, 296, ".../Vorlimba/" + name},
+      {path, 260, ".../" + name},
+      {path, 205, name},
+      {path, 191, name},
+      {"Pictures\\Vorlimba\\" + name, 296, "...\\Vorlimba\\" + name},
+      {"/home/ann/" + name, 205, name},  // a folder at the start is no folder to leave out
+      {"Screenshot failed", 97, "Screenshot failed"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = FitNote(c.note, c.width);
+    EXPECT_EQ(shown, c.shown) << c.note << " in " << c.width;
+    EXPECT_LE(Width(shown), c.width);
+  }
+}
+
+TEST(Overlay, ANameTooLongLosesItsMiddle) {
+  // The start and the end of the name stay, as many characters of each as fit, and never a
+  // part of a character.
+  const std::string names[] = {
+      "vorlimba-20261220-163331-12.png",
+      "Screenshot failed",
+      "\xc3\xa4\xc3\xb6\xc3\xbc-\xe7\x94\xbb\xe5\x83\x8f-\xf0\x9f\x93\xb7-x.png",
+  };
+  for (const std::string& name : names) {
+    int widest = 0;
+    for (size_t pos = 0; pos < name.size();) {
+      const size_t from = pos;
+      NextUtf8Char(name, pos);
+      widest = std::max(widest, Width(name.substr(from, pos - from)));
+    }
+    for (int width = Width(name) - 1; width >= 9; --width) {
+      SCOPED_TRACE(name + " in " + std::to_string(width));
+      const std::string shown = FitNote("Bilder/" + name, width);
+      EXPECT_LE(Width(shown), width);
+      const size_t dots = shown.find("...");
+      ASSERT_NE(dots, std::string::npos) << shown;
+      const std::string head = shown.substr(0, dots);
+      const std::string tail = shown.substr(dots + 3);
+      EXPECT_EQ(name.compare(0, head.size(), head), 0) << shown;
+      EXPECT_TRUE(name.size() >= tail.size() &&
+                  name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+          << shown;
+      for (const std::string& part : {head, tail}) {
+        for (size_t pos = 0; pos < part.size();)
+          ASSERT_NE(NextUtf8Char(part, pos), kNotAChar) << shown;
+      }
+      // No more left out than it takes: the room left over is less than a character's.
+      EXPECT_GT(Width(shown) + widest, width) << shown;
+    }
+  }
+  EXPECT_EQ(FitNote("vorlimba.png", 9), "...");
+  EXPECT_EQ(FitNote("vorlimba.png", 8), "");
+}
+
+TEST(Overlay, TheNoteStaysOnOneLineWithAMarginOnEitherSide) {
+  // The text's white pixels, at every factor and in a full screen's middle, lie in the band
+  // along the playfield's bottom and keep clear of its left and right edges.
+  const std::string notes[] = {
+      "Pictures/Vorlimba/vorlimba-20261220-163331.png",
+      "/home/somebody/with/a/very/long/way/to/Pictures/Vorlimba/vorlimba-20261220-153000-12.png",
+      "W",
+  };
+  for (int factor : {1, 2, 3, 4, 6}) {
+    for (const std::string& note : notes) {
+      SCOPED_TRACE(note + " at factor " + std::to_string(factor));
+      const int size = kPlayfieldSize * factor;
+      const int scale = std::max(1, factor / 2);
+      const int at = 7 * factor;  // where the playfield lies in the full screen
+      Image window(size + 2 * at, size + 2 * at);
+      DrawOverlay(window.View(), at, at, factor, Overlay{Card::None, note});
+      int left = window.width, right = -1, top = window.height, bottom = -1;
+      for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+          if (window.At(x, y) != 0xFFFFFF) continue;
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+      ASSERT_GE(right, 0) << "no text";
+      EXPECT_GE(left - at, kNoteMargin * scale);
+      EXPECT_GE(at + size - 1 - right, kNoteMargin * scale);
+      EXPECT_GE(top, at + size - (FontLineHeight() + 2) * scale);
+      EXPECT_LT(bottom, at + size);
+      // Centred, to a pixel of the note's own.
+      EXPECT_LE(std::abs((left - at) - (at + size - 1 - right)), 2 * scale);
+    }
   }
 }
 

@@ -134,6 +134,28 @@ TEST(Screenshot, AFolderThatCannotBeWrittenIsOneLineOfError) {
   }
 }
 
+TEST(Screenshot, TheNoteNamesTheFileFromThePicturesFoldersOwnName) {
+  struct Case {
+    const char* pictures;
+    const char* path;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"/home/ann/Pictures", "/home/ann/Pictures/Vorlimba/v.png", "Pictures/Vorlimba/v.png"},
+      {"/home/ann/Pictures//", "/home/ann/Pictures/Vorlimba/v.png", "Pictures/Vorlimba/v.png"},
+      {"/srv/photos/ann", "/srv/photos/ann/Vorlimba/v.png", "ann/Vorlimba/v.png"},
+      {"/", "/Vorlimba/v.png", "Vorlimba/v.png"},
+      {"C:\\Users\\ann\\Pictures", "C:\\Users\\ann\\Pictures\\Vorlimba\\v.png",
+       "Pictures\\Vorlimba\\v.png"},
+      // Not in the folder, though the names start alike: the whole path.
+      {"/home/ann/Pic", "/home/ann/Pictures/Vorlimba/v.png", "/home/ann/Pictures/Vorlimba/v.png"},
+      {"/home/ann/Pictures", "/home/ann/Pictures", "/home/ann/Pictures"},
+      {"", "/tmp/Vorlimba/v.png", "/tmp/Vorlimba/v.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScreenshotNote(c.pictures, c.path), c.note) << c.pictures << " " << c.path;
+}
+
 TEST(Screenshot, ScaledPicturesAreSharpSquares) {
   Image frame(2, 1);
   frame.At(0, 0) = 0x112233;

@@ -46,12 +46,7 @@ std::string SdlBackend::TakeScreenshot(const Core&) {
   }
   std::printf("%s\n", saved.path.c_str());
   std::fflush(stdout);
-  // Shown with the home folder as the desktop writes it.
-  const std::string home_dir = home != nullptr ? home : "";
-  if (!home_dir.empty() && saved.path.compare(0, home_dir.size() + 1, home_dir + "/") == 0) {
-    return "~" + saved.path.substr(home_dir.size());
-  }
-  return saved.path;
+  return ScreenshotNote(pictures, saved.path);
 }
 
 }  // namespace vorlimba
