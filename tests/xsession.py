@@ -65,11 +65,15 @@ def wait_until(what, seconds, probe, interval=0.05):
 
 
 def base_env(private_dir):
-    """The environment of a desktop session with no display named yet, whose settings live
-    in `private_dir`/config: no test reads or writes the user's own."""
+    """The environment of a desktop session with no display named yet, whose home is
+    `private_dir`/home and whose settings live in `private_dir`/config: no test reads or writes
+    the user's own files (settings, screenshots, a window manager's cache)."""
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY",
-                        "GDK_SCALE", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE")}
+                        "GDK_SCALE", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "XDG_DATA_HOME",
+                        "XDG_CACHE_HOME", "XDG_STATE_HOME")}
+    env["HOME"] = home_dir(private_dir)
+    os.makedirs(env["HOME"], exist_ok=True)
     # A session's runtime directory, empty: no Wayland compositor can be found in it.
     env["XDG_RUNTIME_DIR"] = private_dir
     env["XDG_CONFIG_HOME"] = config_home(private_dir)
@@ -77,6 +81,11 @@ def base_env(private_dir):
     # sound tests name the driver they want.
     env["SDL_AUDIODRIVER"] = "dummy"
     return env
+
+
+def home_dir(private_dir):
+    """The HOME that base_env(private_dir) gives."""
+    return os.path.join(private_dir, "home")
 
 
 def config_home(private_dir):

@@ -32,8 +32,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
 from Xlib import X  # noqa: E402
 
 from pngfile import Picture  # noqa: E402
-from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
-                      run_modes, stop_process, wait_until)
+from xsession import (Failure, ServerHold, XClient, Xvfb, check, config_home,  # noqa: E402
+                      home_dir, need_tools, run_modes, stop_process, wait_until)
 from play_test import SIZE, gauge_shown, read_png, same_picture  # noqa: E402
 from recording_test import WAIT_S, Game, compare_shots, scene, simulate  # noqa: E402
 from scaling_test import start_openbox  # noqa: E402
@@ -79,31 +79,19 @@ def white_pixels(picture, top, bottom):
     return sum(1 for y in range(top, bottom) for x in range(SIZE) if picture.at(x, y) == WHITE)
 
 
-class Home:
-    """A home folder of the test's own, with a user-dirs.dirs naming its pictures folder (or
-    `pictures` verbatim), for the games started while it is in use."""
-
-    def __init__(self, private, pictures='"$HOME/Bilder"'):
-        self.path = os.path.join(private, "home")
-        config = os.path.join(private, "config")  # base_env's XDG_CONFIG_HOME
-        os.makedirs(config, exist_ok=True)
-        os.makedirs(self.path, exist_ok=True)
-        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-            f.write("# written by the test\nXDG_PICTURES_DIR=%s\n" % pictures)
-
-    def __enter__(self):
-        self.saved = os.environ.get("HOME")
-        os.environ["HOME"] = self.path
-        return self
-
-    def __exit__(self, *exc):
-        os.environ["HOME"] = self.saved
+def name_pictures(private, pictures='"$HOME/Bilder"'):
+    """A user-dirs.dirs in the games' settings folder that names `pictures` (verbatim) as the
+    desktop's pictures folder; returns the games' home, where "$HOME" points."""
+    os.makedirs(config_home(private), exist_ok=True)
+    with open(os.path.join(config_home(private), "user-dirs.dirs"), "w") as f:
+        f.write("# written by the test\nXDG_PICTURES_DIR=%s\n" % pictures)
+    return home_dir(private)
 
 
 def pause_in_play(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "game.keys")
-    with Home(private) as home:
-        g = Game(xvfb, grabber, game, private, "pause", ["--record", recording])
+    home = name_pictures(private)
+    g = Game(xvfb, grabber, game, private, "pause", ["--record", recording])
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)
@@ -128,7 +116,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
 
         # A screenshot of the paused game is the frame under the card.
         g.key("key", "F12")
-        folder = os.path.join(home.path, "Bilder", "Vorlimba")
+        folder = os.path.join(home, "Bilder", "Vorlimba")
         saved = wait_until("the screenshot's path on standard output", WAIT_S,
                            lambda: [line for line in g.output().splitlines()
                                     if line.startswith(folder + "/vorlimba-")])
@@ -196,14 +184,13 @@ def pause_in_play(xvfb, grabber, private, game, sim):
 
 def help_card(xvfb, grabber, private, game):
     # A pictures folder that cannot be made: a file stands where it would go.
-    blocker = os.path.join(private, "home", "blocked")
-    with Home(private, '"$HOME/blocked/deeper"'):
-        os.makedirs(os.path.dirname(blocker), exist_ok=True)
-        with open(blocker, "w") as f:
-            f.write("not a folder\n")
-        # Full screen needs a window manager to grant it.
-        wm, _ = start_openbox(xvfb, private)
-        g = Game(xvfb, grabber, game, private, "help", ["--scale", "1"])
+    blocker = os.path.join(name_pictures(private, '"$HOME/blocked/deeper"'), "blocked")
+    os.makedirs(os.path.dirname(blocker), exist_ok=True)
+    with open(blocker, "w") as f:
+        f.write("not a folder\n")
+    # Full screen needs a window manager to grant it.
+    wm, _ = start_openbox(xvfb, private)
+    g = Game(xvfb, grabber, game, private, "help", ["--scale", "1"])
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)

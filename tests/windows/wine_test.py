@@ -57,8 +57,15 @@ CLOSE_WITHIN_S = 1.0
 
 def use_prefix(prefix):
     """Every program this test starts, Wine's among them, runs in `prefix`, quietly, and never
-    offers to install Wine's Mono or Gecko."""
+    offers to install Wine's Mono or Gecko. Its home is a folder in the prefix: the prefix's
+    Pictures, Documents, ... link to the home Wine was set up from, and its menu entries go
+    there, so nothing lands in the user's own."""
     os.environ["WINEPREFIX"] = os.path.abspath(prefix)
+    home = os.path.join(os.environ["WINEPREFIX"], "home")
+    os.makedirs(home, exist_ok=True)
+    os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                      XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                      XDG_CACHE_HOME=os.path.join(home, ".cache"))
     os.environ["WINEDEBUG"] = "-all"
     os.environ["WINEDLLOVERRIDES"] = "mscoree,mshtml="
     # Wine's own dialogs say nothing in a language the test does not read.
@@ -375,6 +382,8 @@ def played(xvfb, grabber, private, exe, sim):
     compare_shots("wine-play", g.shots, pictures)
     # The screenshot is a frame of the game, as the simulator draws it, and nothing over it.
     check(len(screenshots) == 1, "F12 saved %s" % screenshots)
+    check(os.path.realpath(screenshots[0]).startswith(os.environ["WINEPREFIX"] + os.sep),
+          "the screenshot %s is outside the prefix" % os.path.realpath(screenshots[0]))
     shot = read_png(screenshots[0], SIZE)
     _, every = simulate(sim, recording, private, 10 ** 6, range(close_iteration))
     check(any(shot.raw == picture.raw for picture in every.values()),
