@@ -99,8 +99,8 @@ std::string ScreenshotName(const std::tm& when, int n) {
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", when.tm_year + 1900,
                 when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
   std::string name = std::string("vorlimba-") + stamp;
-  if (n > 1) name += "-" + std::to_string(n);
-  return name + ".png";
+  if (n > 1) name.append("-").append(std::to_string(n));
+  return name.append(".png");
 }
 
 Image ScaledPicture(const Image& frame, int factor) {
