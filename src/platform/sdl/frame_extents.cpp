@@ -7,9 +7,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <string_view>
+
 namespace vorlimba {
 
 namespace {
+
+XErrorHandler previous_handler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return previous_handler != nullptr ? previous_handler(display, error) : 0;
+}
 
 struct X11Window {
   Display* display = nullptr;
@@ -50,6 +59,13 @@ bool WindowManagerSupports(Display* display, Atom atom) {
 }
 
 }  // namespace
+
+void IgnoreErrorsOfGoneWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11") return;
+  XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) previous_handler = previous;
+}
 
 bool RequestFrameExtents(SDL_Window* window) {
   const std::optional<X11Window> x = X11Of(window);

@@ -12,6 +12,13 @@ struct SDL_Window;
 
 namespace vorlimba {
 
+// Makes a request on an X window that has just gone harmless. When the window closes, SDL can
+// still have a wake-up message for it on its way from another thread (SDL 2.26 sends one to a
+// window it is destroying), and Xlib's own handler of the error that comes back ends the
+// process with status 1 instead of the 0 a close promises. Any other X error is handled as
+// before. Installed once SDL's video has started.
+void IgnoreErrorsOfGoneWindows();
+
 // Asks the window manager to say the frame it will draw around `window`. False when the
 // window is not an X11 one or no window manager that answers such a request is running.
 bool RequestFrameExtents(SDL_Window* window);

@@ -121,6 +121,7 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     Close();
     return false;
   }
+  IgnoreErrorsOfGoneWindows();
   SDL_StopTextInput();
   // Gamepads are a bonus: a system where they cannot be read still plays with the keyboard.
   // Like keys, their presses count only while the window has the focus (SDL drops them when
