@@ -9,6 +9,7 @@ import select
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import X, XK
@@ -134,6 +135,26 @@ class Xvfb:
     def stop(self):
         stop_process(self.proc)
         self.log.close()
+
+
+def on_private_server(name, case, width=SCREEN_W, height=SCREEN_H, grab=False):
+    """The function of a test's mode `name`: case(xvfb, private, *args) run in a temporary
+    folder of its own, `private`, on a private width x height X server held open for the whole
+    case (its log is xvfb-NAME.log in the working directory); with `grab`,
+    case(xvfb, grabber, private, *args), `grabber` a connection of our own to the server."""
+    def run(*args):
+        with tempfile.TemporaryDirectory(prefix="vorlimba-%s-" % name) as private:
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name), width, height)
+            try:
+                with ServerHold(xvfb.display):
+                    if not grab:
+                        case(xvfb, private, *args)
+                        return
+                    with XClient(xvfb.display) as grabber:
+                        case(xvfb, grabber, private, *args)
+            finally:
+                xvfb.stop()
+    return run
 
 
 def stop_process(proc):

@@ -22,7 +22,6 @@ what went wrong are left in the working directory.
 
 import os
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,8 +31,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
 from Xlib import X  # noqa: E402
 
 from pngfile import Picture  # noqa: E402
-from xsession import (Failure, ServerHold, XClient, Xvfb, check, config_home,  # noqa: E402
-                      home_dir, need_tools, run_modes, stop_process, wait_until)
+from xsession import (Failure, check, config_home, home_dir, need_tools,  # noqa: E402
+                      on_private_server, run_modes, stop_process, wait_until)
 from play_test import SIZE, gauge_shown, read_png, same_picture  # noqa: E402
 from recording_test import WAIT_S, Game, compare_shots, scene, simulate  # noqa: E402
 from scaling_test import start_openbox  # noqa: E402
@@ -56,23 +55,6 @@ def overlay_lines(game):
 def wait_overlay(game, what, seconds=WAIT_S):
     wait_until("the overlay '%s'" % what, seconds,
                lambda: overlay_lines(game) and overlay_lines(game)[-1] == what)
-
-
-def start_game(g):
-    """Holds Return until the title goes, then waits for play."""
-    title = g.shots[max(g.shots)]
-    for _ in range(5):
-        g.key("keydown", "Return")
-        try:
-            g.watch(5.0, until=lambda i, p: p.raw != title.raw)
-            break
-        except Failure:
-            continue
-        finally:
-            g.key("keyup", "Return")
-    else:
-        raise Failure("%s: holding Return never left the title screen" % g.name)
-    g.watch(WAIT_S, until=lambda i, p: gauge_shown(p))
 
 
 def white_pixels(picture, top, bottom):
@@ -99,7 +81,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         g.key("key", "p")
         g.watch(0.5)
         check(overlay_lines(g) == [], "pause: P on the title showed %s" % overlay_lines(g))
-        start_game(g)
+        g.start_game()
         g.key("keydown", "space")
         g.watch(1.2)
 
@@ -279,18 +261,8 @@ def help_card(xvfb, grabber, private, game):
 
 def watched(name, case):
     def run(*args):
-        with tempfile.TemporaryDirectory(prefix="vorlimba-pause-") as private:
-            need_tools("Xvfb", "xdotool")
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
-            try:
-                with ServerHold(xvfb.display):
-                    grabber = XClient(xvfb.display)
-                    try:
-                        case(xvfb, grabber, private, *args)
-                    finally:
-                        grabber.close()
-            finally:
-                xvfb.stop()
+        need_tools("Xvfb", "xdotool")
+        on_private_server(name, case, grab=True)(*args)
     return run
 
 

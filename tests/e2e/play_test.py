@@ -29,15 +29,14 @@ import random
 import select
 import subprocess
 import sys
-import tempfile
 import time
 
 # The private X server and the close button's message come from the window's own tests.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pngfile  # noqa: E402
 from pngfile import Picture  # noqa: E402
-from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # noqa: E402
-                      find_window, need_tools, run_modes, send_close_request, wait_until)
+from xsession import (Failure, XClient, base_env, check, find_window,  # noqa: E402
+                      need_tools, on_private_server, run_modes, send_close_request, wait_until)
 
 SIZE = 180
 BLACK = (0, 0, 0)
@@ -580,13 +579,7 @@ def in_xvfb(name, case):
     """`case` run on a private X server of its own, held open for the whole test."""
     def run(*args):
         need_tools("Xvfb", "xdotool", "xprop", "import")
-        with tempfile.TemporaryDirectory(prefix="vorlimba-e2e-") as private:
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
-            try:
-                with ServerHold(xvfb.display):
-                    case(xvfb, private, *args)
-            finally:
-                xvfb.stop()
+        on_private_server(name, case)(*args)
     return run
 
 

@@ -40,8 +40,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
-from xsession import (Failure, ServerHold, XClient, Xvfb, base_env, check,  # noqa: E402
-                      find_window, need_tools, run_modes, send_close_request)
+from xsession import (Failure, base_env, check, find_window, need_tools,  # noqa: E402
+                      on_private_server, run_modes, send_close_request)
 from play_test import (SIZE, cannon_columns, gauge_shown, read_png,  # noqa: E402
                        same_picture)
 
@@ -112,6 +112,24 @@ class Game:
 
     def key(self, action, key):
         self.tool("xdotool", action, "--window", str(self.window), key)
+
+    def start_game(self):
+        """Holds Return on the title until the game leaves it, then waits for play (the gauge
+        shows, after the stage card). A window without the focus yet may miss the first
+        press, so it is pressed again."""
+        title = self.shots[max(self.shots)]
+        for _ in range(5):
+            self.key("keydown", "Return")
+            try:
+                self.watch(5.0, until=lambda i, p: p.raw != title.raw)
+                break
+            except Failure:
+                continue
+            finally:
+                self.key("keyup", "Return")
+        else:
+            raise Failure("%s: holding Return never left the title screen" % self.name)
+        self.watch(WAIT_S, until=lambda i, p: gauge_shown(p))
 
     def shot(self):
         """(iteration, picture) of a screenshot between two reads of an unchanged frame log
@@ -212,20 +230,7 @@ def record_and_replay(xvfb, grabber, private, game, sim):
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))  # the title, once drawn
         g.watch(0.3)
-        title_shot = g.shots[max(g.shots)]
-        # Return held starts a game; a window without the focus yet may miss the first press.
-        for _ in range(5):
-            g.key("keydown", "Return")
-            try:
-                g.watch(5.0, until=lambda i, p: p.raw != title_shot.raw)
-                break
-            except Failure:
-                continue
-            finally:
-                g.key("keyup", "Return")
-        else:
-            raise Failure("record: holding Return never left the title screen")
-        g.watch(WAIT_S, until=lambda i, p: gauge_shown(p))  # the card, then play
+        g.start_game()
         # Fire all along, and move the cannon a little on the way.
         g.key("keydown", "space")
         g.watch(1.5)
@@ -501,21 +506,12 @@ def watched(name, case):
     """`case` run on a private X server of its own, with a grabber of its screen; the bad
     recordings need no screen at all."""
     def run(*args):
-        with tempfile.TemporaryDirectory(prefix="vorlimba-recording-") as private:
-            if name == "bad-recordings":
+        if name == "bad-recordings":
+            with tempfile.TemporaryDirectory(prefix="vorlimba-recording-") as private:
                 case(None, None, private, *args)
-                return
-            need_tools("Xvfb", "xdotool")
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name))
-            try:
-                with ServerHold(xvfb.display):
-                    grabber = XClient(xvfb.display)
-                    try:
-                        case(xvfb, grabber, private, *args)
-                    finally:
-                        grabber.close()
-            finally:
-                xvfb.stop()
+            return
+        need_tools("Xvfb", "xdotool")
+        on_private_server(name, case, grab=True)(*args)
     return run
 
 

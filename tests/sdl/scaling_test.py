@@ -31,16 +31,15 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from pngfile import Picture  # noqa: E402
-from xsession import (CursorProbe, Failure, ServerHold, Xvfb, base_env, check,  # noqa: E402
-                      need_tools, run_modes, send_close_request, settings_path, stop_process,
-                      wait_until)
+from xsession import (CursorProbe, Failure, base_env, check, need_tools,  # noqa: E402
+                      on_private_server, run_modes, send_close_request, settings_path,
+                      stop_process, wait_until)
 from play_test import Session, simulated_scenes  # noqa: E402
 
 SIZE = 180
@@ -543,13 +542,7 @@ def on_screen(case, width, height, name):
         GAME = game
         need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "xrdb", "import", "convert",
                    "openbox")
-        with tempfile.TemporaryDirectory(prefix="vorlimba-scaling-") as private:
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name), width, height)
-            try:
-                with ServerHold(xvfb.display):
-                    case(xvfb, private, *args)
-            finally:
-                xvfb.stop()
+        on_private_server(name, case, width, height)(*args)
     return run
 
 
