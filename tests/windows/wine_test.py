@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """The Windows programs, run under Wine on a private X server (Xvfb) with openbox managing it.
 
+    wine_test.py package GAME_EXE SIM_EXE ZIP
+        the programs ask for nothing but Windows' own DLLs, have no link time stamp, and are a
+        GUI program (the game) and a console one (the simulator); the players' zip holds them,
+        README.txt, LICENSE.txt and FONT-LICENSE.txt in one folder, the text with CRLF line
+        ends, every entry dated from the last commit, and made again it is the same bytes
     wine_test.py prefix PREFIX
         makes the Wine prefix the other cases share (wineboot), in the folder PREFIX
     wine_test.py remove-prefix PREFIX
@@ -517,8 +522,85 @@ def options(prefix, exe):
           "opened at 360x360" % os.path.relpath(settings, prefix))
 
 
+# Windows' own DLLs, which every Windows has: all a program may ask for beside itself.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll",
+               "shell32.dll", "ole32.dll", "advapi32.dll"}
+GUI, CONSOLE = 2, 3  # IMAGE_SUBSYSTEM_WINDOWS_GUI, IMAGE_SUBSYSTEM_WINDOWS_CUI
+
+
+def pe_facts(path):
+    """(link time stamp, subsystem, the DLLs it imports) of a 64-bit Windows program."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"MZ", "%s is not a Windows program" % path)
+    pe = int.from_bytes(data[0x3C:0x40], "little")
+    check(data[pe:pe + 4] == b"PE\0\0", "%s has no PE header" % path)
+    stamp = int.from_bytes(data[pe + 8:pe + 12], "little")
+    optional = pe + 24
+    check(data[optional:optional + 2] == b"\x0b\x02", "%s is not a 64-bit program" % path)
+    subsystem = int.from_bytes(data[optional + 68:optional + 70], "little")
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], capture_output=True,
+                          text=True, timeout=60, check=True).stdout
+    dlls = {m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)}
+    return stamp, subsystem, dlls
+
+
+def package(game, sim, zip_path):
+    need_tools("x86_64-w64-mingw32-objdump", "git")
+    for path, subsystem in ((game, GUI), (sim, CONSOLE)):
+        stamp, kind, dlls = pe_facts(path)
+        check(stamp == 0, "%s has a link time stamp (%d)" % (path, stamp))
+        check(kind == subsystem, "%s is of subsystem %d, not %d" % (path, kind, subsystem))
+        check(dlls and dlls <= SYSTEM_DLLS, "%s needs DLLs that Windows does not have: %s"
+              % (path, sorted(dlls - SYSTEM_DLLS)))
+
+    import zipfile
+    version = re.fullmatch(r"vorlimba-(.+)-windows-x86_64\.zip", os.path.basename(zip_path))
+    check(version, "%s is not named vorlimba-VERSION-windows-x86_64.zip" % zip_path)
+    folder = "vorlimba-%s/" % version.group(1)
+    top = os.path.join(HERE, "..", "..")
+    epoch = int(subprocess.run(["git", "-C", top, "log", "-1", "--format=%ct"],
+                               capture_output=True, text=True, timeout=60,
+                               check=True).stdout)
+    when = time.gmtime(epoch)[:6]
+    with zipfile.ZipFile(zip_path) as z:
+        names = [info.filename for info in z.infolist()]
+        check(names == [folder + n for n in ("vorlimba.exe", "vorlimba-sim.exe", "README.txt",
+                                             "LICENSE.txt", "FONT-LICENSE.txt")],
+              "the zip holds %s" % names)
+        for info in z.infolist():
+            # A zip's times have two-second steps.
+            check(info.date_time[:5] == when[:5] and abs(info.date_time[5] - when[5]) <= 1,
+                  "%s is dated %s, not from the last commit (%s)" % (info.filename,
+                                                                    info.date_time, when))
+        for name, path in (("vorlimba.exe", game), ("vorlimba-sim.exe", sim)):
+            with open(path, "rb") as f:
+                check(z.read(folder + name) == f.read(), "the zip's %s is not the build's" % name)
+        for name in ("README.txt", "LICENSE.txt", "FONT-LICENSE.txt"):
+            text = z.read(folder + name)
+            check(text and text.count(b"\n") == text.count(b"\r\n"),
+                  "%s has line ends other than CRLF" % name)
+        readme = z.read(folder + "README.txt").decode("utf-8")
+        check(version.group(1) in readme and "Run anyway" in readme,
+              "README.txt names no version or says nothing of the first start")
+    # Made again from the same files, the zip is the same bytes.
+    with tempfile.TemporaryDirectory(prefix="vorlimba-zip-") as work:
+        again = os.path.join(work, os.path.basename(zip_path))
+        subprocess.run([sys.executable, os.path.join(top, "packaging", "windows", "make_zip.py"),
+                        again, version.group(1), str(epoch), game, sim,
+                        os.path.join(top, "packaging", "windows", "README.txt"),
+                        os.path.join(top, "LICENSE"),
+                        os.path.join(top, "assets", "font", "LICENSE")],
+                       check=True, timeout=60)
+        with open(again, "rb") as a, open(zip_path, "rb") as b:
+            check(a.read() == b.read(), "the zip made again differs from %s" % zip_path)
+    print("both programs need only Windows' own DLLs and carry no time stamp; the zip holds "
+          "%d entries dated %04d-%02d-%02d %02d:%02d, its text with CRLF, and is made again "
+          "byte for byte" % ((len(names),) + when[:5]))
+
+
 def main(argv):
-    cases = {"prefix": (make_prefix, 1), "remove-prefix": (remove_prefix, 1),
+    cases = {"package": (package, 3), "prefix": (make_prefix, 1), "remove-prefix": (remove_prefix, 1),
              "simulator": (simulator, 4), "play": (play, 3), "options": (options, 2)}
     return run_modes(__doc__, cases, argv)
 
