@@ -5,6 +5,7 @@
   assets/title.bmp   360 x 180  the title screen (left half) and the ending backdrop (right)
   assets/icon.bmp     32 x 32   the window icon
   assets/icons/vorlimba-{32,64,128,256}.png   the icon for desktop installation
+  assets/icons/vorlimba-{192,512}.png   the icon of the installed web page
   assets/icons/vorlimba.ico   the Windows program's icon (16 to 256 pixels)
 
 All three BMPs are uncompressed 8-bit palettised bitmaps: a 40-byte BITMAPINFOHEADER, a
@@ -859,7 +860,7 @@ def main():
     for name, canvas in pictures.items():
         write(os.path.join(HERE, name + ".bmp"), bmp8_bytes(canvas))
     icon = pictures["icon"].to_image()
-    for size in (32, 64, 128, 256):
+    for size in (32, 64, 128, 192, 256, 512):
         path = os.path.join(HERE, "icons", f"vorlimba-{size}.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         icon.resize((size, size), Image.NEAREST).save(path, optimize=False)

@@ -102,7 +102,7 @@ def main():
     parser.add_argument("site_dir")
     parser.add_argument("--port", type=int, default=8180)
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.site_dir, "index.html")):
+    if not os.path.isdir(args.site_dir):
         print(f"web: no page in {args.site_dir!r} (scripts/web --build-only builds it)",
               file=sys.stderr)
         return 1

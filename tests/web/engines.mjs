@@ -233,6 +233,14 @@ class PuppeteerTab {
 
   async screenshot() { return Buffer.from(await this.page.screenshot({type: 'png'})); }
 
+  // A DevTools protocol command: Chromium's own, which neither other engine speaks.
+  async devtools(method, params = {}) {
+    if (this.engine.name !== 'chromium')
+      throw new Unsupported(`${this.engine.name} has no DevTools protocol`);
+    if (!this.session) this.session = await this.page.createCDPSession();
+    return this.session.send(method, params);
+  }
+
   async bringToFront() { await this.page.bringToFront(); }
 
   async close() { await this.page.close(); }
@@ -454,6 +462,8 @@ class WebKitTab {
   }
 
   async touchStart() { throw new Unsupported('WebKitWebDriver fakes no touch'); }
+
+  async devtools() { throw new Unsupported('webkit has no DevTools protocol'); }
 
   async screenshot() {
     await this.use();

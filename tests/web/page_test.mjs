@@ -206,41 +206,58 @@ window.vorlimbaTest = {
 })();
 `;
 
-// A copy of the site whose index.html loads the watcher first, served by web/serve.py on a
-// free port for as long as the test runs.
+// A copy of the site, served by web/serve.py on a free port of 127.0.0.1 for as long as the
+// test runs: at `subPath` of the server (its address ends in a slash), and with the watcher
+// loaded first by its index.html unless `watcher` is false.
 class Site {
-  static async start(siteDir, workdir) {
+  static async start(siteDir, workdir, {watcher = true, subPath = ''} = {}) {
     check(
         fs.existsSync(path.join(siteDir, 'index.html')),
         `no page in ${siteDir}: build it with scripts/web --build-only`);
-    const copy = path.join(workdir, 'site');
-    fs.cpSync(siteDir, copy, {recursive: true});
-    const index = path.join(copy, 'index.html');
-    const html = fs.readFileSync(index, 'utf8');
-    check(html.includes('<head>'), 'index.html has no <head>');
-    fs.writeFileSync(
-        index, html.replace('<head>', '<head>\n<script src="test-watcher.js"></script>'));
-    fs.writeFileSync(path.join(copy, 'test-watcher.js'), WATCHER);
     const site = new Site();
-    site.process = spawn(
-        'python3', [path.join(SOURCE, 'web', 'serve.py'), copy, '--port', '0'],
+    site.root = fs.mkdtempSync(path.join(workdir, 'served-'));
+    site.dir = path.join(site.root, subPath);
+    fs.cpSync(siteDir, site.dir, {recursive: true});
+    if (watcher) {
+      const index = path.join(site.dir, 'index.html');
+      const html = fs.readFileSync(index, 'utf8');
+      check(html.includes('<head>'), 'index.html has no <head>');
+      fs.writeFileSync(
+          index, html.replace('<head>', '<head>\n<script src="test-watcher.js"></script>'));
+      fs.writeFileSync(path.join(site.dir, 'test-watcher.js'), WATCHER);
+    }
+    await site.serve(0);
+    site.url = `http://127.0.0.1:${site.port}/${subPath ? subPath + '/' : ''}`;
+    return site;
+  }
+
+  async serve(port) {
+    this.process = spawn(
+        'python3', [path.join(SOURCE, 'web', 'serve.py'), this.root, '--port', String(port)],
         {stdio: ['ignore', 'pipe', 'inherit']});
     const line = await new Promise((resolve, reject) => {
       const timer =
           setTimeout(() => reject(new Failure('serve.py printed no address')), LOAD_WITHIN_MS);
-      readline.createInterface({input: site.process.stdout}).once('line', (l) => {
+      readline.createInterface({input: this.process.stdout}).once('line', (l) => {
         clearTimeout(timer);
         resolve(l);
       });
-      site.process.on('exit', (code) => reject(new Failure(`serve.py ended (${code})`)));
+      this.process.on('exit', (code) => reject(new Failure(`serve.py ended (${code})`)));
     });
-    const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
+    const match = /^Vorlimba is served at http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
     check(match, `serve.py printed ${JSON.stringify(line)}`);
-    site.url = match[1];
-    return site;
+    this.port = Number(match[1]);
   }
 
-  stop() { this.process.kill(); }
+  // The server ends (the site goes offline), or starts again on the same port.
+  async stop() {
+    if (this.process.exitCode !== null || this.process.signalCode !== null) return;
+    const ended = new Promise((r) => this.process.once('exit', r));
+    this.process.kill();
+    await ended;
+  }
+
+  async restart() { await this.serve(this.port); }
 }
 
 // The page in a tab.
@@ -978,6 +995,169 @@ async function checkPause(ctx) {
       .join('; ');
 }
 
+// The canvas's pixels, read in a tab without the watcher.
+async function canvasOf(tab) {
+  const encoded = await tab.evaluate(() => {
+    const d = document.getElementById('game').getContext('2d').getImageData(0, 0, 180, 180).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4)
+      s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  });
+  return new Picture(Buffer.from(encoded, 'base64'), 'the page\'s canvas');
+}
+
+// The page in `tab` plays: the title shows, and a held Return leads to the energy gauge.
+async function plays(tab, what) {
+  const title = await waitFor(`${what}: the title`, LOAD_WITHIN_MS, async () => {
+    const p = await canvasOf(tab);
+    return p.rgb.some((v) => v !== 0) && p;
+  });
+  await tab.key('Enter', true);
+  await waitFor(
+      `${what}: the card`, CARD_WITHIN_MS, async () => !(await canvasOf(tab)).equals(title));
+  await tab.key('Enter', false);
+  await waitFor(`${what}: play`, PLAY_WITHIN_MS, async () => (await canvasOf(tab)).gaugeShown());
+}
+
+// The page as an installable app: its manifest, and the icons it names, made from the
+// game's icon.
+async function checkInstall(ctx) {
+  const game = await Game.open(ctx);
+  const manifest = await game.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const response = await fetch(link.href);
+    const data = await response.json();
+    const icons = [];
+    for (const icon of data.icons) {
+      const img = new Image();
+      img.src = new URL(icon.src, link.href).href;
+      await img.decode();
+      icons.push([icon.src, icon.sizes, icon.type, `${img.naturalWidth}x${img.naturalHeight}`]);
+    }
+    const theme = document.querySelector('meta[name="theme-color"]');
+    return {type: response.headers.get('content-type'), data, icons, theme: theme && theme.content};
+  });
+  const {data} = manifest;
+  check(manifest.type === 'application/manifest+json', `the manifest is sent as ${manifest.type}`);
+  check(data.name === 'Vorlimba' && data.short_name === 'Vorlimba', `the manifest's names`);
+  check(['standalone', 'fullscreen'].includes(data.display), `display: ${data.display}`);
+  check(
+      data.background_color === '#000000' && data.theme_color === '#000000' &&
+          manifest.theme === '#000000',
+      'the manifest\'s colours are not black');
+  check(
+      data.start_url === './' && data.scope === './',
+      'the manifest\'s addresses are not relative to the page, so a sub-path would break them');
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((i) => i[1] === `${size}x${size}`);
+    check(
+        icon && icon[2] === 'image/png' && icon[3] === `${size}x${size}`,
+        `no ${size} x ${size} PNG icon that loads at that size: ${JSON.stringify(manifest.icons)}`);
+    const bytes = Buffer.from(await game.evaluate(async (src) => {
+      const b = new Uint8Array(await (await fetch(src)).arrayBuffer());
+      let s = '';
+      for (const x of b)
+        s += String.fromCharCode(x);
+      return btoa(s);
+    }, icon[0]), 'base64');
+    check(
+        bytes.equals(fs.readFileSync(path.join(SOURCE, 'assets', 'icons', `vorlimba-${size}.png`))),
+        `${icon[0]} is not the game's icon at ${size}`);
+  }
+  let note;
+  try {
+    // The browser's own verdict: the manifest parses cleanly and the page can be installed.
+    await waitFor(
+        'the service worker in control', LOAD_WITHIN_MS,
+        () => game.evaluate(() => !!navigator.serviceWorker.controller));
+    const parsed = await game.tab.devtools('Page.getAppManifest');
+    check(
+        !parsed.errors.length,
+        `the browser finds faults in the manifest: ${JSON.stringify(parsed.errors)}`);
+    const {installabilityErrors} = await game.tab.devtools('Page.getInstallabilityErrors');
+    check(
+        !installabilityErrors.length,
+        `the browser would not install the page: ${JSON.stringify(installabilityErrors)}`);
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    note = `the browser's verdict on installing is asked of Chromium only: ${error.message}`;
+  }
+  await game.close();
+  return note;
+}
+
+// After one visit the page plays with its server stopped, from a folder of the host, and a new
+// build replaces the kept one.
+async function checkOffline(ctx) {
+  const site = ctx.offline =
+      await Site.start(ctx.siteDir, ctx.workdir, {watcher: false, subPath: 'games/vorlimba'});
+  const tab = await ctx.engine.newTab();
+  try {
+    await tab.goto(site.url);
+    const scope = await waitFor(
+        'the service worker in control', LOAD_WITHIN_MS,
+        () => tab.evaluate(
+            async () =>
+                navigator.serviceWorker.controller && (await navigator.serviceWorker.ready).scope));
+    check(scope === site.url, `the service worker's scope is ${scope}, not ${site.url}`);
+    const kept = await tab.evaluate(() => caches.keys());
+    check(
+        kept.length === 1 && kept[0].startsWith(`vorlimba ${site.url} `),
+        `the caches after the first visit: ${kept}`);
+
+    await site.stop();
+    await tab.goto(site.url);
+    await plays(tab, 'offline');
+
+    // A new build: a changed page, and its worker written again by the build's own step.
+    const index = path.join(site.dir, 'index.html');
+    fs.writeFileSync(
+        index,
+        fs.readFileSync(index, 'utf8')
+            .replace(
+                '<title>Vorlimba</title>',
+                '<title>Vorlimba</title><meta name="test-build" content="2">'));
+    const worker = fs.readFileSync(path.join(site.dir, 'service_worker.js'), 'utf8');
+    const files = /const FILES = \[(.*)\];/.exec(worker)[1]
+                      .split(', ')
+                      .map((f) => f.slice(1, -1))
+                      .filter((f) => f !== './');
+    const made = spawnSync(
+        'cmake',
+        [
+          `-DSITE=${site.dir}`, `-DTEMPLATE=${path.join(SOURCE, 'web', 'service_worker.js')}`,
+          `-DFILES=${files.join(',')}`, '-P', path.join(SOURCE, 'web', 'make_service_worker.cmake')
+        ],
+        {encoding: 'utf8', timeout: 60000});
+    check(made.status === 0, `make_service_worker.cmake failed: ${made.stderr}`);
+    const build = (text) => /const BUILD = '(\w+)'/.exec(text)[1];
+    const newBuild = build(fs.readFileSync(path.join(site.dir, 'service_worker.js'), 'utf8'));
+    check(newBuild !== build(worker), 'a changed page made the same build name');
+    await site.restart();
+    // The browser looks for a new worker at the next load; it keeps the new build, takes over
+    // and drops the old cache.
+    await tab.goto(site.url);
+    await waitFor('the new build kept, the old one dropped', LOAD_WITHIN_MS, async () => {
+      const names = await tab.evaluate(() => caches.keys());
+      return names.length === 1 && names[0] === `vorlimba ${site.url} ${newBuild}`;
+    }, 100);
+    await tab.goto(site.url);
+    check(
+        await tab.evaluate(() => !!document.querySelector('meta[name="test-build"]')),
+        'the load after the new build still shows the old page');
+    await site.stop();
+    await tab.goto(site.url);
+    check(
+        await tab.evaluate(() => !!document.querySelector('meta[name="test-build"]')),
+        'offline, the old page came back');
+    await plays(tab, 'the new build offline');
+  } finally {
+    await tab.close();
+    await site.stop();
+  }
+}
+
 const CHECKS = [
   ['page', checkPage],
   ['sharp', checkSharp],
@@ -989,6 +1169,8 @@ const CHECKS = [
   ['touch', checkTouch],
   ['gamepad', checkGamepad],
   ['sound', checkSound],
+  ['install', checkInstall],
+  ['offline', checkOffline],
 ];
 
 async function main() {
@@ -1001,7 +1183,7 @@ async function main() {
   }
   const workdir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlimba-web-test-'));
   const ctx = running;
-  Object.assign(ctx, {sim, workdir, tabs: [], errors: []});
+  Object.assign(ctx, {sim, siteDir, workdir, tabs: [], errors: []});
   let failed = 0;
   try {
     ctx.site = await Site.start(siteDir, workdir);
@@ -1036,7 +1218,7 @@ async function main() {
     console.log(`FAIL ${name}: ${error instanceof Failure ? error.message : error.stack}`);
   } finally {
     if (ctx.engine) await ctx.engine.stop();
-    if (ctx.site) ctx.site.stop();
+    if (ctx.site) await ctx.site.stop();
     fs.rmSync(workdir, {recursive: true, force: true});
   }
   return failed ? 1 : 0;
@@ -1048,7 +1230,8 @@ for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15]]) {
   process.on(signal, async () => {
     if (ending) return;
     ending = Promise.all([
-      running.engine && running.engine.stop().catch(() => {}), running.site && running.site.stop()
+      running.engine && running.engine.stop().catch(() => {}), running.site && running.site.stop(),
+      running.offline && running.offline.stop()
     ]);
     await ending;
     process.exit(128 + number);
