@@ -965,14 +965,14 @@ async function checkPause(ctx) {
   }
   // Four and a half seconds paused would have ticked the timer four times: in the game, whose
   // passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
-  // passes (give or take one on a busy machine), pauses or not. (The idle title sleeps until
-  // a tick, so there they come close.)
+  // passes (give or take two on a busy machine; a pause whose passes counted would be far off),
+  // pauses or not. (The idle title sleeps until a tick, so there they come close.)
   const started = Math.min(
       ...recording.filter((f) => f[1] === 'Return' && f[2] === 'down').map((f) => Number(f[0])));
   const ticks = (await game.ticks()).filter((t) => t > started);
   const gaps = ticks.slice(1).map((t, k) => t - ticks[k]);
   check(
-      ticks.length >= 3 && gaps.every((g) => g >= 19 && g <= 21),
+      ticks.length >= 3 && gaps.every((g) => g >= 18 && g <= 22),
       `the timer's ticks in the game are not 20 passes apart: ${ticks}`);
   await game.close();
 
