@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
   // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   vorlimba::cues::CueObserver heard(
       [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
-        if (audio) audio->Play(cues);
+        if (!audio) return;
+        if (!cues.empty()) audio->Play(cues);
+        audio->Tick();
       },
       [&audio](bool held) {
         if (audio && held) audio->Hold();

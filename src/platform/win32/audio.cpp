@@ -22,10 +22,15 @@ std::string DeviceError(MMRESULT result) {
 
 std::unique_ptr<Win32Audio> Win32Audio::Open(std::string& error) {
   std::unique_ptr<Win32Audio> audio(new Win32Audio());
-  audio->played_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (audio->played_ == nullptr) {
+  if (!audio->OpenDevice(error)) return nullptr;
+  return audio;
+}
+
+bool Win32Audio::OpenDevice(std::string& error) {
+  played_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (played_ == nullptr) {
     error = "cannot make an event for the sound device";
-    return nullptr;
+    return false;
   }
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -35,32 +40,40 @@ std::unique_ptr<Win32Audio> Win32Audio::Open(std::string& error) {
   format.nBlockAlign = 2;
   format.nAvgBytesPerSec = sound::kSampleRate * 2;
   // The device converts to whatever it plays, so the mixer always makes 48 kHz mono.
-  const MMRESULT opened =
-      waveOutOpen(&audio->device_, WAVE_MAPPER, &format,
-                  reinterpret_cast<DWORD_PTR>(audio->played_), 0, CALLBACK_EVENT);
+  const MMRESULT opened = waveOutOpen(&device_, WAVE_MAPPER, &format,
+                                      reinterpret_cast<DWORD_PTR>(played_), 0, CALLBACK_EVENT);
   if (opened != MMSYSERR_NOERROR) {
-    audio->device_ = nullptr;
+    device_ = nullptr;
     error = DeviceError(opened);
-    return nullptr;
+    CloseDevice();
+    return false;
   }
   for (size_t i = 0; i < kBuffers; ++i) {
-    audio->samples_[i].assign(kBufferSamples, 0);
-    WAVEHDR& header = audio->headers_[i];
-    header.lpData = reinterpret_cast<LPSTR>(audio->samples_[i].data());
+    samples_[i].assign(kBufferSamples, 0);
+    WAVEHDR& header = headers_[i];
+    header = WAVEHDR{};
+    header.lpData = reinterpret_cast<LPSTR>(samples_[i].data());
     header.dwBufferLength = kBufferSamples * sizeof(int16_t);
-    if (const MMRESULT prepared = waveOutPrepareHeader(audio->device_, &header, sizeof header);
+    if (const MMRESULT prepared = waveOutPrepareHeader(device_, &header, sizeof header);
         prepared != MMSYSERR_NOERROR) {
       error = DeviceError(prepared);
-      return nullptr;
+      CloseDevice();
+      return false;
     }
   }
   for (size_t i = 0; i < kBuffers; ++i)
-    audio->Send(audio->headers_[i], audio->samples_[i]);
-  audio->thread_ = std::thread([raw = audio.get()] { raw->Refill(); });
-  return audio;
+    Send(headers_[i], samples_[i]);
+  stopping_ = false;
+  thread_ = std::thread([this] { Refill(); });
+  quiet_since_ = GetTickCount64();
+  return true;
 }
 
 Win32Audio::~Win32Audio() {
+  CloseDevice();
+}
+
+void Win32Audio::CloseDevice() {
   stopping_ = true;
   if (played_ != nullptr) SetEvent(played_);
   if (thread_.joinable()) thread_.join();
@@ -73,7 +86,9 @@ Win32Audio::~Win32Audio() {
     }
     waveOutClose(device_);
   }
+  device_ = nullptr;
   if (played_ != nullptr) CloseHandle(played_);
+  played_ = nullptr;
 }
 
 void Win32Audio::Send(WAVEHDR& header, std::vector<int16_t>& samples) {
@@ -96,8 +111,29 @@ void Win32Audio::Refill() {
 }
 
 void Win32Audio::Play(CueSet cues) {
+  if (device_ == nullptr && !reopen_failed_) {
+    std::string error;
+    reopen_failed_ = !OpenDevice(error);
+  }
+  if (device_ == nullptr) return;
   const std::lock_guard<std::mutex> hold(mixing_);
   mixer_.Play(cues);
+  quiet_since_ = GetTickCount64();
+}
+
+void Win32Audio::Tick() {
+  if (device_ == nullptr) return;
+  bool playing = false;
+  {
+    const std::lock_guard<std::mutex> hold(mixing_);
+    playing = mixer_.playing() > 0;
+  }
+  const uint64_t now = GetTickCount64();
+  if (playing) {
+    quiet_since_ = now;
+  } else if (now - quiet_since_ >= kCloseAfterMs) {
+    CloseDevice();
+  }
 }
 
 void Win32Audio::SetVolume(int percent) {
@@ -112,8 +148,20 @@ void Win32Audio::SetMuted(bool muted) {
 }
 
 void Win32Audio::Hold() {
-  const std::lock_guard<std::mutex> hold(mixing_);
+  if (device_ == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> hold(mixing_);
+    mixer_.StopAll();
+  }
+  // The fade, and the buffers already on their way to the speakers, play out before the
+  // device goes: two buffers' time.
+  ::Sleep(2 * kBufferSamples * 1000 / sound::kSampleRate + 1);
+  CloseDevice();
+  // Whatever the fade left is silence; it must not start again with the next sound.
   mixer_.StopAll();
+  std::array<int16_t, 1024> rest;
+  while (mixer_.playing() > 0)
+    mixer_.Render(rest);
 }
 
 }  // namespace vorlimba::win32
