@@ -14,20 +14,13 @@
 #include "game/state.h"
 #include "game_fixture.h"
 #include "platform/core.h"
+#include "platform/queued_window.h"
 #include "platform/recorder.h"
 #include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace vorlimba::testing {
 namespace {
-
-struct TextSink : RecordingSink {
-  bool Write(std::string_view lines, std::string&) override {
-    text += lines;
-    return true;
-  }
-  std::string text;
-};
 
 // The virtual platform with a window's clock: every sleep takes up to `max_late_ms` longer
 // than asked, as a real sleep does, so the one-second timer ticks at other iterations than it
@@ -64,7 +57,7 @@ std::string RecordGame(std::vector<ScriptEvent> events, uint64_t iterations, uin
   });
   gs = GameState{};
   Core core(backend, Timer1_Timer);
-  TextSink sink;
+  MemorySink sink;
   Recorder recorder(sink);
   core.set_recorder(&recorder);
   InstallCore(core);
@@ -72,7 +65,7 @@ std::string RecordGame(std::vector<ScriptEvent> events, uint64_t iterations, uin
     Main();
   } catch (const RunEnded&) {
   }
-  return RecordingOpening("test", 0) + sink.text;
+  return RecordingOpening("test", 0) + sink.text();
 }
 
 void ExpectSameGame(const std::vector<Frame>& recorded, const std::vector<Frame>& replayed) {

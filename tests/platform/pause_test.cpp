@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,77 +11,27 @@
 #include "platform/keys.h"
 #include "platform/overlay.h"
 #include "platform/recorder.h"
+#include "queued_window.h"
 
-namespace vorlimba {
+namespace vorlimba::testing {
 namespace {
-
-struct WindowClosed {};
-
-struct LinesSink : RecordingSink {
-  bool Write(std::string_view text, std::string&) override {
-    lines += text;
-    return true;
-  }
-  std::string lines;
-};
-
-// A window whose event deliveries, both the pumps' and a pause's waits, hand over what the
-// test queued, one entry each. Each overlay the core asks it to show is kept.
-class PausingWindow : public Backend {
- public:
-  using Events = std::function<void(PausingWindow&, Keyboard&, Delivery&)>;
-
-  uint32_t Clock() override { return clock; }
-  void Sleep(uint32_t ms) override { clock += ms; }
-  void Show(const Core&) override {}
-  Delivery DeliverEvents(Keyboard& keys) override { return Next(keys); }
-  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override {
-    ++waits;
-    wait_times.push_back(ms);
-    if (queued.empty()) throw std::runtime_error("the pause waits for an event that never comes");
-    return Next(keys);
-  }
-  void ShowOverlay(const Core& core) override {
-    cards.push_back(core.overlay().card);
-    notes.push_back(core.overlay().note);
-  }
-  std::string TakeScreenshot(const Core&) override { return "saved"; }
-  void Present(const Core&) override {}
-  [[noreturn]] void End() override { throw WindowClosed{}; }
-
-  Delivery Next(Keyboard& keys) {
-    Delivery delivered;
-    if (!queued.empty()) {
-      queued.front()(*this, keys, delivered);
-      queued.pop_front();
-    }
-    return delivered;
-  }
-
-  std::deque<Events> queued;
-  uint32_t clock = 0;
-  int waits = 0;
-  std::vector<uint32_t> wait_times;  // how long each wait was asked to last
-  std::vector<Card> cards;
-  std::vector<std::string> notes;
-};
 
 bool game_on = true;
 bool GameOn() {
   return game_on;
 }
 
-PausingWindow::Events Press(PlatformKey key) {
-  return [key](PausingWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
+QueuedWindow::Events Press(PlatformKey key) {
+  return [key](QueuedWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
 }
-PausingWindow::Events Physical(PhysicalKey key, bool down) {
-  return [key, down](PausingWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
+QueuedWindow::Events Physical(PhysicalKey key, bool down) {
+  return [key, down](QueuedWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
 }
-PausingWindow::Events Wait(uint32_t ms) {
-  return [ms](PausingWindow& w, Keyboard&, Delivery&) { w.clock += ms; };
+QueuedWindow::Events Wait(uint32_t ms) {
+  return [ms](QueuedWindow& w, Keyboard&, Delivery&) { w.clock += ms; };
 }
-PausingWindow::Events Nothing() {
-  return [](PausingWindow&, Keyboard&, Delivery&) {};
+QueuedWindow::Events Nothing() {
+  return [](QueuedWindow&, Keyboard&, Delivery&) {};
 }
 
 // Hears when the game is held still, as the sound does.
@@ -109,9 +56,9 @@ struct Rig {
     core.Pump();
   }
 
-  PausingWindow window;
+  QueuedWindow window;
   Core core{window, nullptr, GameOn};
-  LinesSink sink;
+  MemorySink sink;
   Recorder recorder{sink};
   HeldObserver observer;
 };
@@ -130,7 +77,7 @@ TEST(Pause, TheGameCannotTellItWasPaused) {
       {4294967295u - 3200, "a clock that wraps just after it"},
   };
   // What the player does at each pass: keys, and timer ticks as the seconds go by.
-  const std::map<int, std::vector<PausingWindow::Events>> keys_at = {
+  const std::map<int, std::vector<QueuedWindow::Events>> keys_at = {
       {3, {Physical(PhysicalKey::Left, true)}},
       {9, {Physical(PhysicalKey::Left, false), Physical(PhysicalKey::Space, true)}},
       {10, {Physical(PhysicalKey::Space, false)}},
@@ -149,22 +96,22 @@ TEST(Pause, TheGameCannotTellItWasPaused) {
       rig.window.queued.push_back(Nothing());  // the load
       rig.core.ShowMainForm();
       for (int pass = 0; pass < kPasses; ++pass) {
-        std::vector<PausingWindow::Events> events;
+        std::vector<QueuedWindow::Events> events;
         if (auto found = keys_at.find(pass); found != keys_at.end()) events = found->second;
         if (paused == 1 && pass == kPauseAt) {
           events.push_back(Press(PlatformKey::Pause));
-          rig.window.queued.push_back([events](PausingWindow& w, Keyboard& k, Delivery& d) {
+          rig.window.queued.push_back([events](QueuedWindow& w, Keyboard& k, Delivery& d) {
             for (const auto& e : events)
               e(w, k, d);
           });
           rig.window.queued.push_back(Wait(2500));
           rig.window.queued.push_back(Wait(777));
-          rig.window.queued.push_back([](PausingWindow& w, Keyboard& k, Delivery&) {
+          rig.window.queued.push_back([](QueuedWindow& w, Keyboard& k, Delivery&) {
             w.clock += 3;
             k.PlatformPress(PlatformKey::Pause);
           });
         } else {
-          rig.window.queued.push_back([events](PausingWindow& w, Keyboard& k, Delivery& d) {
+          rig.window.queued.push_back([events](QueuedWindow& w, Keyboard& k, Delivery& d) {
             for (const auto& e : events)
               e(w, k, d);
           });
@@ -177,7 +124,7 @@ TEST(Pause, TheGameCannotTellItWasPaused) {
       // With nothing due, a pause waits for the player however long it takes.
       for (uint32_t ms : rig.window.wait_times)
         EXPECT_EQ(ms, Backend::kNoTimeout);
-      recordings[paused] = rig.sink.lines;
+      recordings[paused] = rig.sink.text();
     }
     EXPECT_EQ(recordings[0], recordings[1]);
     EXPECT_NE(recordings[0].find("tick"), std::string::npos) << "the run is long enough to tick";
@@ -220,7 +167,7 @@ TEST(Pause, KeysHeldAtItsEndAreSeenAsJustPressed) {
   rig.core.keys().QueryDown(Key::Space);
   q.push_back(Press(PlatformKey::Pause));            // the pump of iteration 3 pauses
   q.push_back(Physical(PhysicalKey::Space, false));  // let go during the pause
-  q.push_back([](PausingWindow&, Keyboard& keys, Delivery&) {
+  q.push_back([](QueuedWindow&, Keyboard& keys, Delivery&) {
     keys.Physical(PhysicalKey::Return, true);  // tapped during the pause
     keys.Physical(PhysicalKey::Return, false);
     keys.Physical(PhysicalKey::Right, true);  // pressed during it, and still held
@@ -233,7 +180,7 @@ TEST(Pause, KeysHeldAtItsEndAreSeenAsJustPressed) {
   EXPECT_TRUE(keys.QueryHeld(Key::Right));
   EXPECT_FALSE(keys.QueryDown(Key::Space)) << "let go during the pause";
   EXPECT_FALSE(keys.QueryDown(Key::Return)) << "tapped during the pause";
-  EXPECT_EQ(rig.sink.lines, "1 Left down\n2 Space down\n3 Left down\n3 Right down\n3 Space up\n");
+  EXPECT_EQ(rig.sink.text(), "1 Left down\n2 Space down\n3 Left down\n3 Right down\n3 Space up\n");
   // The keys' own releases, when they come, are ordinary.
   q.push_back(Physical(PhysicalKey::Left, false));
   rig.Pass();
@@ -244,18 +191,18 @@ TEST(Pause, OnlyAGameIsPausedAndStartIsReturnOnTheTitle) {
   struct Case {
     const char* what;
     bool playing;
-    PausingWindow::Events event;
+    QueuedWindow::Events event;
     int waits;            // a pause ended by the test's own Pause press waits once
     bool return_pressed;  // the game saw Return go down
   };
   const Case cases[] = {
       {"P on the title", false, Press(PlatformKey::Pause), 0, false},
       {"a lost focus on the title", false,
-       [](PausingWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); }, 0, false},
+       [](QueuedWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); }, 0, false},
       {"Start on the title", false, Physical(PhysicalKey::PadStart, true), 0, true},
       {"P in a game", true, Press(PlatformKey::Pause), 1, false},
-      {"a lost focus in a game", true,
-       [](PausingWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); }, 1, false},
+      {"a lost focus in a game", true, [](QueuedWindow&, Keyboard& k, Delivery&) { k.LoseFocus(); },
+       1, false},
       {"Start in a game", true, Physical(PhysicalKey::PadStart, true), 1, false},
   };
   for (const Case& c : cases) {
@@ -304,7 +251,7 @@ TEST(HelpCard, TheKeyThatClosesItOnTheTitleIsNotTheGames) {
   rig.Pass();
   rig.Pass();
   EXPECT_TRUE(keys.QueryDown(Key::Return)) << "pressed anew";
-  EXPECT_EQ(rig.sink.lines, "4 Return down\n");
+  EXPECT_EQ(rig.sink.text(), "4 Return down\n");
 }
 
 TEST(HelpCard, OverAGameItPausesAndClosesBackToThePause) {
@@ -354,10 +301,10 @@ TEST(Pause, ClosingThePausedWindowEndsTheGameAtOnce) {
   q.push_back(Nothing());
   rig.core.ShowMainForm();
   q.push_back(Press(PlatformKey::Pause));
-  q.push_back([](PausingWindow&, Keyboard&, Delivery& d) { d.close = true; });
+  q.push_back([](QueuedWindow&, Keyboard&, Delivery& d) { d.close = true; });
   EXPECT_THROW(rig.Pass(), WindowClosed);
-  EXPECT_EQ(rig.sink.lines, "1 close\n");
+  EXPECT_EQ(rig.sink.text(), "1 close\n");
 }
 
 }  // namespace
-}  // namespace vorlimba
+}  // namespace vorlimba::testing

@@ -9,10 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,49 +19,10 @@
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/keys.h"
+#include "queued_window.h"
 
-namespace vorlimba {
+namespace vorlimba::testing {
 namespace {
-
-// Keeps every write; fails from write number `fail_from` on (counted from 0) when asked to.
-struct MemorySink : RecordingSink {
-  bool Write(std::string_view text, std::string& error) override {
-    if (writes.size() >= fail_from) {
-      error = "cannot write the test's sink: it is full";
-      return false;
-    }
-    writes.emplace_back(text);
-    return true;
-  }
-  std::vector<std::string> writes;
-  size_t fail_from = SIZE_MAX;
-};
-
-struct WindowClosed {};
-
-// A window whose pumps hand over what the test queued for them, one entry a pump (the first at
-// load): physical key changes, focus losses, time passing, the close button.
-class QueuedWindow : public Backend {
- public:
-  using Events = std::function<void(QueuedWindow&, Keyboard&, Delivery&)>;
-
-  uint32_t Clock() override { return clock; }
-  void Sleep(uint32_t ms) override { clock += ms; }
-  void Show(const Core&) override {}
-  Delivery DeliverEvents(Keyboard& keys) override {
-    Delivery delivered;
-    if (!queued.empty()) {
-      queued.front()(*this, keys, delivered);
-      queued.pop_front();
-    }
-    return delivered;
-  }
-  void Present(const Core&) override {}
-  [[noreturn]] void End() override { throw WindowClosed{}; }
-
-  std::deque<Events> queued;
-  uint32_t clock = 0;
-};
 
 QueuedWindow::Events Keys(std::vector<std::pair<PhysicalKey, bool>> changes) {
   return [changes](QueuedWindow&, Keyboard& keys, Delivery&) {
@@ -148,9 +107,9 @@ TEST(Recorder, AFailedWriteStopsTheRecordingAndTheGameGoesOn) {
   window.queued.push_back([&](QueuedWindow&, Keyboard&, Delivery&) { ++pumps_after; });
   MemorySink sink;
   sink.fail_from = 2;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::vector<std::string> writes = Record(window, sink, 6);
-  const std::string warning = testing::internal::GetCapturedStderr();
+  const std::string warning = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(writes, (std::vector<std::string>{"0 Space down\n", "1 Space down\n"}));
   EXPECT_EQ(warning,
             "vorlimba: warning: cannot write the test's sink: it is full; the recording stops "
@@ -397,4 +356,4 @@ TEST_F(RecordingFileTest, AFileThatCannotTakeTheOpeningIsRemovedAgain) {
 }
 
 }  // namespace
-}  // namespace vorlimba
+}  // namespace vorlimba::testing

@@ -1,0 +1,90 @@
+// Fixtures for the platform core's tests: a window that hands over what the test queued, and
+// a sink that keeps what the recorder writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/keys.h"
+#include "platform/overlay.h"
+#include "platform/recorder.h"
+
+namespace vorlimba::testing {
+
+// Keeps every write; fails from write number `fail_from` on (counted from 0) when asked to,
+// as a full disk does.
+struct MemorySink : RecordingSink {
+  bool Write(std::string_view text, std::string& error) override {
+    if (writes.size() >= fail_from) {
+      error = "cannot write the test's sink: it is full";
+      return false;
+    }
+    writes.emplace_back(text);
+    return true;
+  }
+  // Everything written, in order.
+  std::string text() const {
+    std::string all;
+    for (const std::string& write : writes)
+      all += write;
+    return all;
+  }
+  std::vector<std::string> writes;
+  size_t fail_from = SIZE_MAX;
+};
+
+// What the window's End throws: the test sees the window close.
+struct WindowClosed {};
+
+// A window whose event deliveries, both the pumps' and a pause's waits, hand over what the
+// test queued, one entry each (the first at load): physical key changes, focus losses, time
+// passing, the close button. Its clock moves only when the core sleeps or an entry moves it.
+// It keeps each overlay the core asks it to show; a screenshot "saves" at once.
+class QueuedWindow : public Backend {
+ public:
+  using Events = std::function<void(QueuedWindow&, Keyboard&, Delivery&)>;
+
+  uint32_t Clock() override { return clock; }
+  void Sleep(uint32_t ms) override { clock += ms; }
+  void Show(const Core&) override {}
+  Delivery DeliverEvents(Keyboard& keys) override { return Next(keys); }
+  Delivery WaitEvents(Keyboard& keys, uint32_t ms) override {
+    ++waits;
+    wait_times.push_back(ms);
+    if (queued.empty()) throw std::runtime_error("the pause waits for an event that never comes");
+    return Next(keys);
+  }
+  void ShowOverlay(const Core& core) override {
+    cards.push_back(core.overlay().card);
+    notes.push_back(core.overlay().note);
+  }
+  std::string TakeScreenshot(const Core&) override { return "saved"; }
+  void Present(const Core&) override {}
+  [[noreturn]] void End() override { throw WindowClosed{}; }
+
+  Delivery Next(Keyboard& keys) {
+    Delivery delivered;
+    if (!queued.empty()) {
+      queued.front()(*this, keys, delivered);
+      queued.pop_front();
+    }
+    return delivered;
+  }
+
+  std::deque<Events> queued;
+  uint32_t clock = 0;
+  int waits = 0;
+  std::vector<uint32_t> wait_times;  // how long each wait was asked to last
+  std::vector<Card> cards;
+  std::vector<std::string> notes;
+};
+
+}  // namespace vorlimba::testing
