@@ -108,6 +108,11 @@ void Mixer::Render(std::span<int16_t> out) {
   }
 }
 
+namespace {
+// How far a square or noise wave swings, from its low level to its high one.
+constexpr int32_t kSwing = 2 * 32767;
+}  // namespace
+
 void Mixer::RenderVoice(Voice& voice, std::span<int32_t> mix) {
   const Sound& sound = *voice.sound;
   const uint32_t begin = voice.position;
@@ -134,9 +139,14 @@ void Mixer::RenderVoice(Voice& voice, std::span<int32_t> mix) {
       int32_t wave = 0;
       const uint32_t step = static_cast<uint32_t>(state.pitch_step >> 16);
       switch (tone.wave) {
-        case Wave::Square:
-          wave = (state.phase >> 24) < tone.duty ? 32767 : -32767;
+        case Wave::Square: {
+          // The two levels of a pulse balance over its cycle, as a speaker's coupling would
+          // make them: a narrow pulse that swung about zero would carry a constant offset,
+          // which the envelope's quick start would turn into a click and its fall into a thump.
+          const int32_t high = kSwing * (256 - int32_t{tone.duty}) / 256;
+          wave = (state.phase >> 24) < tone.duty ? high : high - kSwing;
           break;
+        }
         case Wave::Triangle: {
           const int32_t at = static_cast<int32_t>(state.phase >> 16);
           wave = at < 32768 ? 2 * at - 32768 : 98303 - 2 * at;
