@@ -1158,6 +1158,114 @@ async function checkOffline(ctx) {
   }
 }
 
+function overlaps(a, b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+      b.top < a.top + a.height;
+}
+
+// The page's own buttons (full screen, sound) lie outside the playfield at every size, never
+// take the game's keys, and do what they say.
+async function checkButtons(ctx) {
+  const game = await Game.open(ctx);
+  const notes = [];
+  for (const [width, height] of [[800, 600], [1920, 1080], [500, 400], [1000, 1000]]) {
+    try {
+      await game.tab.setSize(width, height);
+    } catch (error) {
+      if (!(error instanceof Unsupported)) throw error;
+      notes.push(`not tried at ${width} x ${height}: ${error.message}`);
+      continue;
+    }
+    await sleep(100);
+    const field = await game.box('game');
+    for (const id of ['fullscreen', 'sound']) {
+      const button = await game.box(id);
+      if (id === 'fullscreen' && !button.width) continue;  // no full screen in this browser
+      check(button.width > 0 && button.height > 0, `${width} x ${height}: no ${id} button`);
+      check(
+          !overlaps(button, field), `${width} x ${height}: the ${id} button covers the playfield`);
+      check(
+          button.left >= 0 && button.left + button.width <= width &&
+              button.top + button.height <= height,
+          `${width} x ${height}: the ${id} button is off the page (${JSON.stringify(button)})`);
+    }
+  }
+  await game.tab.setSize(800, 600);
+  await game.startPlaying(() => game.holdKey('Enter'));
+
+  // Sound off and on again, by the button and by M; the button shows which.
+  const sound = await game.box('sound');
+  const label = () => game.evaluate(() => {
+    const b = document.getElementById('sound');
+    return [b.textContent, b.getAttribute('aria-pressed'), vorlimbaSound.muted()];
+  });
+  check(
+      JSON.stringify(await label()) === '["Sound on","true",false]',
+      `the sound button: ${await label()}`);
+  await game.tab.click(sound.x, sound.y);
+  await waitFor(
+      'the sound off', 5000,
+      async () => JSON.stringify(await label()) === '["Sound off","false",true]');
+  // The click left the keys with the game: Space fires, and presses no button.
+  check(
+      await game.evaluate(() => document.activeElement.id) === 'game',
+      `after a click on the sound button the focus is on ${
+          await game.evaluate(() => document.activeElement.id)}`);
+  await game.key('Space', true);
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'a shot after the click', (p) => p.shots().length > 0);
+  await game.key('Space', false);
+  check((await label())[2] === true, 'Space pressed the sound button');
+  await tap(game, 'KeyM');
+  await waitFor(
+      'M showing on the button', 5000,
+      async () => JSON.stringify(await label()) === '["Sound on","true",false]');
+
+  // Full screen: the playfield refitted to the screen, sharp; and back.
+  const hasFullscreen = await game.evaluate(() => !document.getElementById('fullscreen').hidden);
+  if (!hasFullscreen) {
+    notes.push(`${ctx.engine.name} offers no full screen to the page: its button is hidden`);
+  } else {
+    const before = await game.box('game');
+    const button = await game.box('fullscreen');
+    await game.tab.click(button.x, button.y);
+    const entered =
+        await waitFor('full screen', 5000, () => game.evaluate(() => !!document.fullscreenElement))
+            .catch(() => false);
+    if (!entered) {
+      notes.push(`${ctx.engine.name} went to no full screen here`);
+    } else {
+      check(
+          await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
+              'Leave full screen',
+          'the full-screen button does not say how to leave');
+      const fitted = await waitFor('the playfield refitted', 5000, async () => {
+        const [w, h, ratio] =
+            await game.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
+        const factor = Math.max(1, Math.floor(Math.min(w, h - 36) * ratio / 180));
+        const box = await game.box('game');
+        return Math.abs(box.width - 180 * factor / ratio) < 0.01 && [w, h, factor];
+      });
+      check(
+          await game.evaluate(
+              () => getComputedStyle(document.getElementById('game')).imageRendering) !== 'auto',
+          'the full-screen playfield is smoothed');
+      const leave = await game.box('fullscreen');
+      await game.tab.click(leave.x, leave.y);
+      await waitFor(
+          'the window again', 5000, () => game.evaluate(() => !document.fullscreenElement));
+      await waitFor(
+          'the playfield back at its size', 5000,
+          async () => Math.abs((await game.box('game')).width - before.width) < 0.01);
+      notes.push(`full screen ${fitted[0]} x ${fitted[1]}, factor ${fitted[2]}`);
+    }
+  }
+  check(
+      await game.evaluate(() => document.activeElement.id) === 'game',
+      'the buttons took the focus');
+  await game.close();
+  return notes.join('; ');
+}
+
 const CHECKS = [
   ['page', checkPage],
   ['sharp', checkSharp],
@@ -1169,6 +1277,7 @@ const CHECKS = [
   ['touch', checkTouch],
   ['gamepad', checkGamepad],
   ['sound', checkSound],
+  ['buttons', checkButtons],
   ['install', checkInstall],
   ['offline', checkOffline],
 ];
