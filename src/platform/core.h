@@ -1,6 +1,7 @@
 // The platform core: the state behind the operations of platform.h, shared by every backend.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pictures/image.h"
@@ -74,6 +75,12 @@ class Core {
   // When the note over the frame goes, on the backend's clock: a backend that sleeps through
   // the idle title wakes for it. Meaningless while there is no note.
   uint32_t note_until() const { return note_until_; }
+  // How long from `now`, on the backend's clock, until the core has something to do of its own
+  // (the timer's next tick, the note's end): a title that repeats itself may sleep that long.
+  uint32_t UntilDue(uint32_t now) const {
+    const uint32_t to_tick = timer_.due() - now;
+    return overlay_.note.empty() ? to_tick : std::min(to_tick, note_until_ - now);
+  }
 
   // Puts `text` over the frame for two seconds.
   void ShowNote(std::string text);

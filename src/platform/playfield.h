@@ -135,4 +135,26 @@ class ShownFrame {
   Gauge gauge_;
 };
 
+// How long a window's picture has stood still, in pumps, so that its title can sleep: once a
+// pump has shown no new picture (and brought no event), the passes after it repeat it until an
+// event comes. A frame shown early, before the pacing sleep, counts for the pump after it.
+class StillPicture {
+ public:
+  // The frame shown early, and whether it was a new picture.
+  void ShownEarly(bool changed) { changed_early_ = changed; }
+  // The pump's frame, and whether it was a new picture.
+  void Presented(bool changed) {
+    pumps_ = changed || changed_early_ ? 0 : pumps_ + 1;
+    changed_early_ = false;
+  }
+  // What lies over the picture changed: the window shows something new.
+  void Changed() { pumps_ = 0; }
+  // Whether the passes from here on repeat the last one until an event comes.
+  bool repeating() const { return pumps_ >= 2; }
+
+ private:
+  bool changed_early_ = false;
+  uint32_t pumps_ = 0;
+};
+
 }  // namespace vorlimba

@@ -397,6 +397,48 @@ TEST_F(PlayfieldTest, ComposedIntoOtherPixelsIsTheSamePicture) {
 // The record of the frame on screen: the same calls and gauge again are the same frame (the
 // title, drawn anew sixty times a second); any change of what was drawn, in which order, or of
 // the gauge is a new frame.
+// The title sleeps once two pumps in a row showed nothing new; anything new wakes it, a frame
+// shown early counting for the pump after it.
+TEST(StillPicture, RepeatsOnceTwoPumpsShowedNothingNew) {
+  enum Step { Early, EarlySame, New, Same, OverlayChanged };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool repeating;
+  };
+  const Case cases[] = {
+      {"nothing shown yet", {}, false},
+      {"one pump the same", {New, Same}, false},
+      {"two pumps the same", {New, Same, Same}, true},
+      {"and more", {Same, Same, Same, Same}, true},
+      {"a new picture after them", {Same, Same, New}, false},
+      {"a new early frame, its pump the same", {Same, Same, Early, Same}, false},
+      {"the early frame counts once", {Early, Same, Same, Same}, true},
+      {"early frames the same", {EarlySame, Same, EarlySame, Same}, true},
+      {"the overlay changed", {Same, Same, OverlayChanged}, false},
+      {"and stood still again", {Same, Same, OverlayChanged, Same, Same}, true},
+  };
+  for (const Case& c : cases) {
+    StillPicture still;
+    for (Step step : c.steps) {
+      switch (step) {
+        case Early:
+        case EarlySame:
+          still.ShownEarly(step == Early);
+          break;
+        case New:
+        case Same:
+          still.Presented(step == New);
+          break;
+        case OverlayChanged:
+          still.Changed();
+          break;
+      }
+    }
+    EXPECT_EQ(still.repeating(), c.repeating) << c.what;
+  }
+}
+
 TEST_F(PlayfieldTest, ShownFrameTellsEveryChangeOfTheCallsOrTheGauge) {
   const auto draw = [](Core& core) {
     Playfield& field = core.playfield();

@@ -173,9 +173,8 @@ void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
   // an event comes: the window sleeps until then, or until the timer's tick or the end of a
   // note is due. A key still reaches the game within a frame.
   const uint32_t start = Clock();
-  uint32_t until_due = core.timer().due() - start;
-  if (!core.overlay().note.empty()) until_due = std::min(until_due, core.note_until() - start);
-  const bool repeats = still_pumps_ >= 2 && !delivered_ && !waited_;
+  const uint32_t until_due = core.UntilDue(start);
+  const bool repeats = still_.repeating() && !delivered_ && !waited_;
   if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
     Sleep(ms);
     return;

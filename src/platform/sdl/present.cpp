@@ -23,19 +23,17 @@ bool SdlBackend::ShowFrame(const Core& core) {
 }
 
 void SdlBackend::PresentEarly(const Core& core) {
-  changed_early_ = ShowFrame(core);
+  still_.ShownEarly(ShowFrame(core));
 }
 
 void SdlBackend::Present(const Core& core) {
-  const bool changed = ShowFrame(core) || changed_early_;
-  changed_early_ = false;
-  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+  still_.Presented(ShowFrame(core));
 }
 
 void SdlBackend::ShowOverlay(const Core& core) {
   // Drawn over the frame on screen: the whole window again, which takes the last overlay away.
   overlay_ = core.overlay();
-  still_pumps_ = 0;
+  still_.Changed();
   Redraw();
 }
 

@@ -154,8 +154,7 @@ class SdlBackend : public Backend {
   // For the idle title's sleep: how many pumps in a row have shown no new picture, whether the
   // early present of the pass under way showed one, and whether the last delivery brought
   // anything.
-  int still_pumps_ = 0;
-  bool changed_early_ = false;
+  StillPicture still_;
   bool delivered_ = false;
   std::optional<SDL_Event> waited_;  // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;

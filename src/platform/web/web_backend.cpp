@@ -169,8 +169,8 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
   // has run that saw no new key, the next ones are its repeats until an event comes: the page
   // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
   // A gamepad announces no presses, so with one about the title keeps looking.
-  const bool repeats = still_pumps_ >= 2 && !delivered_ && !input_.pending();
-  const auto to_tick = static_cast<int32_t>(core.timer().due() - Clock());
+  const bool repeats = still_.repeating() && !delivered_ && !input_.pending();
+  const auto to_tick = static_cast<int32_t>(core.UntilDue(Clock()));
   if (!repeats || gamepads_seen_ || to_tick <= static_cast<int32_t>(ms)) {
     vorlimba_sleep_until(earliest);
     return;
@@ -253,7 +253,7 @@ void WebBackend::ShowOverlay(const Core& core) {
   const Overlay& overlay = core.overlay();
   if (!overlay.empty()) DrawOverlay(picture.View(), 0, 0, 1, overlay);
   PutPicture(picture.pixels, std::nullopt);
-  still_pumps_ = 0;
+  still_.Changed();
 }
 
 Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
@@ -269,13 +269,11 @@ Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
 }
 
 void WebBackend::PresentEarly(const Core& core) {
-  changed_early_ = ShowFrame(core);
+  still_.ShownEarly(ShowFrame(core));
 }
 
 void WebBackend::Present(const Core& core) {
-  const bool changed = ShowFrame(core) || changed_early_;
-  changed_early_ = false;
-  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+  still_.Presented(ShowFrame(core));
   if (watched_) vorlimba_watch_frame(static_cast<uint32_t>(core.iteration()));
 }
 

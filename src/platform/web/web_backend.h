@@ -59,8 +59,7 @@ class WebBackend : public Backend {
   ShownFrame shown_frame_;      // the calls that drew the frame on the canvas
   bool gamepads_seen_ = false;  // the page has heard of a gamepad, so it reads them
   // How many pumps in a row have shown the picture already on the canvas.
-  uint32_t still_pumps_ = 0;
-  bool changed_early_ = false;  // the frame shown early differed from the one before
+  StillPicture still_;
   bool watched_ = false;
   bool delivered_ = false;  // the last delivery brought changes
 };
