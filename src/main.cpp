@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
   };
   // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
-  std::unique_ptr<vorlimba::SdlAudio> audio;
+  std::unique_ptr<vorlimba::sound::Output> audio;
   bool muted = parsed.options.mute || saved.settings.muted;
   setup.on_mute = [&settings, &keeper, &audio, &muted] {
     muted = !muted;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   }
   // Without a sound device the game plays on, silent.
   std::string audio_failure;
-  audio = vorlimba::SdlAudio::Open(audio_failure);
+  audio = vorlimba::OpenSdlAudio(audio_failure);
   if (audio) {
     audio->SetVolume(settings.volume);
     audio->SetMuted(muted);

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
   };
   // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
-  std::unique_ptr<vorlimba::win32::Win32Audio> audio;
+  std::unique_ptr<vorlimba::sound::Output> audio;
   bool muted = parsed.options.mute || saved.settings.muted;
   setup.on_mute = [&settings, &keeper, &audio, &muted] {
     muted = !muted;
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   }
   // Without a sound device the game plays on, silent.
   std::string audio_failure;
-  audio = vorlimba::win32::Win32Audio::Open(audio_failure);
+  audio = vorlimba::win32::OpenWin32Audio(audio_failure);
   if (audio) {
     audio->SetVolume(settings.volume);
     audio->SetMuted(muted);

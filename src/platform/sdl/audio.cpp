@@ -2,105 +2,74 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <span>
+#include <utility>
 
 namespace vorlimba {
 
-std::unique_ptr<SdlAudio> SdlAudio::Open(std::string& error) {
+std::unique_ptr<sound::Output> OpenSdlAudio(std::string& error) {
+  std::unique_ptr<SdlAudio> device = SdlAudio::Create(error);
+  if (!device) return nullptr;
+  return sound::Output::Open(std::move(device), error);
+}
+
+std::unique_ptr<SdlAudio> SdlAudio::Create(std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
-  std::unique_ptr<SdlAudio> audio(new SdlAudio());
-  if (!audio->OpenDevice(error)) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
-  return audio;
+  return std::unique_ptr<SdlAudio>(new SdlAudio());
 }
 
 SdlAudio::~SdlAudio() {
-  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-    CloseDevice();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  Close();
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudio::OpenDevice(std::string& error) {
+bool SdlAudio::Open(sound::Mixer& mixer, std::string& error) {
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(sound::kSampleRate);
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = kBufferSamples;
+  want.samples = sound::kBufferSamples;
   want.callback = Fill;
-  want.userdata = this;
+  want.userdata = &mixer;
   // SDL converts to whatever the device takes, so the mixer always makes 48 kHz mono.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device_ == 0) {
     error = SDL_GetError();
     return false;
   }
-  quiet_since_ = SDL_GetTicks64();
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
-void SdlAudio::CloseDevice() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+void SdlAudio::Close() {
+  // Once SDL has quit (the window gone first), the device went with it.
+  if (device_ != 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
 }
 
-void SdlAudio::Fill(void* self, Uint8* stream, int bytes) {
+void SdlAudio::Lock() {
+  SDL_LockAudioDevice(device_);
+}
+
+void SdlAudio::Unlock() {
+  SDL_UnlockAudioDevice(device_);
+}
+
+uint64_t SdlAudio::NowMs() {
+  return SDL_GetTicks64();
+}
+
+void SdlAudio::Wait(uint32_t ms) {
+  SDL_Delay(ms);
+}
+
+void SdlAudio::Fill(void* mixer, Uint8* stream, int bytes) {
   auto* samples = reinterpret_cast<int16_t*>(stream);
-  static_cast<SdlAudio*>(self)->mixer_.Render(
+  static_cast<sound::Mixer*>(mixer)->Render(
       std::span(samples, static_cast<size_t>(bytes) / sizeof(int16_t)));
-}
-
-void SdlAudio::Play(CueSet cues) {
-  if (device_ == 0 && !reopen_failed_) {
-    std::string error;
-    reopen_failed_ = !OpenDevice(error);
-  }
-  if (device_ == 0) return;
-  Locked([&] { mixer_.Play(cues); });
-  quiet_since_ = SDL_GetTicks64();
-}
-
-void SdlAudio::Tick() {
-  if (device_ == 0) return;
-  bool playing = false;
-  Locked([&] { playing = mixer_.playing() > 0; });
-  const uint64_t now = SDL_GetTicks64();
-  if (playing) {
-    quiet_since_ = now;
-  } else if (now - quiet_since_ >= kCloseAfterMs) {
-    CloseDevice();
-  }
-}
-
-void SdlAudio::SetVolume(int percent) {
-  Locked([&] { mixer_.SetVolume(percent); });
-}
-
-void SdlAudio::SetMuted(bool muted) {
-  muted_ = muted;
-  Locked([&] { mixer_.SetMuted(muted); });
-}
-
-void SdlAudio::Hold() {
-  if (device_ == 0) return;
-  Locked([&] { mixer_.StopAll(); });
-  // The fade, and the buffers already on their way to the speakers, play out before the
-  // device goes: two buffers' time.
-  SDL_Delay(2 * kBufferSamples * 1000 / sound::kSampleRate + 1);
-  CloseDevice();
-  // Whatever the fade left is silence; it must not start again with the next sound.
-  mixer_.StopAll();
-  std::array<int16_t, 1024> rest;
-  while (mixer_.playing() > 0)
-    mixer_.Render(rest);
 }
 
 }  // namespace vorlimba

@@ -20,13 +20,12 @@ std::string DeviceError(MMRESULT result) {
 
 }  // namespace
 
-std::unique_ptr<Win32Audio> Win32Audio::Open(std::string& error) {
-  std::unique_ptr<Win32Audio> audio(new Win32Audio());
-  if (!audio->OpenDevice(error)) return nullptr;
-  return audio;
+std::unique_ptr<sound::Output> OpenWin32Audio(std::string& error) {
+  return sound::Output::Open(std::make_unique<Win32Audio>(), error);
 }
 
-bool Win32Audio::OpenDevice(std::string& error) {
+bool Win32Audio::Open(sound::Mixer& mixer, std::string& error) {
+  mixer_ = &mixer;
   played_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (played_ == nullptr) {
     error = "cannot make an event for the sound device";
@@ -45,19 +44,19 @@ bool Win32Audio::OpenDevice(std::string& error) {
   if (opened != MMSYSERR_NOERROR) {
     device_ = nullptr;
     error = DeviceError(opened);
-    CloseDevice();
+    Close();
     return false;
   }
   for (size_t i = 0; i < kBuffers; ++i) {
-    samples_[i].assign(kBufferSamples, 0);
+    samples_[i].assign(sound::kBufferSamples, 0);
     WAVEHDR& header = headers_[i];
     header = WAVEHDR{};
     header.lpData = reinterpret_cast<LPSTR>(samples_[i].data());
-    header.dwBufferLength = kBufferSamples * sizeof(int16_t);
+    header.dwBufferLength = sound::kBufferSamples * sizeof(int16_t);
     if (const MMRESULT prepared = waveOutPrepareHeader(device_, &header, sizeof header);
         prepared != MMSYSERR_NOERROR) {
       error = DeviceError(prepared);
-      CloseDevice();
+      Close();
       return false;
     }
   }
@@ -65,15 +64,14 @@ bool Win32Audio::OpenDevice(std::string& error) {
     Send(headers_[i], samples_[i]);
   stopping_ = false;
   thread_ = std::thread([this] { Refill(); });
-  quiet_since_ = GetTickCount64();
   return true;
 }
 
 Win32Audio::~Win32Audio() {
-  CloseDevice();
+  Close();
 }
 
-void Win32Audio::CloseDevice() {
+void Win32Audio::Close() {
   stopping_ = true;
   if (played_ != nullptr) SetEvent(played_);
   if (thread_.joinable()) thread_.join();
@@ -94,7 +92,7 @@ void Win32Audio::CloseDevice() {
 void Win32Audio::Send(WAVEHDR& header, std::vector<int16_t>& samples) {
   {
     const std::lock_guard<std::mutex> hold(mixing_);
-    mixer_.Render(std::span(samples.data(), samples.size()));
+    mixer_->Render(std::span(samples.data(), samples.size()));
   }
   header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
   waveOutWrite(device_, &header, sizeof header);
@@ -108,60 +106,6 @@ void Win32Audio::Refill() {
       if ((headers_[i].dwFlags & WHDR_DONE) != 0) Send(headers_[i], samples_[i]);
     }
   }
-}
-
-void Win32Audio::Play(CueSet cues) {
-  if (device_ == nullptr && !reopen_failed_) {
-    std::string error;
-    reopen_failed_ = !OpenDevice(error);
-  }
-  if (device_ == nullptr) return;
-  const std::lock_guard<std::mutex> hold(mixing_);
-  mixer_.Play(cues);
-  quiet_since_ = GetTickCount64();
-}
-
-void Win32Audio::Tick() {
-  if (device_ == nullptr) return;
-  bool playing = false;
-  {
-    const std::lock_guard<std::mutex> hold(mixing_);
-    playing = mixer_.playing() > 0;
-  }
-  const uint64_t now = GetTickCount64();
-  if (playing) {
-    quiet_since_ = now;
-  } else if (now - quiet_since_ >= kCloseAfterMs) {
-    CloseDevice();
-  }
-}
-
-void Win32Audio::SetVolume(int percent) {
-  const std::lock_guard<std::mutex> hold(mixing_);
-  mixer_.SetVolume(percent);
-}
-
-void Win32Audio::SetMuted(bool muted) {
-  muted_ = muted;
-  const std::lock_guard<std::mutex> hold(mixing_);
-  mixer_.SetMuted(muted);
-}
-
-void Win32Audio::Hold() {
-  if (device_ == nullptr) return;
-  {
-    const std::lock_guard<std::mutex> hold(mixing_);
-    mixer_.StopAll();
-  }
-  // The fade, and the buffers already on their way to the speakers, play out before the
-  // device goes: two buffers' time.
-  ::Sleep(2 * kBufferSamples * 1000 / sound::kSampleRate + 1);
-  CloseDevice();
-  // Whatever the fade left is silence; it must not start again with the next sound.
-  mixer_.StopAll();
-  std::array<int16_t, 1024> rest;
-  while (mixer_.playing() > 0)
-    mixer_.Render(rest);
 }
 
 }  // namespace vorlimba::win32

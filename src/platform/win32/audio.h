@@ -1,10 +1,5 @@
-// The Windows window's sound: the platform's mixer played through the waveOut device, 48 kHz
-// mono, a buffer at a time, refilled by a thread of its own.
-//
-// That thread wakes for every buffer, sound or silence, so the device is open only while
-// there is something to hear: it closes once everything has been silent for a while, and
-// when a pause holds the game (which then costs no processor time at all), and opens again
-// with the next sound.
+// The Windows window's sound: the platform's sound output played through the waveOut device,
+// 48 kHz mono, a buffer at a time, refilled by a thread of its own.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -26,42 +21,34 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/cue.h"
 #include "platform/sound/mixer.h"
+#include "platform/sound/output.h"
 
 namespace vorlimba::win32 {
 
-class Win32Audio {
- public:
-  // Each of the device's buffers, in samples: about 21 ms, so a sound starts within half a
-  // frame of its frame.
-  static constexpr uint32_t kBufferSamples = 1024;
-  static constexpr size_t kBuffers = 2;
-  // How long all must be silent before the device closes.
-  static constexpr uint32_t kCloseAfterMs = 2000;
+// Opens the default device, playing silence. On failure returns null and says why, on one
+// line, in `error`.
+std::unique_ptr<sound::Output> OpenWin32Audio(std::string& error);
 
-  // Opens the default device, playing silence. On failure returns null and says why, on one
-  // line, in `error`.
-  static std::unique_ptr<Win32Audio> Open(std::string& error);
-  ~Win32Audio();
+// The default waveOut device, with two buffers: one plays while the other is mixed.
+class Win32Audio final : public sound::Device {
+ public:
+  static constexpr size_t kBuffers = 2;
+
+  Win32Audio() = default;
+  ~Win32Audio() override;
 
   Win32Audio(const Win32Audio&) = delete;
   Win32Audio& operator=(const Win32Audio&) = delete;
 
-  // Starts the sounds of a pass's cues now, opening the device again if it was closed.
-  void Play(CueSet cues);
-  // Called once a pass: closes the device once all has been silent for kCloseAfterMs.
-  void Tick();
-  void SetVolume(int percent);
-  void SetMuted(bool muted);
-  bool muted() const { return muted_; }
-  // A paused game makes no sound: what plays fades out, and the device closes.
-  void Hold();
+  bool Open(sound::Mixer& mixer, std::string& error) override;
+  void Close() override;
+  void Lock() override { mixing_.lock(); }
+  void Unlock() override { mixing_.unlock(); }
+  uint64_t NowMs() override { return GetTickCount64(); }
+  void Wait(uint32_t ms) override { ::Sleep(ms); }
 
  private:
-  Win32Audio() = default;
-  bool OpenDevice(std::string& error);
-  void CloseDevice();
   // The thread: each buffer the device has played is mixed anew and sent back to it.
   void Refill();
   void Send(WAVEHDR& header, std::vector<int16_t>& samples);
@@ -72,11 +59,8 @@ class Win32Audio {
   std::array<WAVEHDR, kBuffers> headers_{};
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  std::mutex mixing_;  // the thread mixes from the mixer while it holds this
-  sound::Mixer mixer_;
-  bool muted_ = false;
-  bool reopen_failed_ = false;  // the device went away: the game plays on silent
-  uint64_t quiet_since_ = 0;    // GetTickCount64() when the mixer was last heard playing
+  std::mutex mixing_;              // the thread mixes from the mixer while it holds this
+  sound::Mixer* mixer_ = nullptr;  // while open
 };
 
 }  // namespace vorlimba::win32
