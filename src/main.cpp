@@ -8,8 +8,6 @@
 
 #include "app/launch.h"
 #include "app/options.h"
-#include "app/settings.h"
-#include "cues/cues.h"
 #include "platform/files.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
@@ -65,37 +63,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The window opens as the player left it, unless the command line says otherwise: --scale
-  // asks for a window of that size.
-  const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
-  const vorlimba::app::LoadedSettings saved = vorlimba::app::LoadSettings(settings_path);
-  for (const std::string& warning : saved.warnings)
-    std::fprintf(stderr, "vorlimba: %s\n", warning.c_str());
-  vorlimba::app::Settings settings = saved.settings;
-  vorlimba::app::SettingsKeeper keeper(settings_path);
-  vorlimba::WindowSetup setup;
-  setup.scale = parsed.options.scale;
-  setup.saved_scale = saved.settings.scale;
-  setup.fullscreen = !parsed.options.scale && saved.settings.fullscreen;
-  setup.on_change = [&settings, &keeper](const vorlimba::WindowChoice& choice) {
-    settings.scale = choice.scale;
-    settings.fullscreen = choice.fullscreen;
-    const std::string failure = keeper.Save(settings);
-    if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
-  };
-  // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
-  std::unique_ptr<vorlimba::sound::Output> audio;
-  bool muted = parsed.options.mute || saved.settings.muted;
-  setup.on_mute = [&settings, &keeper, &audio, &muted] {
-    muted = !muted;
-    if (audio) audio->SetMuted(muted);
-    settings.muted = muted;
-    const std::string failure = keeper.Save(settings);
-    if (!failure.empty()) std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
-  };
+  vorlimba::app::KeptChoices kept(
+      parsed.options, vorlimba::app::SettingsPathFromEnvironment(),
+      [](const std::string& line) { std::fprintf(stderr, "vorlimba: %s\n", line.c_str()); });
 
   vorlimba::OpenError error;
-  std::unique_ptr<vorlimba::SdlBackend> window = vorlimba::SdlBackend::Create(setup, error);
+  std::unique_ptr<vorlimba::SdlBackend> window = vorlimba::SdlBackend::Create(kept.setup(), error);
   if (!window) {
     if (error.largest_scale) {
       std::fprintf(stderr, "vorlimba: --scale %d does not fit the screen (at most %d fits)\n",
@@ -107,25 +80,13 @@ int main(int argc, char** argv) {
   }
   // Without a sound device the game plays on, silent.
   std::string audio_failure;
-  audio = vorlimba::OpenSdlAudio(audio_failure);
-  if (audio) {
-    audio->SetVolume(settings.volume);
-    audio->SetMuted(muted);
-  } else {
+  const std::unique_ptr<vorlimba::sound::Output> audio = vorlimba::OpenSdlAudio(audio_failure);
+  if (!audio) {
     std::replace(audio_failure.begin(), audio_failure.end(), '\n', ' ');
     std::fprintf(stderr, "vorlimba: no sound: %s\n", audio_failure.c_str());
   }
-  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
-  vorlimba::cues::CueObserver heard(
-      [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
-        if (!audio) return;
-        if (!cues.empty()) audio->Play(cues);
-        audio->Tick();
-      },
-      [&audio](bool held) {
-        if (audio && held) audio->Hold();
-      });
-  const std::string failure = vorlimba::app::RunGame(*window, launch, &heard);
+  kept.SetSound(audio.get());
+  const std::string failure = vorlimba::app::RunGame(*window, launch, audio.get());
   std::fprintf(stderr, "vorlimba: %s\n", failure.c_str());
   return 2;
 }

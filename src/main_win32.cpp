@@ -9,8 +9,6 @@
 
 #include "app/launch.h"
 #include "app/options.h"
-#include "app/settings.h"
-#include "cues/cues.h"
 #include "platform/win32/audio.h"
 #include "platform/win32/console.h"
 #include "platform/win32/win32_backend.h"
@@ -52,38 +50,13 @@ int main(int argc, char** argv) {
     return Fail(2, failure);
   }
 
-  // The window opens as the player left it, unless the command line says otherwise: --scale
-  // asks for a window of that size.
-  const std::string settings_path = vorlimba::app::SettingsPathFromEnvironment();
-  const vorlimba::app::LoadedSettings saved = vorlimba::app::LoadSettings(settings_path);
-  for (const std::string& warning : saved.warnings)
-    TellPlayer(Stream::Warning, "vorlimba: " + warning + "\n");
-  vorlimba::app::Settings settings = saved.settings;
-  vorlimba::app::SettingsKeeper keeper(settings_path);
-  vorlimba::WindowSetup setup;
-  setup.scale = parsed.options.scale;
-  setup.saved_scale = saved.settings.scale;
-  setup.fullscreen = !parsed.options.scale && saved.settings.fullscreen;
-  setup.on_change = [&settings, &keeper](const vorlimba::WindowChoice& choice) {
-    settings.scale = choice.scale;
-    settings.fullscreen = choice.fullscreen;
-    const std::string failure = keeper.Save(settings);
-    if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
-  };
-  // M mutes and unmutes, and the choice is kept; --mute only starts this run muted.
-  std::unique_ptr<vorlimba::sound::Output> audio;
-  bool muted = parsed.options.mute || saved.settings.muted;
-  setup.on_mute = [&settings, &keeper, &audio, &muted] {
-    muted = !muted;
-    if (audio) audio->SetMuted(muted);
-    settings.muted = muted;
-    const std::string failure = keeper.Save(settings);
-    if (!failure.empty()) TellPlayer(Stream::Warning, "vorlimba: " + failure + "\n");
-  };
+  vorlimba::app::KeptChoices kept(
+      parsed.options, vorlimba::app::SettingsPathFromEnvironment(),
+      [](const std::string& line) { TellPlayer(Stream::Warning, "vorlimba: " + line + "\n"); });
 
   vorlimba::win32::OpenError error;
   std::unique_ptr<vorlimba::win32::Win32Backend> window =
-      vorlimba::win32::Win32Backend::Create(setup, error);
+      vorlimba::win32::Win32Backend::Create(kept.setup(), error);
   if (!window) {
     if (error.largest_scale) {
       return Fail(2, "--scale " + std::to_string(*parsed.options.scale) +
@@ -94,22 +67,9 @@ int main(int argc, char** argv) {
   }
   // Without a sound device the game plays on, silent.
   std::string audio_failure;
-  audio = vorlimba::win32::OpenWin32Audio(audio_failure);
-  if (audio) {
-    audio->SetVolume(settings.volume);
-    audio->SetMuted(muted);
-  } else {
-    TellPlayer(Stream::Warning, "vorlimba: no sound: " + audio_failure + "\n");
-  }
-  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
-  vorlimba::cues::CueObserver heard(
-      [&audio](uint64_t, uint32_t, vorlimba::CueSet cues) {
-        if (!audio) return;
-        if (!cues.empty()) audio->Play(cues);
-        audio->Tick();
-      },
-      [&audio](bool held) {
-        if (audio && held) audio->Hold();
-      });
-  return Fail(2, vorlimba::app::RunGame(*window, launch, &heard));
+  const std::unique_ptr<vorlimba::sound::Output> audio =
+      vorlimba::win32::OpenWin32Audio(audio_failure);
+  if (!audio) TellPlayer(Stream::Warning, "vorlimba: no sound: " + audio_failure + "\n");
+  kept.SetSound(audio.get());
+  return Fail(2, vorlimba::app::RunGame(*window, launch, audio.get()));
 }

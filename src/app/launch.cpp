@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/frame_log.h"
+#include "cues/cues.h"
 #include "game/loop.h"
 #include "game/state.h"
 #include "platform/core.h"
@@ -30,7 +32,42 @@ std::string PrepareLaunch(const Options& options, std::string_view version, Laun
   return {};
 }
 
-std::string RunGame(Backend& window, Launch& launch, PassObserver* heard) {
+KeptChoices::KeptChoices(const Options& options, std::string path, Warn warn)
+    : warn_(std::move(warn)), keeper_(path) {
+  const LoadedSettings saved = LoadSettings(path);
+  for (const std::string& warning : saved.warnings)
+    warn_(warning);
+  settings_ = saved.settings;
+  setup_.scale = options.scale;
+  setup_.saved_scale = saved.settings.scale;
+  setup_.fullscreen = !options.scale && saved.settings.fullscreen;
+  setup_.on_change = [this](const WindowChoice& choice) {
+    settings_.scale = choice.scale;
+    settings_.fullscreen = choice.fullscreen;
+    Save();
+  };
+  muted_ = options.mute || saved.settings.muted;
+  setup_.on_mute = [this] {
+    muted_ = !muted_;
+    if (sound_ != nullptr) sound_->SetMuted(muted_);
+    settings_.muted = muted_;
+    Save();
+  };
+}
+
+void KeptChoices::SetSound(sound::Output* sound) {
+  sound_ = sound;
+  if (sound_ == nullptr) return;
+  sound_->SetVolume(settings_.volume);
+  sound_->SetMuted(muted_);
+}
+
+void KeptChoices::Save() {
+  const std::string failure = keeper_.Save(settings_);
+  if (!failure.empty()) warn_(failure);
+}
+
+std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
   Backend* backend = &window;
   std::unique_ptr<ReplayBackend> replay;
   if (launch.replay) {
@@ -55,7 +92,17 @@ std::string RunGame(Backend& window, Launch& launch, PassObserver* heard) {
     recorder = std::make_unique<Recorder>(*launch.record_file);
     core.set_recorder(recorder.get());
   }
-  core.set_pass_observer(heard);
+  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
+  cues::CueObserver heard(
+      [sound](uint64_t, uint32_t, CueSet cues) {
+        if (sound == nullptr) return;
+        if (!cues.empty()) sound->Play(cues);
+        sound->Tick();
+      },
+      [sound](bool held) {
+        if (sound != nullptr && held) sound->Hold();
+      });
+  core.set_pass_observer(&heard);
   InstallCore(core);
   Main();  // never returns: closing the window ends the process
 }

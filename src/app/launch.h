@@ -1,19 +1,24 @@
 // What every game program does around its window, whichever window it is: the recording to
 // show (--replay) and the one to write (--record), made before the window opens so that a bad
-// one is told at once; then the window wired, through the replay and the frame log the window
-// tests read, to a platform core and the game.
+// one is told at once; the player's choices of size, full screen and sound, kept between runs;
+// then the window wired, through the replay and the frame log the window tests read, to a
+// platform core, the game and the sound.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/options.h"
+#include "app/settings.h"
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/recorder.h"
 #include "platform/script/events.h"
+#include "platform/sound/output.h"
+#include "platform/window_size.h"
 
 namespace vorlimba::app {
 
@@ -27,9 +32,40 @@ struct Launch {
 // empty, or the one line that says what is wrong (the program then exits with 2).
 std::string PrepareLaunch(const Options& options, std::string_view version, Launch& launch);
 
-// Runs the game in `window` until the window is closed, which ends the process; `heard` (may
-// be null) hears each pass as its frame is first shown. Returns only when the game cannot
-// start, with the one line that says why (the program exits with 2).
-std::string RunGame(Backend& window, Launch& launch, PassObserver* heard = nullptr);
+// The player's choices kept in the settings file: the window opens as the player left it,
+// unless the command line says otherwise (--scale asks for a window of that size), and each
+// change of size, full screen or muting is saved as the player makes it. M mutes and unmutes,
+// and the choice is kept; --mute only starts this run muted.
+class KeptChoices {
+ public:
+  // Tells each line that needs telling (the settings file's warnings, a failed save).
+  using Warn = std::function<void(const std::string& line)>;
+
+  // Reads the settings file at `path` (SettingsPathFromEnvironment()), telling its warnings.
+  KeptChoices(const Options& options, std::string path, Warn warn);
+  KeptChoices(const KeptChoices&) = delete;
+  KeptChoices& operator=(const KeptChoices&) = delete;
+
+  // How the window opens; it tells these choices of the player's changes.
+  const WindowSetup& setup() const { return setup_; }
+  // The sound, once open (null: the game plays on silent), at the player's volume and muting.
+  void SetSound(sound::Output* sound);
+
+ private:
+  void Save();
+
+  Warn warn_;
+  Settings settings_;
+  SettingsKeeper keeper_;
+  WindowSetup setup_;
+  bool muted_ = false;
+  sound::Output* sound_ = nullptr;
+};
+
+// Runs the game in `window` until the window is closed, which ends the process; `sound` (may
+// be null) plays each pass's cues as its frame is first shown and falls silent in a pause.
+// Returns only when the game cannot start, with the one line that says why (the program exits
+// with 2).
+std::string RunGame(Backend& window, Launch& launch, sound::Output* sound = nullptr);
 
 }  // namespace vorlimba::app
