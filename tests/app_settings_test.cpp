@@ -282,8 +282,12 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
   Write(bad, "[window]\nfullscreen = maybe\nscale = 2\n");
   const fs::path binary = dir_ / "binary.ini";
   Write(binary, std::string("[window]\nscale = 2\0\n", 20));
+  // The largest file read, 64 KiB, and one byte more.
+  const fs::path largest = dir_ / "largest.ini";
+  const std::string scale_two = "[window]\nscale = 2\n";
+  Write(largest, scale_two + std::string(64 * 1024 - scale_two.size() - 1, '#') + "\n");
   const fs::path big = dir_ / "big.ini";
-  Write(big, std::string(70000, '#'));
+  Write(big, scale_two + std::string(64 * 1024 - scale_two.size(), '#') + "\n");
   const fs::path folder = dir_ / "folder.ini";
   fs::create_directory(folder);
   const fs::path fifo = dir_ / "fifo.ini";
@@ -307,6 +311,7 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
        "ignoring line 2 of '" + bad.string() + "': fullscreen must be true or false, not 'maybe'"},
       // A file that cannot be read costs it all.
       {binary, Values(std::nullopt, false), ignoring(binary) + "it is not a text file"},
+      {largest, Values(2, false), ""},
       {big, Values(std::nullopt, false),
        ignoring(big) + "it is larger than a settings file can be"},
       {folder, Values(std::nullopt, false), ignoring(folder) + "it is not a regular file"},

@@ -1,5 +1,6 @@
 // The settings file on the disk, one implementation for each kind of system: where it lives,
-// reading it, and replacing it whole. settings.cpp holds everything else of the settings.
+// reading it, and replacing it whole; what a settings file must be to be read is told once,
+// in settings_file.cpp. settings.cpp holds everything else of the settings.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,10 @@ struct FileText {
 // Reads the file at `path`: its text, or that it is missing, or why it cannot be read (not a
 // regular file, larger than kMaxSettingsFileSize, not text).
 FileText ReadSettingsFile(const std::string& path);
+
+// Each system's own part of that: the first `limit` bytes of the regular file at `path` (all
+// of it, when it is shorter), or that it is missing, or why it cannot be opened or read.
+FileText ReadFileStart(const std::string& path, size_t limit);
 
 // Replaces the file at `path` whole with `update` of what it holds now (an empty text when it
 // is missing or cannot be read): a new file in the same directory, on the disk before it is

@@ -62,7 +62,7 @@ void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
 
 }  // namespace
 
-FileText ReadSettingsFile(const std::string& path) {
+FileText ReadFileStart(const std::string& path, size_t limit) {
   FileText file;
   // Not blocking: a FIFO put where the file should be must not hang the start.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -79,10 +79,8 @@ FileText ReadSettingsFile(const std::string& path) {
     file.failure = "cannot read it: " + ErrnoText(errno);
   } else if (!S_ISREG(info.st_mode)) {
     file.failure = "it is not a regular file";
-  } else if (static_cast<size_t>(info.st_size) > kMaxSettingsFileSize) {
-    file.failure = "it is larger than a settings file can be";
   } else {
-    std::vector<char> buffer(kMaxSettingsFileSize + 1);
+    std::vector<char> buffer(limit);
     size_t used = 0;
     while (used < buffer.size()) {
       const ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
@@ -94,16 +92,9 @@ FileText ReadSettingsFile(const std::string& path) {
       if (got == 0) break;
       used += static_cast<size_t>(got);
     }
-    if (file.failure.empty() && used > kMaxSettingsFileSize) {
-      file.failure = "it is larger than a settings file can be";
-    }
     file.text.assign(buffer.data(), used);
   }
   close(fd);
-  if (file.failure.empty() && file.text.find('\0') != std::string::npos) {
-    file.failure = "it is not a text file";
-  }
-  if (!file.failure.empty()) file.text.clear();
   return file;
 }
 

@@ -17,45 +17,15 @@
 
 #include "app/settings.h"
 #include "app/settings_file.h"
+#include "platform/win32/wide.h"
 
 namespace vorlimba::app {
 
+using win32::Narrow;
+using win32::SystemErrorText;
+using win32::Wide;
+
 namespace {
-
-std::wstring Wide(std::string_view text) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  }
-  return out;
-}
-
-std::string Narrow(std::wstring_view text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
-                        nullptr, nullptr);
-  }
-  return out;
-}
-
-std::string SystemErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = length > 0 && text != nullptr ? Narrow(std::wstring_view(text, length)) : "";
-  LocalFree(text);
-  while (!out.empty() &&
-         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-    out.pop_back();
-  }
-  return out.empty() ? "error " + std::to_string(code) : out;
-}
 
 std::string ErrnoText(int error) {
   return std::strerror(error);
@@ -93,7 +63,7 @@ void RemoveLeftovers(const std::wstring& dir, const std::wstring& prefix) {
 
 }  // namespace
 
-FileText ReadSettingsFile(const std::string& path) {
+FileText ReadFileStart(const std::string& path, size_t limit) {
   FileText file;
   const int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
@@ -109,10 +79,8 @@ FileText ReadSettingsFile(const std::string& path) {
     file.failure = "cannot read it: " + ErrnoText(errno);
   } else if ((info.st_mode & _S_IFMT) != _S_IFREG) {
     file.failure = "it is not a regular file";
-  } else if (static_cast<uint64_t>(info.st_size) > kMaxSettingsFileSize) {
-    file.failure = "it is larger than a settings file can be";
   } else {
-    std::vector<char> buffer(kMaxSettingsFileSize + 1);
+    std::vector<char> buffer(limit);
     size_t used = 0;
     while (used < buffer.size()) {
       const int got = _read(fd, buffer.data() + used, static_cast<unsigned>(buffer.size() - used));
@@ -123,16 +91,9 @@ FileText ReadSettingsFile(const std::string& path) {
       if (got == 0) break;
       used += static_cast<size_t>(got);
     }
-    if (file.failure.empty() && used > kMaxSettingsFileSize) {
-      file.failure = "it is larger than a settings file can be";
-    }
     file.text.assign(buffer.data(), used);
   }
   _close(fd);
-  if (file.failure.empty() && file.text.find('\0') != std::string::npos) {
-    file.failure = "it is not a text file";
-  }
-  if (!file.failure.empty()) file.text.clear();
   return file;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core.h"
 #include "platform/screenshot.h"
 #include "platform/win32/console.h"
+#include "platform/win32/wide.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -78,25 +79,7 @@ void BecomeDpiAware() {
 }
 
 std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out;
-  if (length > 0 && text != nullptr) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0,
-                                          nullptr, nullptr);
-    out.resize(static_cast<size_t>(std::max(0, bytes)));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), bytes, nullptr,
-                        nullptr);
-  }
-  LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
-    out.pop_back();
-  }
-  if (out.empty()) out = "error " + std::to_string(code);
-  return out;
+  return SystemErrorText(GetLastError());
 }
 
 // The user's Pictures folder, where Windows keeps pictures (and screenshots); empty when there
@@ -105,12 +88,7 @@ std::string PicturesFolder() {
   wchar_t* known = nullptr;
   std::string folder;
   if (SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) {
-    const std::wstring_view wide(known);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    folder.resize(static_cast<size_t>(std::max(0, bytes)));
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), folder.data(),
-                        bytes, nullptr, nullptr);
+    folder = Narrow(known);
   }
   CoTaskMemFree(known);
   return folder;
