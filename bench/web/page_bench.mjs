@@ -1,0 +1,310 @@
+// Pacing, cost and load time of the browser page, in the headless Chromium and Firefox the
+// tests use (their drivers from tests/web/node_modules).
+//
+//     node bench/web/page_bench.mjs [--site build-web/site] [--seconds 30] [--loads 5]
+//                                   [--engines chromium,firefox] [--json FILE]
+//
+// A benchmark, not a test: it measures and reports against targets, it does not pass or fail
+// (exit status 1 only when it could not measure). The page is served by web/serve.py on a free
+// port of 127.0.0.1 and opened in an 800 x 600 tab, the playfield three times enlarged. For
+// each engine:
+//
+// - load time: from the start of the navigation to the title picture on the canvas (the first
+//   frame the page puts there, by performance.now()), the median of --loads fresh tabs;
+// - processor time of the whole browser (every process of its session, from /proc/PID/stat
+//   utime + stime), per second of wall time, over --seconds each: an empty page (the floor
+//   under any page); an empty page that only listens for gamepads (the browser's own polling
+//   of them, which the game's page pays too); a bare page that puts a 180 x 180 picture on a
+//   canvas like the game's 20 times a second (the browser's own cost of showing play's
+//   frames); the game's title; stage-1 play. The game's tab has no watcher;
+// - frame pacing: the times the page puts frames on its canvas, over --seconds of stage-1
+//   play; the intervals between the frames of consecutive iterations give the median, 99th
+//   percentile and extremes (an iteration whose picture did not change puts nothing on the
+//   canvas and is left out).
+//
+// Targets: the title at most 1.2 times the empty page, play at most 1.3 times the bare canvas.
+// Return is held to start a game; the cannon stands still and does not fire, and a game with
+// no keys lasts about 110 s, so play goes on for every measurement.
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import {fileURLToPath} from 'node:url';
+
+import {engine as makeEngine} from '../../tests/web/engines.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const SOURCE = path.resolve(HERE, '..', '..');
+const CLOCK_TICKS = 100;  // USER_HZ, the unit of /proc/PID/stat's times on Linux
+const EMPTY = '<!doctype html><title>empty</title>';
+const EMPTY_WITH_GAMEPADS = '<!doctype html><title>gamepads</title>' +
+    '<script>addEventListener("gamepadconnected", function() {});</script>';
+// The browser's own floor for play: a bare page that puts a changing 180 x 180 picture on a
+// canvas like the game's (three times enlarged, drawn out of step with the page) 20 times a
+// second.
+const BARE_CANVAS = '<!doctype html><title>canvas</title><body style="margin:0;background:#000">' +
+    '<canvas id=c width=180 height=180 style="width:540px;height:540px;' +
+    'image-rendering:pixelated"></canvas><script>' +
+    'const g = c.getContext("2d", {alpha: false, desynchronized: true});' +
+    'const p = g.createImageData(180, 180); let n = 0;' +
+    '(function frame() { n++; for (let i = 0; i < p.data.length; i += 4) {' +
+    ' p.data[i] = (i + n) & 255; p.data[i + 3] = 255; }' +
+    ' g.putImageData(p, 0, 0); setTimeout(frame, 50); })();</script>';
+const PRESENTS =
+    'window.vorlimbaTest = {presents: [], presented(t, i) { this.presents.push([t, i]); }};';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, ms, probe) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what}: not within ${ms / 1000} s`);
+    await sleep(20);
+  }
+}
+
+// User and system time of every live process of the browser's session.
+function sessionCpuSeconds(session) {
+  let total = 0;
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(fields[3]) !== session) continue;
+    total += Number(fields[11]) + Number(fields[12]);
+  }
+  return total / CLOCK_TICKS;
+}
+
+async function cpuPercent(session, seconds) {
+  const before = sessionCpuSeconds(session), start = performance.now();
+  await sleep(seconds * 1000);
+  const after = sessionCpuSeconds(session), end = performance.now();
+  return 100 * (after - before) / ((end - start) / 1000);
+}
+
+const dataUrl = (html) => 'data:text/html;charset=utf-8,' + encodeURIComponent(html);
+
+function percentile(values, q) {
+  const ordered = [...values].sort((a, b) => a - b);
+  return ordered[Math.min(ordered.length - 1, Math.round(q * (ordered.length - 1)))];
+}
+
+const median = (values) => percentile(values, 0.5);
+
+function canvasPixel(tab, x, y) {
+  return tab.evaluate((px, py) => {
+    const d = document.getElementById('game').getContext('2d').getImageData(px, py, 1, 1).data;
+    return [d[0], d[1], d[2]];
+  }, x, y);
+}
+
+function canvasHash(tab) {
+  return tab.evaluate(() => {
+    const d = document.getElementById('game').getContext('2d').getImageData(0, 0, 180, 180).data;
+    let h = 0;
+    for (let i = 0; i < d.length; ++i)
+      h = (h * 31 + d[i]) | 0;
+    return h;
+  });
+}
+
+// Once the title is on the canvas, holds Return until the card shows, then waits for play
+// (the gauge's dark-red dot).
+async function startGame(tab) {
+  await waitFor('the title', 10000, () => tab.evaluate(() => {
+    const d = document.getElementById('game').getContext('2d').getImageData(0, 0, 180, 180).data;
+    return d.some((v, i) => i % 4 !== 3 && v !== 0);
+  }));
+  await sleep(500);
+  const title = await canvasHash(tab);
+  await tab.key('Enter', true);
+  await waitFor('the stage card', 5000, async () => (await canvasHash(tab)) !== title);
+  await sleep(200);
+  await tab.key('Enter', false);
+  await waitFor('play', 8000, async () => (await canvasPixel(tab, 8, 12)).join() === '192,0,0');
+}
+
+async function serve(site) {
+  const server = spawn(
+      'python3', [path.join(SOURCE, 'web', 'serve.py'), site, '--port', '0'],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+  const line = await new Promise((resolve, reject) => {
+    readline.createInterface({input: server.stdout}).once('line', resolve);
+    server.on('exit', (code) => reject(new Error(`serve.py ended (${code})`)));
+  });
+  const match = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(line);
+  if (!match) throw new Error(`serve.py printed ${JSON.stringify(line)}`);
+  return {server, url: match[1]};
+}
+
+async function measure(name, url, args) {
+  const engine = makeEngine(name);
+  await engine.start();
+  const results = {browser: engine.version};
+  try {
+    const session = engine.browser.process().pid;  // the browser leads a session of its own
+    const loads = [];
+    for (let i = 0; i < args.loads; ++i) {
+      const tab = await engine.newTab();
+      await tab.beforeScripts(PRESENTS);
+      await tab.goto(url);
+      const first =
+          await waitFor('the title', 10000, () => tab.evaluate(() => vorlimbaTest.presents[0]));
+      loads.push(first[0]);
+      await tab.close();
+    }
+    results.load_to_title_ms = median(loads);
+
+    const tab = await engine.newTab();
+    for (const [key, html] of [
+             ['empty_page_cpu_percent', EMPTY],
+             ['gamepad_listener_cpu_percent', EMPTY_WITH_GAMEPADS],
+             ['bare_canvas_cpu_percent', BARE_CANVAS]]) {
+      await tab.goto(dataUrl(html));
+      await sleep(2000);
+      results[key] = await cpuPercent(session, args.seconds);
+    }
+    await tab.goto(url);
+    await sleep(3000);
+    results.title_cpu_percent = await cpuPercent(session, args.seconds);
+    await startGame(tab);
+    await sleep(1000);
+    results.play_cpu_percent = await cpuPercent(session, args.seconds);
+    await tab.close();
+
+    const paced = await engine.newTab();
+    await paced.beforeScripts(PRESENTS);
+    await paced.goto(url);
+    await startGame(paced);
+    await sleep(1000);
+    await paced.evaluate(() => {
+      vorlimbaTest.presents = [];
+    });
+    await sleep(args.seconds * 1000);
+    const presents = await paced.evaluate(() => vorlimbaTest.presents);
+    const intervals = [];
+    for (let i = 1; i < presents.length; ++i) {
+      if (presents[i][1] === presents[i - 1][1] + 1) {
+        intervals.push(presents[i][0] - presents[i - 1][0]);
+      }
+    }
+    if (intervals.length < 10) {
+      throw new Error(`only ${intervals.length} frames of play were put on the canvas`);
+    }
+    Object.assign(results, {
+      pacing_frames: intervals.length,
+      pacing_median_ms: median(intervals),
+      pacing_p1_ms: percentile(intervals, 0.01),
+      pacing_p99_ms: percentile(intervals, 0.99),
+      pacing_min_ms: Math.min(...intervals),
+      pacing_max_ms: Math.max(...intervals),
+    });
+    results.title_to_empty = results.title_cpu_percent / results.empty_page_cpu_percent;
+    results.play_to_bare_canvas = results.play_cpu_percent / results.bare_canvas_cpu_percent;
+  } finally {
+    await engine.stop();
+  }
+  return results;
+}
+
+function report(name, r, loads) {
+  const rows = [
+    [`load to the title (median of ${loads})`, `${r.load_to_title_ms.toFixed(0)} ms`, ''],
+    ['processor time, empty page', `${r.empty_page_cpu_percent.toFixed(2)} %`, ''],
+    [
+      'processor time, empty page listening for gamepads',
+      `${r.gamepad_listener_cpu_percent.toFixed(2)} %`, ''
+    ],
+    [
+      'processor time, a bare canvas, 20 frames a second',
+      `${r.bare_canvas_cpu_percent.toFixed(2)} %`, ''
+    ],
+    [
+      'processor time, title',
+      `${r.title_cpu_percent.toFixed(2)} % (${r.title_to_empty.toFixed(2)} x empty)`,
+      'at most 1.2 x the empty page'
+    ],
+    [
+      'processor time, stage-1 play',
+      `${r.play_cpu_percent.toFixed(2)} % (${r.play_to_bare_canvas.toFixed(2)} x bare)`,
+      'at most 1.3 x the bare canvas'
+    ],
+    [
+      `frame interval, median (${r.pacing_frames} frames)`, `${r.pacing_median_ms.toFixed(2)} ms`,
+      '50 +- 0.5 ms'
+    ],
+    [
+      'frame interval, 1st / 99th percentile',
+      `${r.pacing_p1_ms.toFixed(2)} / ${r.pacing_p99_ms.toFixed(2)} ms`, '50 +- 3 ms'
+    ],
+    [
+      'frame interval, minimum / maximum',
+      `${r.pacing_min_ms.toFixed(2)} / ${r.pacing_max_ms.toFixed(2)} ms`, ''
+    ],
+  ];
+  console.log(`${name}: ${r.browser}`);
+  for (const [what, value, target] of rows) {
+    console.log(`  ${what.padEnd(52)} ${value.padEnd(26)} ${target ? 'target ' + target : ''}`);
+  }
+}
+
+async function main() {
+  const args = {
+    site: path.join(SOURCE, 'build-web', 'site'),
+    seconds: 30,
+    loads: 5,
+    engines: 'chromium,firefox',
+    json: null
+  };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, '');
+    if (!(key in args) || argv[i + 1] === undefined) {
+      console.error(`page_bench: unknown option ${argv[i]} (see the top of this file)`);
+      return 2;
+    }
+    args[key] = ['seconds', 'loads'].includes(key) ? Number(argv[i + 1]) : argv[i + 1];
+  }
+  if (!fs.existsSync(path.join(args.site, 'index.html'))) {
+    console.error(`page_bench: no page in ${args.site} (scripts/web --build-only builds it)`);
+    return 1;
+  }
+  const {server, url} = await serve(args.site);
+  const all = {
+    load_average_before: os.loadavg()[0],
+    cpus: os.cpus().length,
+    machine: os.cpus()[0].model,
+    engines: {}
+  };
+  try {
+    for (const name of args.engines.split(',')) {
+      all.engines[name] = await measure(name, url, args);
+    }
+  } catch (error) {
+    console.error(`page_bench: ${error.message}`);
+    return 1;
+  } finally {
+    server.kill();
+  }
+  all.load_average_after = os.loadavg()[0];
+  console.log(
+      `${all.machine}, ${all.cpus} processors, load average ` +
+      `${all.load_average_before.toFixed(2)} before and ` +
+      `${all.load_average_after.toFixed(2)} after`);
+  console.log('processor time is of one core, summed over all the browser\'s processes');
+  for (const [name, results] of Object.entries(all.engines))
+    report(name, results, args.loads);
+  if (args.json) fs.writeFileSync(args.json, JSON.stringify(all, null, 2));
+  return 0;
+}
+
+process.exitCode = await main();
