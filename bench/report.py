@@ -1,6 +1,7 @@
-"""The benchmarks' reports: the machine they ran on, and their figures as aligned text tables
-(the same shape in every report, ready for the README)."""
+"""The benchmarks' reports: the machine they ran on, their figures as aligned text tables
+(the same shape in every report, ready for the README), and the figures kept as JSON."""
 
+import json
 import os
 import platform
 
@@ -33,3 +34,10 @@ def table(rows, indent=""):
              for row in rows]
     lines.insert(1, indent + "  ".join("-" * w for w in widths))
     return "\n".join(lines)
+
+
+def save_figures(path, figures):
+    """Writes `figures` as JSON to `path` (--json), when one is given."""
+    if path:
+        with open(path, "w") as f:
+            json.dump(figures, f, indent=2)

@@ -17,7 +17,6 @@ Needs Xvfb and xdotool, and the probe (built with -DVORLIMBA_BENCHMARKS=ON).
 """
 
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -26,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from report import machine, table, verdict  # noqa: E402
+from report import machine, save_figures, table, verdict  # noqa: E402
 from window_bench import BenchError, Game, Xvfb, game_env  # noqa: E402
 
 TARGETS = {"median_ms": 30.0, "p90_ms": 50.0, "max_ms": 55.0}
@@ -109,9 +108,7 @@ def main():
           % (results["load_before"], results["load_after"]))
     print()
     print(report(results))
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(results, f, indent=2)
+    save_figures(args.json, results)
     return 0
 
 

@@ -93,7 +93,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from Xlib import X  # noqa: E402
-from report import machine, table, verdict  # noqa: E402
+from report import machine, save_figures, table, verdict  # noqa: E402
 from xsession import (Failure as BenchError, Xvfb, base_env, connect,  # noqa: E402
                       find_window, settings_path, stop_process)
 
@@ -576,9 +576,7 @@ def main():
     print("load average before the run: %s" % results["load_before"])
     print()
     print(report(results))
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(results, f, indent=2)
+    save_figures(args.json, results)
     return 0
 
 

@@ -24,7 +24,6 @@ Needs wine, Xvfb, openbox and xdotool.
 """
 
 import argparse
-import json
 import os
 import statistics
 import subprocess
@@ -35,7 +34,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
-from report import machine, table, verdict  # noqa: E402
+from report import machine, save_figures, table, verdict  # noqa: E402
 from xsession import (Failure, ServerHold, Xvfb, base_env, check, find_window,  # noqa: E402
                       need_tools, stop_process, wait_until)
 
@@ -207,9 +206,7 @@ def main():
         print("wine_bench: %s" % error, file=sys.stderr)
         return 1
     report(r, args.seconds)
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(r, f, indent=1)
+    save_figures(args.json, r)
     return 0
 
 

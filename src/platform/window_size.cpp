@@ -41,4 +41,15 @@ ScreenRect CentredPlace(const ScreenRect& area, int size, const FrameInsets& fra
   return ResizedAroundCentre(inside, size, area, frame);
 }
 
+std::optional<WindowChoice> AfterWindowKey(WindowKey key, const WindowChoice& now,
+                                           const std::function<int()>& largest) {
+  if (key == WindowKey::ToggleFullScreen) return WindowChoice{now.scale, !now.fullscreen};
+  // Full screen already shows the largest factor; the window's own waits for its return.
+  if (now.fullscreen) return std::nullopt;
+  const int step = key == WindowKey::Grow ? 1 : -1;
+  const int factor = std::clamp(now.scale + step, 1, std::max(now.scale, largest()));
+  if (factor == now.scale) return std::nullopt;
+  return WindowChoice{factor, false};
+}
+
 }  // namespace vorlimba

@@ -55,6 +55,13 @@ struct WindowChoice {
   bool fullscreen = false;
 };
 
+// Where a window key takes the window from `now`, or none when it changes nothing. Grow and
+// Shrink step the factor by one, between 1 and `largest()`, the largest that fits (asked only
+// then): a window already larger than fits may shrink, never grow; in full screen, which
+// already shows the largest, they do nothing. ToggleFullScreen switches full screen.
+std::optional<WindowChoice> AfterWindowKey(WindowKey key, const WindowChoice& now,
+                                           const std::function<int()>& largest);
+
 // How a window opens, and whom it tells of the player's changes.
 struct WindowSetup {
   std::optional<int> scale;        // asked for on the command line: it must fit the screen

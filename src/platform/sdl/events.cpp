@@ -185,20 +185,14 @@ void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
 }
 
 void SdlBackend::OnWindowKey(WindowKey key) {
-  switch (key) {
-    case WindowKey::Grow:
-    case WindowKey::Shrink: {
-      // Full screen already shows the largest factor; the window's own waits for its return.
-      if (IsFullScreen()) return;
-      const int step = key == WindowKey::Grow ? 1 : -1;
-      const int factor = std::clamp(factor_ + step, 1, std::max(factor_, LargestFactor()));
-      if (factor == factor_) return;
-      Resize(factor);
-      break;
-    }
-    case WindowKey::ToggleFullScreen:
-      SetFullScreen(!IsFullScreen());
-      break;
+  const WindowChoice now{factor_, IsFullScreen()};
+  const std::optional<WindowChoice> next =
+      AfterWindowKey(key, now, [this] { return LargestFactor(); });
+  if (!next) return;
+  if (next->fullscreen != now.fullscreen) {
+    SetFullScreen(next->fullscreen);
+  } else {
+    Resize(next->scale);
   }
   if (on_change_) on_change_(WindowChoice{factor_, IsFullScreen()});
 }
