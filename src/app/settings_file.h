@@ -28,6 +28,12 @@ FileText ReadSettingsFile(const std::string& path);
 // of it, when it is shorter), or that it is missing, or why it cannot be opened or read.
 FileText ReadFileStart(const std::string& path, size_t limit);
 
+// The reading loop of ReadFileStart: `read_some` is the system's read (the bytes it put at
+// `to`, at most `room`; 0 at the end; negative on failure, with errno set). Leaves the first
+// `limit` bytes in file.text, or why they cannot be read in file.failure.
+void ReadUpTo(size_t limit, const std::function<long(char* to, size_t room)>& read_some,
+              FileText& file);
+
 // Replaces the file at `path` whole with `update` of what it holds now (an empty text when it
 // is missing or cannot be read): a new file in the same directory, on the disk before it is
 // renamed over the old one, so a reader never sees half of it. Makes the directories it

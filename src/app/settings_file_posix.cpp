@@ -80,19 +80,16 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   } else if (!S_ISREG(info.st_mode)) {
     file.failure = "it is not a regular file";
   } else {
-    std::vector<char> buffer(limit);
-    size_t used = 0;
-    while (used < buffer.size()) {
-      const ssize_t got = read(fd, buffer.data() + used, buffer.size() - used);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        file.failure = "cannot read it: " + ErrnoText(errno);
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<size_t>(got);
-    }
-    file.text.assign(buffer.data(), used);
+    ReadUpTo(
+        limit,
+        [fd](char* to, size_t room) -> long {
+          ssize_t got = 0;
+          do {
+            got = read(fd, to, room);
+          } while (got < 0 && errno == EINTR);
+          return got;
+        },
+        file);
   }
   close(fd);
   return file;

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "app/settings.h"
 #include "app/settings_file.h"
@@ -80,18 +79,10 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   } else if ((info.st_mode & _S_IFMT) != _S_IFREG) {
     file.failure = "it is not a regular file";
   } else {
-    std::vector<char> buffer(limit);
-    size_t used = 0;
-    while (used < buffer.size()) {
-      const int got = _read(fd, buffer.data() + used, static_cast<unsigned>(buffer.size() - used));
-      if (got < 0) {
-        file.failure = "cannot read it: " + ErrnoText(errno);
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<size_t>(got);
-    }
-    file.text.assign(buffer.data(), used);
+    ReadUpTo(
+        limit,
+        [fd](char* to, size_t room) -> long { return _read(fd, to, static_cast<unsigned>(room)); },
+        file);
   }
   _close(fd);
   return file;
