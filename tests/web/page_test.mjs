@@ -1234,10 +1234,12 @@ async function checkButtons(ctx) {
     if (!entered) {
       notes.push(`${ctx.engine.name} went to no full screen here`);
     } else {
-      check(
-          await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
-              'Leave full screen',
-          'the full-screen button does not say how to leave');
+      // The button hears of the change in an event of its own, a moment later.
+      await waitFor(
+          'the full-screen button saying how to leave', 5000,
+          async () =>
+              await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
+              'Leave full screen');
       const fitted = await waitFor('the playfield refitted', 5000, async () => {
         const [w, h, ratio] =
             await game.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
