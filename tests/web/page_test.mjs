@@ -1007,12 +1007,18 @@ async function canvasOf(tab) {
   return new Picture(Buffer.from(encoded, 'base64'), 'the page\'s canvas');
 }
 
-// The page in `tab` plays: the title shows, and a held Return leads to the energy gauge.
-async function plays(tab, what) {
-  const title = await waitFor(`${what}: the title`, LOAD_WITHIN_MS, async () => {
+// The page in `tab` has loaded the game: its title shows. A page whose server goes away, or
+// that is left for another, before then rightly reports its unfinished loads as errors.
+async function loaded(tab, what) {
+  return waitFor(`${what}: the title`, LOAD_WITHIN_MS, async () => {
     const p = await canvasOf(tab);
     return p.rgb.some((v) => v !== 0) && p;
   });
+}
+
+// The page in `tab` plays: the title shows, and a held Return leads to the energy gauge.
+async function plays(tab, what) {
+  const title = await loaded(tab, what);
   await tab.key('Enter', true);
   await waitFor(
       `${what}: the card`, CARD_WITHIN_MS, async () => !(await canvasOf(tab)).equals(title));
@@ -1105,6 +1111,7 @@ async function checkOffline(ctx) {
     check(
         kept.length === 1 && kept[0].startsWith(`vorlimba ${site.url} `),
         `the caches after the first visit: ${kept}`);
+    await loaded(tab, 'the first visit');
 
     await site.stop();
     await tab.goto(site.url);
@@ -1142,10 +1149,12 @@ async function checkOffline(ctx) {
       const names = await tab.evaluate(() => caches.keys());
       return names.length === 1 && names[0] === `vorlimba ${site.url} ${newBuild}`;
     }, 100);
+    await loaded(tab, 'the old build, as the new one was kept');
     await tab.goto(site.url);
     check(
         await tab.evaluate(() => !!document.querySelector('meta[name="test-build"]')),
         'the load after the new build still shows the old page');
+    await loaded(tab, 'the new build');
     await site.stop();
     await tab.goto(site.url);
     check(
