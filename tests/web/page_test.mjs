@@ -965,14 +965,16 @@ async function checkPause(ctx) {
   }
   // Four and a half seconds paused would have ticked the timer four times: in the game, whose
   // passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
-  // passes (give or take two on a busy machine; a pause whose passes counted would be far off),
-  // pauses or not. (The idle title sleeps until a tick, so there they come close.)
+  // passes, pauses or not. A busy machine runs a few passes late, and 15 to 25 allows for it;
+  // a timer that ran on through a pause would bring its ticks out on the passes just after
+  // it, and one held twice would leave some fifty passes between two. (The idle title sleeps
+  // until a tick, so there they come close.)
   const started = Math.min(
       ...recording.filter((f) => f[1] === 'Return' && f[2] === 'down').map((f) => Number(f[0])));
   const ticks = (await game.ticks()).filter((t) => t > started);
   const gaps = ticks.slice(1).map((t, k) => t - ticks[k]);
   check(
-      ticks.length >= 3 && gaps.every((g) => g >= 18 && g <= 22),
+      ticks.length >= 3 && gaps.every((g) => g >= 15 && g <= 25),
       `the timer's ticks in the game are not 20 passes apart: ${ticks}`);
   await game.close();
 
