@@ -529,19 +529,17 @@ bool Win32Backend::ShowFrame(const Core& core) {
 }
 
 void Win32Backend::PresentEarly(const Core& core) {
-  changed_early_ = ShowFrame(core);
+  still_.ShownEarly(ShowFrame(core));
 }
 
 void Win32Backend::Present(const Core& core) {
-  const bool changed = ShowFrame(core) || changed_early_;
-  changed_early_ = false;
-  still_pumps_ = changed ? 0 : still_pumps_ + 1;
+  still_.Presented(ShowFrame(core));
 }
 
 void Win32Backend::ShowOverlay(const Core& core) {
   // Drawn over the frame on screen: the whole window again, which takes the last overlay away.
   overlay_ = core.overlay();
-  still_pumps_ = 0;
+  still_.Changed();
   Redraw();
 }
 
@@ -670,9 +668,8 @@ void Win32Backend::PaceWait(const Core& core, uint32_t ms) {
   // until a message comes: the window sleeps until then, or until the timer's tick or the end
   // of a note is due. A key still reaches the game within a frame.
   const uint32_t start = Clock();
-  uint32_t until_due = core.timer().due() - start;
-  if (!core.overlay().note.empty()) until_due = std::min(until_due, core.note_until() - start);
-  const bool repeats = still_pumps_ >= 2 && !delivered_ && !PadsConnected();
+  const uint32_t until_due = core.UntilDue(start);
+  const bool repeats = still_.repeating() && !delivered_ && !PadsConnected();
   if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
     Sleep(ms);
     return;

@@ -130,8 +130,7 @@ class Win32Backend : public Backend {
   int pixels_w_ = 0;
   int pixels_h_ = 0;
   bool pixels_current_ = false;  // the pixels hold the window's whole picture
-  bool changed_early_ = false;   // the early present showed a new frame
-  int still_pumps_ = 0;          // pumps in a row that showed nothing new
+  StillPicture still_;
 
   int factor_ = 1;  // the window's factor, also while full screen
   bool fullscreen_ = false;
