@@ -1,8 +1,5 @@
 // The settings file on Windows: %APPDATA%\Vorlimba\settings.ini (the roaming application data
 // folder), read whole and replaced through a new file that MoveFileEx renames over the old one.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // After windows.h, which they need.
 #include <fcntl.h>

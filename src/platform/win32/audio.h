@@ -2,12 +2,6 @@
 // 48 kHz mono, a buffer at a time, refilled by a thread of its own.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After windows.h, which it needs.
 #include <mmsystem.h>

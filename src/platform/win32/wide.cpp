@@ -1,8 +1,5 @@
 #include "platform/win32/wide.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace vorlimba::win32 {
