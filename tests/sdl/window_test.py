@@ -5,6 +5,7 @@
     window_test.py no-display VORLIMBA              checks the error line, naming the display, when none opens
     window_test.py explicit-driver VORLIMBA         an invisible driver asked for by name still runs
     window_test.py command-line VORLIMBA            --help, --version and bad options
+    window_test.py gone-window GONE_WINDOW_TEST     runs gone_window_test.cpp on a display
 
 Uses Xvfb, xdotool, xwininfo, xprop and ImageMagick's import/convert; closes the window the way
 a window manager's close button does, with a WM_DELETE_WINDOW message sent through libX11.
@@ -271,10 +272,29 @@ def explicit_driver(game):
                 proc.wait()
 
 
+def gone_window(test_program):
+    # The X error that a wake-up for a window already gone brings back: the program's own
+    # test, given a display of its own (it skips itself without one).
+    with tempfile.TemporaryDirectory(prefix="vorlimba-gone-") as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-gone-window.log"))
+        try:
+            env = base_env(private)
+            env["DISPLAY"] = xvfb.display
+            result = subprocess.run([test_program], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=WAIT_S)
+        finally:
+            xvfb.stop()
+    output = result.stdout + result.stderr
+    check(result.returncode == 0 and "[  PASSED  ] 1 test" in output and
+          "SKIPPED" not in output, "status %d:\n%s" % (result.returncode, output))
+    print("an X error about a gone window after the window closed: the status stays 0")
+
+
 def main(argv):
     return run_modes(__doc__, {"real-window": (real_window, 2), "no-display": (no_display, 1),
                                "command-line": (command_line, 1),
-                               "explicit-driver": (explicit_driver, 1)}, argv)
+                               "explicit-driver": (explicit_driver, 1),
+                               "gone-window": (gone_window, 1)}, argv)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <string_view>
-
 namespace vorlimba {
 
 namespace {
@@ -61,8 +59,6 @@ bool WindowManagerSupports(Display* display, Atom atom) {
 }  // namespace
 
 void IgnoreErrorsOfGoneWindows() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string_view(driver) != "x11") return;
   XErrorHandler previous = XSetErrorHandler(OnXError);
   if (previous != OnXError) previous_handler = previous;
 }

@@ -16,7 +16,9 @@ namespace vorlimba {
 // still have a wake-up message for it on its way from another thread (SDL 2.26 sends one to a
 // window it is destroying), and Xlib's own handler of the error that comes back ends the
 // process with status 1 instead of the 0 a close promises. Any other X error is handled as
-// before. Installed once SDL's video has started.
+// before. Installed before SDL's video starts: SDL puts back the handler it found there when
+// its video stops, before it closes the connection on which that error may yet come back.
+// Harmless where no X display is used.
 void IgnoreErrorsOfGoneWindows();
 
 // Asks the window manager to say the frame it will draw around `window`. False when the

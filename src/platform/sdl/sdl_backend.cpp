@@ -108,6 +108,7 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   }
   const NamedDisplays tried = DisplaysTried(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY"),
                                             SDL_getenv("WAYLAND_DISPLAY"));
+  IgnoreErrorsOfGoneWindows();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     failure.unopened = tried;
@@ -121,7 +122,6 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     Close();
     return false;
   }
-  IgnoreErrorsOfGoneWindows();
   SDL_StopTextInput();
   // Gamepads are a bonus: a system where they cannot be read still plays with the keyboard.
   // Like keys, their presses count only while the window has the focus (SDL drops them when
