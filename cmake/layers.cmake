@@ -4,13 +4,17 @@
 # into src/, so an include of a header from a layer above does not build.
 #
 #   programs (vorlimba, vorlimba-sim, the page) may include everything
-#   backends (sdl, virtual, web, win32,     their own folder, the platform core, the pictures
-#             replay)                       (and the virtual backend and the replay the key
-#                                           script)
-#   key script (platform/script)            its own folder, the platform core, the pictures
-#   game                                    game/, and platform/platform.h alone
-#   platform core                           platform/*.h, platform/sound/, the pictures
-#   pictures                                pictures/, and platform/platform.h for its types
+#   backends (sdl, virtual, web, win32,     their own folder, the window layer, the platform
+#             replay)                       core, the system's helpers, the pictures (and the
+#                                           virtual backend and the replay the key script)
+#   key script (platform/script)            its own folder, the platform core, the helpers
+#   window layer (platform/window)          its own folder, the platform core, the helpers,
+#                                           the pictures
+#   game                                    game/, platform/platform.h and the pictures' types
+#   platform core                           platform/*.h, platform/sound/, the helpers, the
+#                                           pictures
+#   the system's helpers (platform/os)      their own folder
+#   pictures                                pictures/
 
 # vorlimba_layer_view(<name> <path>...): makes the view <name>, holding each <path> (a file or a
 # folder, relative to src/) at the same place. Its directory is in VORLIMBA_VIEW_<name>.
@@ -27,9 +31,11 @@ endfunction()
 
 file(GLOB platform_headers RELATIVE "${PROJECT_SOURCE_DIR}/src"
      CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/platform/*.h")
-vorlimba_layer_view(pictures pictures platform/platform.h)
+vorlimba_layer_view(pictures pictures)
+vorlimba_layer_view(os platform/os)
 vorlimba_layer_view(platform ${platform_headers} platform/sound)
-vorlimba_layer_view(game game platform/platform.h)
+vorlimba_layer_view(window platform/window)
+vorlimba_layer_view(game game platform/platform.h pictures/picture.h)
 vorlimba_layer_view(virtual platform/virtual)
 vorlimba_layer_view(sdl platform/sdl)
 vorlimba_layer_view(script platform/script)

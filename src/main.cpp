@@ -8,10 +8,10 @@
 
 #include "app/launch.h"
 #include "app/options.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/text.h"
 
 #ifndef VORLIMBA_VERSION
 #error "the build defines VORLIMBA_VERSION"

@@ -18,7 +18,7 @@
 #include "platform/recorder.h"
 #include "platform/script/events.h"
 #include "platform/sound/output.h"
-#include "platform/window_size.h"
+#include "platform/window/window_size.h"
 
 namespace vorlimba::app {
 

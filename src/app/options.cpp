@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/script/command_line.h"
-#include "platform/text.h"
+#include "platform/os/command_line.h"
+#include "platform/os/text.h"
 
 namespace vorlimba::app {
 

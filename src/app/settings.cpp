@@ -7,8 +7,8 @@
 
 #include "app/options.h"
 #include "app/settings_file.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 
 namespace vorlimba::app {
 

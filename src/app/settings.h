@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace vorlimba::app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace vorlimba::app {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pictures/image.h"
-#include "platform/platform.h"
+#include "pictures/picture.h"
 
 namespace vorlimba {
 

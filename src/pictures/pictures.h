@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "pictures/image.h"
-#include "platform/platform.h"
+#include "pictures/picture.h"
 
 namespace vorlimba {
 

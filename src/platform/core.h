@@ -6,8 +6,8 @@
 
 #include "pictures/image.h"
 #include "platform/backend.h"
+#include "platform/cards.h"
 #include "platform/keys.h"
-#include "platform/overlay.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
 #include "platform/recorder.h"

@@ -9,13 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vorlimba {
+#include "pictures/picture.h"
 
-// The two off-screen pictures that sprites are copied from.
-enum class Picture : uint8_t {
-  PicAllChar,  // the sprite atlas, 164 x 63
-  PicTitle,    // the title and ending pictures side by side, 360 x 180
-};
+namespace vorlimba {
 
 // The game's four keys, numbered as its key records number them (the Windows virtual-key
 // codes of those keys).
@@ -31,13 +27,6 @@ enum class GaugeLine : uint8_t {
   moto,  // the dark-red dot at the gauge's left end
   sen,   // the light-red bar whose length is the energy left
 };
-
-// An RGB colour, 8 bits a channel, packed as 0xRRGGBB.
-using Rgb = uint32_t;
-constexpr Rgb MakeRgb(uint8_t r, uint8_t g, uint8_t b) {
-  return (Rgb{r} << 16) | (Rgb{g} << 8) | Rgb{b};
-}
-constexpr Rgb kWhite = MakeRgb(255, 255, 255);
 
 // --- The window ------------------------------------------------------------------------------
 // Shows frmMain: loads it (its gauge lines hidden, its timer started) and makes it visible.

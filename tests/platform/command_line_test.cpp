@@ -1,6 +1,6 @@
 // A command line's table of options: finding an option by its spellings, and the --help text
 // made from it.
-#include "platform/script/command_line.h"
+#include "platform/os/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What the window draws over the game's picture: the pause and help cards, and the note.
-#include "platform/overlay.h"
+#include "platform/window/overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "pictures/font.h"
 #include "pictures/utf8.h"
 #include "platform/playfield.h"
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 namespace vorlimba {
 namespace {

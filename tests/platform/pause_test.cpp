@@ -9,8 +9,8 @@
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/keys.h"
-#include "platform/overlay.h"
 #include "platform/recorder.h"
+#include "platform/window/overlay.h"
 #include "queued_window.h"
 
 namespace vorlimba::testing {

@@ -1,6 +1,6 @@
 // The scaling of frames into a window's pixels: where the playfield goes, each pixel an N x N
 // square, and only the rows that differ from those the window shows.
-#include "platform/scaler.h"
+#include "platform/window/scaler.h"
 
 #include <gtest/gtest.h>
 

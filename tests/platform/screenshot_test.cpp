@@ -1,5 +1,5 @@
 // Where screenshots go, what they are called, and how they are written.
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/os/pictures_folder.h"
 
 namespace vorlimba {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/window_size.h"
+#include "platform/window/window_size.h"
 
 namespace vorlimba {
 namespace {

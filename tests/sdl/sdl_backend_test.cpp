@@ -16,8 +16,8 @@
 
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/gamepads.h"
+#include "platform/sdl/size_keys.h"
 #include "platform/sdl/trouble.h"
-#include "platform/sdl/window_size.h"
 
 namespace vorlimba {
 namespace {

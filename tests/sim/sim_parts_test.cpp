@@ -15,8 +15,8 @@
 
 #include "game/state.h"
 #include "platform/core.h"
+#include "platform/os/text.h"
 #include "platform/script/script.h"
-#include "platform/text.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/options.h"
 #include "sim/sound_track.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/script/command_line.h"
-#include "platform/text.h"
+#include "platform/os/command_line.h"
+#include "platform/os/text.h"
 
 namespace vorlimba::sim {
 

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/text.h"
 #include "platform/sound/mixer.h"
-#include "platform/text.h"
 
 namespace vorlimba::sim {
 

@@ -7,7 +7,7 @@
 
 #include "pictures/utf8.h"
 #include "platform/keys.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 
 namespace vorlimba {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/sdl/window_size.h"
+#include "platform/sdl/size_keys.h"
 
 struct SDL_Window;
 

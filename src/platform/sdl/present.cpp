@@ -1,8 +1,8 @@
 #include <SDL.h>
 
 #include "platform/core.h"
-#include "platform/scaler.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/window/scaler.h"
 
 namespace vorlimba {
 

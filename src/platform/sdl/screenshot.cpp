@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "platform/window/screenshot.h"
 
 #include <SDL.h>
 
@@ -9,6 +9,7 @@
 
 #include "pictures/png.h"
 #include "platform/core.h"
+#include "platform/os/pictures_folder.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace vorlimba {

@@ -22,13 +22,13 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
-#include "platform/overlay.h"
 #include "platform/platform.h"
 #include "platform/playfield.h"
-#include "platform/scaler.h"
 #include "platform/sdl/gamepads.h"
+#include "platform/sdl/size_keys.h"
 #include "platform/sdl/trouble.h"
-#include "platform/sdl/window_size.h"
+#include "platform/window/overlay.h"
+#include "platform/window/scaler.h"
 
 struct SDL_Window;
 struct SDL_Surface;

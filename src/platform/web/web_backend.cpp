@@ -10,8 +10,8 @@
 
 #include "pictures/image.h"
 #include "platform/core.h"
-#include "platform/overlay.h"
 #include "platform/playfield.h"
+#include "platform/window/overlay.h"
 
 // The page's side, in library.js.
 extern "C" {

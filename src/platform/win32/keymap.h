@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/keys.h"
-#include "platform/window_size.h"
+#include "platform/window/window_size.h"
 
 namespace vorlimba::win32 {
 

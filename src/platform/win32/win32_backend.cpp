@@ -12,9 +12,9 @@
 
 #include "pictures/png.h"
 #include "platform/core.h"
-#include "platform/screenshot.h"
 #include "platform/win32/console.h"
 #include "platform/win32/wide.h"
+#include "platform/window/screenshot.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

@@ -18,12 +18,12 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
-#include "platform/overlay.h"
 #include "platform/playfield.h"
-#include "platform/scaler.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/xinput_pads.h"
-#include "platform/window_size.h"
+#include "platform/window/overlay.h"
+#include "platform/window/scaler.h"
+#include "platform/window/window_size.h"
 
 namespace vorlimba::win32 {
 

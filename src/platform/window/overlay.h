@@ -8,22 +8,9 @@
 #include <string_view>
 
 #include "pictures/image.h"
+#include "platform/cards.h"
 
 namespace vorlimba {
-
-enum class Card : uint8_t {
-  None,
-  Paused,  // the frame darkened, "PAUSED", and how to go on
-  Help,    // the frame darkened, and every key and button with what it does
-};
-
-struct Overlay {
-  Card card = Card::None;
-  std::string note;  // a line of small text at the bottom of the frame; empty: none
-
-  bool empty() const { return card == Card::None && note.empty(); }
-  bool operator==(const Overlay&) const = default;
-};
 
 // The lines of the help card: a key or button, and what it does.
 struct HelpLine {

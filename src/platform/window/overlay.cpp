@@ -1,4 +1,4 @@
-#include "platform/overlay.h"
+#include "platform/window/overlay.h"
 
 #include <algorithm>
 #include <cmath>

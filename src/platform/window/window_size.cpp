@@ -1,4 +1,4 @@
-#include "platform/window_size.h"
+#include "platform/window/window_size.h"
 
 #include <algorithm>
 

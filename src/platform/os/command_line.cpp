@@ -1,4 +1,4 @@
-#include "platform/script/command_line.h"
+#include "platform/os/command_line.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/scaler.h"
+#include "platform/window/scaler.h"
 
 #include <algorithm>
 #include <cstring>

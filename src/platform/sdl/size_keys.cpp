@@ -1,4 +1,4 @@
-#include "platform/sdl/window_size.h"
+#include "platform/sdl/size_keys.h"
 
 namespace vorlimba {
 

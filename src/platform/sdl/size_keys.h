@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/window_size.h"
+#include "platform/window/window_size.h"
 
 namespace vorlimba {
 
