@@ -1,7 +1,8 @@
-"""The X session helpers shared by the window tests and the window benchmark: a private X
+"""The X session helpers shared by the window tests and the window benchmarks: a private X
 server (Xvfb) on a free display, an environment with no other display in it and settings of
-its own, bounded waits, the game's window found, the close request a window manager's close
-button sends, and a connection of our own (python3-xlib) for keys, pixels and the cursor.
+its own, a window manager (openbox), bounded waits, the game's window found, the close request
+a window manager's close button sends, and a connection of our own (python3-xlib) for keys,
+pixels and the cursor. The game's run in its window is game_window.py's.
 """
 
 import os
@@ -155,6 +156,32 @@ def on_private_server(name, case, width=SCREEN_W, height=SCREEN_H, grab=False):
             finally:
                 xvfb.stop()
     return run
+
+
+def start_openbox(xvfb, private, seconds=60):
+    """openbox managing the screen of `xvfb` (full screen needs a window manager to grant
+    it), in base_env(private), its output in PRIVATE/openbox.log: (its process, that log), once
+    it has announced itself on the root window. The caller stops it with stop_process and
+    closes the log."""
+    env = base_env(private)
+    env["DISPLAY"] = xvfb.display
+    log = open(os.path.join(private, "openbox.log"), "wb")
+    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def managing():
+        if proc.poll() is not None:
+            raise Failure("openbox ended with status %d; see %s" % (proc.returncode, log.name))
+        return "window id #" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+            text=True, timeout=20).stdout
+    try:
+        wait_until("openbox to manage the screen", seconds, managing)
+    except Failure:
+        stop_process(proc)
+        log.close()
+        raise
+    return proc, log
 
 
 def stop_process(proc):

@@ -23,22 +23,26 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from game_pictures import gauge_shown  # noqa: E402
+from game_window import GameWindow  # noqa: E402
 from report import machine, save_figures, table, verdict  # noqa: E402
-from window_bench import BenchError, Game, Xvfb, game_env  # noqa: E402
+from xsession import Failure as BenchError, Xvfb  # noqa: E402
 
 TARGETS = {"median_ms": 30.0, "p90_ms": 50.0, "max_ms": 55.0}
 
 
 def measure(args, xvfb, private):
-    game = Game([args.game], game_env(xvfb.display, private), os.path.join(private, "game.log"))
+    # The game measured as it is: no frame log.
+    game = GameWindow(xvfb, args.game, private, "game", frame_log=False, settle=False,
+                      keep_pictures=False)
     try:
-        game.find_window()
-        game.wait_for("title picture", 10, lambda p: any(p))
+        game.wait_for("title picture", 10, lambda p: any(p.raw))
         game.start_play()
         time.sleep(0.5)
-        command = [args.probe, "--display", xvfb.display, "--window", game.window,
+        command = [args.probe, "--display", xvfb.display, "--window", str(game.window),
                    "--samples", str(args.samples), "--raw", os.path.join(private, "samples")]
         if args.seed is not None:
             command += ["--seed", str(args.seed)]
@@ -47,7 +51,7 @@ def measure(args, xvfb, private):
                                timeout=60 + args.samples)
         if probe.returncode != 0:
             raise BenchError("the probe failed: %s" % probe.stderr.strip())
-        if not game.in_play(game.screenshot()):
+        if not gauge_shown(game.screenshot()):
             raise BenchError("stage play ended while the keys were timed")
         result = {}
         for line in probe.stdout.split("\n"):

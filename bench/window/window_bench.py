@@ -46,7 +46,8 @@ the title, 20 in play) runs alongside each processor-time measurement: on a virt
 wake-up alone costs tens of microseconds, so its share is the floor under the game's on this
 machine at that moment, and says how quiet the machine was.
 
-Needs Xvfb, openbox, xdotool, ImageMagick's import, and perf (linux-perf) or strace.
+Needs Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick's import, and perf (linux-perf) or
+strace. The game runs in its window as the window tests run it (tests/game_window.py).
 """
 
 import argparse
@@ -93,9 +94,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from Xlib import X  # noqa: E402
+from game_pictures import gauge_shown, playfield  # noqa: E402
+from game_window import GameWindow  # noqa: E402
 from report import machine, save_figures, table, verdict  # noqa: E402
-from xsession import (Failure as BenchError, Xvfb, base_env, connect,  # noqa: E402
-                      find_window, settings_path, stop_process)
+from xsession import (Failure as BenchError, Xvfb, connect, settings_path,  # noqa: E402
+                      start_openbox, stop_process)
 
 # --- The X server and the game ---------------------------------------------------------------
 
@@ -123,99 +126,24 @@ class MapWatcher:
         self.dpy.close()
 
 
-class Game:
-    def __init__(self, command, env, log_path):
-        self.env = env
-        self.log = open(log_path, "wb")
-        self.started = time.monotonic()
-        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        self.window = None
-        self.pid = None
-        self.width = self.height = SIZE
-
-    def tool(self, *args):
-        result = subprocess.run(args, env=self.env, capture_output=True, timeout=15)
-        if result.returncode != 0:
-            raise BenchError("%s failed: %s" % (" ".join(args), result.stderr.decode()))
-        return result.stdout
-
-    def find_window(self):
-        def alive():
-            if self.proc.poll() is not None:
-                raise BenchError("the game ended with status %d" % self.proc.returncode)
-        self.window = str(find_window(self.env, "the game", alive))
-        self.pid = int(self.tool("xdotool", "getwindowpid", self.window))
-        self.tool("xdotool", "windowfocus", "--sync", self.window)
-
-    def wait_for_size(self, width, height, seconds=10):
-        """Waits for the client area to be width x height (full screen comes a moment after
-        the window is mapped)."""
-        deadline = time.monotonic() + seconds
-        while True:
-            out = self.tool("xdotool", "getwindowgeometry", self.window).decode()
-            if "Geometry: %dx%d" % (width, height) in out:
-                self.width, self.height = width, height
-                return
-            if time.monotonic() > deadline:
-                raise BenchError("the window is not %dx%d:\n%s" % (width, height, out))
-            time.sleep(0.02)
-
-    def screenshot(self):
-        raw = self.tool("import", "-window", self.window, "-depth", "8", "rgb:-")
-        if len(raw) != self.width * self.height * 3:
-            raise BenchError("the window is not %dx%d" % (self.width, self.height))
-        return raw
-
-    def in_play(self, picture):
-        """The gauge's dot, where the playfield is shown: scaled by the largest factor that
-        fits the window and centred."""
-        factor = min(self.width, self.height) // SIZE
-        left = (self.width - SIZE * factor) // 2
-        top = (self.height - SIZE * factor) // 2
-        (x, y), colour = GAUGE_DOT
-        i = ((top + y * factor) * self.width + left + x * factor) * 3
-        return tuple(picture[i:i + 3]) == colour
-
-    def wait_for(self, what, seconds, test):
-        deadline = time.monotonic() + seconds
-        while True:
-            picture = self.screenshot()
-            if test(picture):
-                return time.monotonic()
-            if time.monotonic() > deadline:
-                raise BenchError("no %s within %.0f s" % (what, seconds))
-            time.sleep(0.005)
-
-    def start_play(self):
-        """Holds Return on the title screen until a stage runs (the gauge is shown)."""
-        title = self.screenshot()
-        self.tool("xdotool", "keydown", "--window", self.window, "Return")
-        try:
-            self.wait_for("start of a game", 5, lambda p: p != title)
-        finally:
-            self.tool("xdotool", "keyup", "--window", self.window, "Return")
-        self.wait_for("stage play", 5, self.in_play)
-
-    def cpu_seconds(self):
-        return run_seconds(self.pid)
-
-    def status(self, key):
-        with open("/proc/%d/status" % self.pid) as f:
-            for line in f:
-                if line.startswith(key + ":"):
-                    return line.split()[1]
-        raise BenchError("no %s in /proc/%d/status" % (key, self.pid))
-
-    def stop(self):
-        stop_process(self.proc)
-        self.log.close()
+def start_game(args, xvfb, private, options=(), extra_env=None):
+    """The game, measured as it is: no frame log, and no pictures left behind. Its window is
+    yet to be found (open())."""
+    return GameWindow(xvfb, args.game, private, "game", options, extra_env, frame_log=False,
+                      open_window=False, keep_pictures=False)
 
 
-def game_env(display, private):
-    env = base_env(private)
-    env["DISPLAY"] = display
-    return env
+def in_play(game):
+    """The gauge is shown on the window's playfield, at whatever factor it is drawn."""
+    return gauge_shown(playfield(game.screenshot()))
+
+
+def proc_status(pid, key):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return line.split()[1]
+    raise BenchError("no %s in /proc/%d/status" % (key, pid))
 
 
 def run_seconds(pid, named=None):
@@ -243,26 +171,27 @@ def run_seconds(pid, named=None):
 
 
 def cpu_share(game, seconds, reference=None, wakes=0):
-    """Per cent of one core used over `seconds` of wall time by the game and, with
-    `reference` (the wake-only program), by a loop that wakes `wakes` times a second."""
+    """Per cent of one core used over `seconds` of wall time by the game, by its sound
+    device's thread and, with `reference` (the wake-only program), by a loop that wakes
+    `wakes` times a second."""
     floor = None
     if reference:
         floor = subprocess.Popen([reference, str(wakes)], stdin=subprocess.DEVNULL)
         time.sleep(0.5)
     try:
-        c0, t0 = game.cpu_seconds(), time.monotonic()
-        s0 = run_seconds(game.pid, SOUND_THREAD)
+        c0, t0 = run_seconds(game.proc.pid), time.monotonic()
+        s0 = run_seconds(game.proc.pid, SOUND_THREAD)
         r0 = run_seconds(floor.pid) if floor else 0
         time.sleep(seconds)
-        c1, t1 = game.cpu_seconds(), time.monotonic()
-        s1 = run_seconds(game.pid, SOUND_THREAD)
+        c1, t1 = run_seconds(game.proc.pid), time.monotonic()
+        s1 = run_seconds(game.proc.pid, SOUND_THREAD)
         r1 = run_seconds(floor.pid) if floor else 0
     finally:
         if floor:
             stop_process(floor)
     share = 100.0 * (c1 - c0) / (t1 - t0)
-    game.sound_pct = 100.0 * (s1 - s0) / (t1 - t0)
-    return share, (100.0 * (r1 - r0) / (t1 - t0) if floor else None)
+    sound = 100.0 * (s1 - s0) / (t1 - t0)
+    return share, sound, (100.0 * (r1 - r0) / (t1 - t0) if floor else None)
 
 
 # --- The run ---------------------------------------------------------------------------------
@@ -306,11 +235,11 @@ def pacing(game, tracer, frames, private):
     """Traces the sleeps of the game's main thread over `frames` frames of play."""
     path = os.path.join(private, "sleeps." + tracer)
     if tracer == "perf":
-        command = ["perf", "trace", "-t", str(game.pid), "-e", "clock_nanosleep,nanosleep",
+        command = ["perf", "trace", "-t", str(game.proc.pid), "-e", "clock_nanosleep,nanosleep",
                    "-o", path]
     else:
         command = ["strace", "-ttt", "-T", "-e", "trace=clock_nanosleep,nanosleep", "-o", path,
-                   "-p", str(game.pid)]
+                   "-p", str(game.proc.pid)]
     with open(os.path.join(private, tracer + ".log"), "wb") as log:
         proc = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT)
         try:
@@ -335,26 +264,6 @@ def pacing(game, tracer, frames, private):
             "frame_max_ms": ordered[-1], "frame_min_ms": ordered[0]}
 
 
-def start_window_manager(xvfb, private):
-    """openbox, which full screen needs; the window cases run under it as well, so that every
-    case has the same desktop."""
-    env = game_env(xvfb.display, private)
-    log = open(os.path.join(private, "openbox.log"), "wb")
-    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    log.close()
-    deadline = time.monotonic() + 15
-    while True:
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                               capture_output=True, text=True, timeout=15)
-        if "window id #" in probe.stdout:
-            return proc
-        if proc.poll() is not None or time.monotonic() > deadline:
-            stop_process(proc)
-            raise BenchError("openbox did not start; see %s" % log.name)
-        time.sleep(0.05)
-
-
 def window_run(args, xvfb, private, case):
     _, options, full = CASES[case]
     if full:
@@ -363,45 +272,42 @@ def window_run(args, xvfb, private, case):
         with open(path, "w") as f:
             f.write("[window]\nscale = 1\nfullscreen = true\n")
     watcher = MapWatcher(xvfb.display)
-    env = game_env(xvfb.display, private)
-    if case == "silent":
-        env["SDL_AUDIODRIVER"] = "no-such-driver"
-    game = Game([args.game] + options, env, os.path.join(private, "game.log"))
+    extra_env = {"SDL_AUDIODRIVER": "no-such-driver"} if case == "silent" else None
+    game = start_game(args, xvfb, private, options, extra_env)
     try:
         mapped = watcher.wait_for_map(15)
         watcher.close()
-        game.find_window()
+        game.open(settle=False)
         if full:
-            game.wait_for_size(SCREEN_W, SCREEN_H)
+            game.wait_for_size(SCREEN_W, SCREEN_H, 10)
         else:
             size = SIZE * (int(options[1]) if options else 1)
-            game.wait_for_size(size, size)
-        titled = game.wait_for("title picture", 10, lambda p: any(p))
+            game.wait_for_size(size, size, 10)
+        game.wait_for("title picture", 10, lambda p: any(p.raw), interval=0.005)
+        titled = time.monotonic()
         result = {"startup_mapped_ms": 1000 * (mapped - game.started),
                   "startup_title_ms": 1000 * (titled - game.started)}
         time.sleep(1)  # past the first frames
         result["cpu_seconds"] = args.seconds
-        result["cpu_title_pct"], result["floor_title_pct"] = cpu_share(
-            game, args.seconds, args.wake_reference, 62)
-        result["sound_title_pct"] = game.sound_pct
+        result["cpu_title_pct"], result["sound_title_pct"], result["floor_title_pct"] = \
+            cpu_share(game, args.seconds, args.wake_reference, 62)
         game.start_play()
-        result["cpu_play_pct"], result["floor_play_pct"] = cpu_share(
+        result["cpu_play_pct"], _, result["floor_play_pct"] = cpu_share(
             game, args.seconds, args.wake_reference, 20)
-        if not game.in_play(game.screenshot()):
+        if not in_play(game):
             raise BenchError("stage play ended while its processor time was measured")
         # Paused, the game waits for an event and should cost nothing at all.
-        game.tool("xdotool", "key", "--window", game.window, "p")
+        game.key("key", "p")
         time.sleep(0.5)
-        result["cpu_paused_pct"], _ = cpu_share(game, args.seconds)
-        result["sound_paused_pct"] = game.sound_pct
+        result["cpu_paused_pct"], result["sound_paused_pct"], _ = cpu_share(game, args.seconds)
         paused = game.screenshot()
-        game.tool("xdotool", "key", "--window", game.window, "p")
-        game.wait_for("play after the pause", 5, lambda p: p != paused)
+        game.key("key", "p")
+        game.wait_for("play after the pause", 5, lambda p: p != paused, interval=0.005)
         result.update(pacing(game, args.tracer, args.frames, private))
-        if not game.in_play(game.screenshot()):
+        if not in_play(game):
             raise BenchError("stage play ended while its frames were timed")
-        result["vmhwm_mib"] = int(game.status("VmHWM")) / 1024
-        result["threads"] = int(game.status("Threads"))
+        result["vmhwm_mib"] = int(proc_status(game.proc.pid, "VmHWM")) / 1024
+        result["threads"] = int(proc_status(game.proc.pid, "Threads"))
         return result
     finally:
         game.stop()
@@ -534,7 +440,8 @@ def main():
         print("window_bench: unknown cases: %s (known: %s)" % (" ".join(unknown),
                                                               ", ".join(CASES)), file=sys.stderr)
         return 1
-    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "import") if shutil.which(t) is None]
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import")
+               if shutil.which(t) is None]
     if missing:
         print("window_bench: missing tools: %s" % " ".join(missing), file=sys.stderr)
         return 1
@@ -554,7 +461,8 @@ def main():
             xvfb = Xvfb(os.path.join(private, "xvfb.log"), SCREEN_W, SCREEN_H)
             wm = None
             try:
-                wm = start_window_manager(xvfb, private)
+                wm, wm_log = start_openbox(xvfb, private, 15)
+                wm_log.close()
                 for case in cases:
                     # Each run with its own settings and runtime directory.
                     run_dir = os.path.join(private, "case-" + case)

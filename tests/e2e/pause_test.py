@@ -24,18 +24,15 @@ import os
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from Xlib import X  # noqa: E402
 
+from game_pictures import (SIZE, compare_shots, gauge_shown, read_png,  # noqa: E402
+                           same_picture, scene, simulate)
+from game_window import WAIT_S, GameWindow  # noqa: E402
 from pngfile import Picture  # noqa: E402
 from xsession import (Failure, check, config_home, home_dir, need_tools,  # noqa: E402
-                      on_private_server, run_modes, stop_process, wait_until)
-from play_test import SIZE, gauge_shown, read_png, same_picture  # noqa: E402
-from recording_test import WAIT_S, Game, compare_shots, scene, simulate  # noqa: E402
-from scaling_test import start_openbox  # noqa: E402
+                      on_private_server, run_modes, start_openbox, stop_process, wait_until)
 
 WHITE = (255, 255, 255)
 
@@ -47,14 +44,9 @@ def grab_area(grabber, window, w, h):
     return raw
 
 
-def overlay_lines(game):
-    return [line.split()[1] for line in game.log.read().decode().splitlines()
-            if line.startswith("overlay ")]
-
-
 def wait_overlay(game, what, seconds=WAIT_S):
     wait_until("the overlay '%s'" % what, seconds,
-               lambda: overlay_lines(game) and overlay_lines(game)[-1] == what)
+               lambda: game.log.overlays() and game.log.overlays()[-1] == what)
 
 
 def white_pixels(picture, top, bottom):
@@ -73,15 +65,15 @@ def name_pictures(private, pictures='"$HOME/Bilder"'):
 def pause_in_play(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "game.keys")
     home = name_pictures(private)
-    g = Game(xvfb, grabber, game, private, "pause", ["--record", recording])
+    g = GameWindow(xvfb, game, private, "pause", ["--record", recording], grabber=grabber)
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)
         # P on the title does nothing: no card, and the title stays.
         g.key("key", "p")
         g.watch(0.5)
-        check(overlay_lines(g) == [], "pause: P on the title showed %s" % overlay_lines(g))
-        g.start_game()
+        check(g.log.overlays() == [], "pause: P on the title showed %s" % g.log.overlays())
+        g.start_play()
         g.key("keydown", "space")
         g.watch(1.2)
 
@@ -119,7 +111,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         wait_overlay(g, "paused")
         g.tool("xdotool", "windowfocus", "--sync", str(g.window))
         time.sleep(0.3)
-        check(overlay_lines(g)[-1] == "paused", "focus: coming back went on by itself")
+        check(g.log.overlays()[-1] == "paused", "focus: coming back went on by itself")
         g.key("key", "F1")
         wait_overlay(g, "help")
         g.key("key", "x")
@@ -128,7 +120,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         wait_overlay(g, "none")
         g.watch(0.5)
         g.key("keyup", "space")
-        status = g.close_and_wait()
+        status, _ = g.close_and_wait()
         check(status == 0, "pause: exit status %d:\n%s" % (status, g.output()))
     finally:
         g.stop()
@@ -172,7 +164,7 @@ def help_card(xvfb, grabber, private, game):
         f.write("not a folder\n")
     # Full screen needs a window manager to grant it.
     wm, _ = start_openbox(xvfb, private)
-    g = Game(xvfb, grabber, game, private, "help", ["--scale", "1"])
+    g = GameWindow(xvfb, game, private, "help", ["--scale", "1"], grabber=grabber)
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))
         g.watch(0.3)
@@ -244,11 +236,11 @@ def help_card(xvfb, grabber, private, game):
         g.tool("xdotool", "windowactivate", "--sync", str(g.window))
         at = g.log.last_shown()
         g.watch(0.5)
-        check(overlay_lines(g)[-1] == "paused" and g.log.last_shown() == at,
+        check(g.log.overlays()[-1] == "paused" and g.log.last_shown() == at,
               "help: the game went on after it was shown again")
         g.key("key", "p")
         wait_overlay(g, "none")
-        status = g.close_and_wait()
+        status, _ = g.close_and_wait()
         check(status == 0, "help: exit status %d:\n%s" % (status, g.output()))
     finally:
         g.stop()

@@ -23,30 +23,24 @@ Needs Xvfb, xdotool, xprop, ImageMagick's import and the XTEST extension (libXts
 is bounded. Screenshots of what went wrong are left as PNG files in the working directory.
 """
 
-import json
 import os
 import random
-import select
 import subprocess
 import sys
 import time
 
-# The private X server and the close button's message come from the window's own tests.
+# The X session, the game in its window and its pictures: the window tests' shared helpers.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import pngfile  # noqa: E402
+from game_pictures import (BLACK, CANNON_ROWS, SHOT_WHITE, SIZE, cannon_columns,  # noqa: E402
+                           cannon_left, gauge_shown, read_png, same_picture, shot_above,
+                           simulated_scenes)
+from game_window import WAIT_S, GameWindow  # noqa: E402
 from pngfile import Picture  # noqa: E402
-from xsession import (Failure, XClient, base_env, check, find_window,  # noqa: E402
-                      need_tools, on_private_server, run_modes, send_close_request, wait_until)
+from xsession import (Failure, XClient, check, need_tools, on_private_server,  # noqa: E402
+                      run_modes)
 
-SIZE = 180
-BLACK = (0, 0, 0)
-CANNON_GREEN = (0, 255, 0)
-CANNON_ROWS = range(170, 176)  # the cannon's row: PlayerY is 170 and its sprite 6 rows high
-SHOT_WHITE = (255, 251, 240)
 PLAYER_MAX_X = 171  # the cannon's left edge stays within 0..171
 STEP = 5  # pixels the cannon moves in a frame its key is held
-GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
-GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
 FRAME_S = 0.05
 # Bounds that tell a hang from a slow machine, not speed targets, generous for a small machine
 # busy with a build: the game ends at the next event pump (tens of milliseconds; the figure is
@@ -54,190 +48,6 @@ FRAME_S = 0.05
 # what it waits for is there.
 CLOSE_WITHIN_S = 10.0
 PLAY_WITHIN_S = 30.0
-WAIT_S = 60
-
-
-# --- Pictures ------------------------------------------------------------------------------
-
-def read_png(path):
-    """The simulator's picture at `path`, as a 180 x 180 Picture."""
-    return pngfile.read_png(path, SIZE)
-
-
-def cannon_columns(picture):
-    """The columns that hold cannon green in the cannon's rows."""
-    return sorted({x for y in CANNON_ROWS for x in range(SIZE) if picture.at(x, y) == CANNON_GREEN})
-
-
-def gauge_shown(picture):
-    """The gauge of a running stage: the dark-red dot and a bar well past it."""
-    (dx, dy), dot = GAUGE_DOT
-    bar = [x for x in range(SIZE) for y in (8, 9) if picture.at(x, y) == GAUGE_BAR]
-    return picture.at(dx, dy) == dot and bool(bar) and max(bar) >= 40
-
-
-def shot_above(picture, column):
-    """The top rows of the 1 x 4 shots standing in `column` above the cannon's row."""
-    tops = []
-    for y in range(0, CANNON_ROWS[0] - 3):
-        if (all(picture.at(column, y + k) == SHOT_WHITE for k in range(4)) and
-                (y == 0 or picture.at(column, y - 1) != SHOT_WHITE)):
-            tops.append(y)
-    return tops
-
-
-# --- The game in its window ----------------------------------------------------------------
-
-class Session:
-    """One run of the game in a window on `xvfb`, with its screenshots and key presses."""
-
-    def __init__(self, xvfb, game, private, name, args=(), extra_env=None):
-        self.env = base_env(private)
-        self.env["DISPLAY"] = xvfb.display
-        self.env.update(extra_env or {})
-        self.display = xvfb.display
-        self.xvfb = xvfb
-        self.name = name
-        self.output_path = os.path.join(private, name + ".out")
-        # The game's frame log tells when it has gone through its event pump.
-        self.frame_log = self.env.setdefault("VORLIMBA_FRAME_LOG",
-                                             os.path.join(private, name + ".frames"))
-        with open(self.output_path, "wb") as out:
-            self.proc = subprocess.Popen([game] + list(args), env=self.env,
-                                         stdin=subprocess.DEVNULL, stdout=out,
-                                         stderr=subprocess.STDOUT)
-        self.window = find_window(self.env, self.name, self.alive)
-        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
-        # The window has the server's keyboard focus; the game knows it, and takes keys,
-        # once its event pump has read the focus event: after the next frame it shows.
-        self.wait_for_frames(2)
-
-    def frames_shown(self):
-        """How many frames the game has shown so far, by its frame log."""
-        try:
-            with open(self.frame_log, errors="replace") as f:
-                return sum(1 for line in f if line.startswith("shown "))
-        except FileNotFoundError:
-            return 0
-
-    def wait_for_frames(self, count):
-        """Waits until the game has shown `count` more frames (bounded)."""
-        start = self.frames_shown()
-
-        def shown():
-            self.alive()
-            return self.frames_shown() >= start + count
-        wait_until("%s: %d frames shown" % (self.name, count), WAIT_S, shown)
-
-    def output(self):
-        with open(self.output_path, errors="replace") as f:
-            return f.read()
-
-    def alive(self):
-        if self.proc.poll() is not None:
-            with open(self.xvfb.log.name, errors="replace") as f:
-                server_log = f.read()[-1000:]
-            raise Failure("%s: the game ended with status %s; it said:\n%s\nXvfb on %s said:\n%s"
-                          % (self.name, self.proc.returncode, self.output(), self.display,
-                             server_log))
-
-    def tool(self, *args, timeout=20):
-        try:
-            result = subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not answer within %d s" % (args[0], timeout))
-        check(result.returncode == 0, "%s failed (%d): %s" % (
-            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
-        return result.stdout
-
-    def screenshot(self):
-        self.alive()
-        return Picture(self.tool("import", "-window", str(self.window), "-depth", "8", "rgb:-"),
-                       "screenshot of %s" % self.name)
-
-    def key(self, action, key):
-        self.tool("xdotool", action, "--window", str(self.window), key)
-
-    def wait_for(self, what, seconds, test):
-        """Screenshots until test(picture) is true; returns that picture. Bounded."""
-        deadline = time.monotonic() + seconds
-        while True:
-            picture = self.screenshot()
-            if test(picture):
-                return picture
-            if time.monotonic() > deadline:
-                path = "%s-%s.png" % (self.name, what.replace(" ", "-"))
-                picture.save(path)
-                raise Failure("%s: no %s within %.1f s; the last screenshot is %s"
-                              % (self.name, what, seconds, path))
-            time.sleep(0.01)
-
-    def start_game(self, title):
-        """Holds Return on the title screen until the game leaves it; returns the first
-        screenshot that is not the title. A Return that is only tapped starts nothing."""
-        self.wait_for("title screen", WAIT_S, lambda p: p.raw == title.raw)
-        for _ in range(5):
-            self.key("keydown", "Return")
-            try:
-                return self.wait_for("start", 5.0, lambda p: p.raw != title.raw)
-            except Failure:
-                continue  # held again, in case the game missed it
-            finally:
-                self.key("keyup", "Return")
-        raise Failure("%s: holding Return never left the title screen" % self.name)
-
-    def close_and_wait(self):
-        """Presses the close button; returns (exit status, seconds until the process ended)."""
-        # Watched through a process descriptor, so the moment of its end is seen at once.
-        pidfd = os.pidfd_open(self.proc.pid)
-        try:
-            sent = time.monotonic()
-            send_close_request(self.display, self.window)
-            ended, _, _ = select.select([pidfd], [], [], WAIT_S)
-            took = time.monotonic() - sent
-        finally:
-            os.close(pidfd)
-        check(ended, "%s: the game was still running %d s after the close request"
-              % (self.name, WAIT_S))
-        return self.proc.wait(timeout=WAIT_S), took
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
-
-def simulated_scenes(sim, workdir):
-    """The title and the stage-1 card as the simulator draws them: Return goes down on
-    iteration 1, so iteration 0 is a title and iteration 3 a frame of the card."""
-    script = os.path.join(workdir, "start.keys")
-    with open(script, "w") as f:
-        f.write("1 Return down\n")
-    trace = os.path.join(workdir, "start.jsonl")
-    result = subprocess.run([sim, "--script", script, "--iterations", "4", "--trace", trace,
-                             "--png", workdir, "--png-at", "0,3"],
-                            capture_output=True, text=True, timeout=60)
-    check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
-          % (result.returncode, result.stderr))
-    with open(trace) as f:
-        frames = [json.loads(line) for line in f]
-    title, card = frames[0], frames[3]
-    check(title["InGame"] == 0, "the simulator's iteration 0 is not a title iteration")
-    check(card["InGame"] != 0 and card["Stage"] == 1 and card["StageRunning"] == 0,
-          "the simulator's iteration 3 is not a stage-1 card frame")
-    return (read_png(os.path.join(workdir, "frame-000000.png")),
-            read_png(os.path.join(workdir, "frame-000003.png")))
-
-
-def same_picture(name, shot, want, what):
-    count, first = shot.differences(want)
-    if count:
-        shot.save("%s-window.png" % name)
-        want.save("%s-simulator.png" % name)
-        x, y, got, expected = first
-        raise Failure("%s: the window's %s differs from the simulator's in %d pixels, first at "
-                      "(%d, %d): %s instead of %s; see %s-window.png and %s-simulator.png"
-                      % (name, what, count, x, y, got, expected, name, name))
 
 
 def simulated_game_over(sim, workdir):
@@ -264,20 +74,6 @@ def simulated_game_over(sim, workdir):
     check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
           % (result.returncode, result.stderr))
     return read_png(os.path.join(workdir, "frame-%06d.png" % over))
-
-
-def cannon_left(raw, rows_from=CANNON_ROWS[0]):
-    """The cannon's left edge in RGB rows starting at `rows_from` (at least its six rows), or
-    None where no 9-pixel-wide cannon stands (an explosion over it)."""
-    green = bytes(CANNON_GREEN)
-    found = set()
-    for y in CANNON_ROWS:
-        row = raw[(y - rows_from) * SIZE * 3:(y - rows_from + 1) * SIZE * 3]
-        found.update(x for x in range(SIZE) if row[x * 3:x * 3 + 3] == green)
-    columns = sorted(found)
-    if len(columns) == 9 and columns == list(range(columns[0], columns[0] + 9)):
-        return columns[0]
-    return None
 
 
 class ShotSeeker:
@@ -341,7 +137,7 @@ class ShotSeeker:
 def window_and_scenes(xvfb, private, game, sim):
     title, card = simulated_scenes(sim, private)
     check(title.raw != card.raw and any(title.raw), "the simulator's title picture is empty")
-    s = Session(xvfb, game, private, "scenes")
+    s = GameWindow(xvfb, game, private, "scenes")
     try:
         props = s.tool("xprop", "-id", str(s.window), "_NET_WM_NAME", "WM_NAME",
                        "_NET_WM_ICON").decode(errors="replace")
@@ -390,7 +186,7 @@ def window_and_scenes(xvfb, private, game, sim):
 
 
 def cannon(xvfb, private, game):
-    s = Session(xvfb, game, private, "cannon")
+    s = GameWindow(xvfb, game, private, "cannon")
     try:
         title = s.wait_for("title screen", WAIT_S, lambda p: any(p.raw))
         s.start_game(title)
@@ -454,7 +250,7 @@ def close(xvfb, private, game):
         s.wait_for("play", PLAY_WITHIN_S, gauge_shown)
 
     for scene, reach in (("title", on_title), ("card", on_card), ("play", in_play)):
-        s = Session(xvfb, game, private, "close-" + scene)
+        s = GameWindow(xvfb, game, private, "close-" + scene)
         try:
             reach(s)
             status, took = s.close_and_wait()
@@ -470,7 +266,7 @@ def close(xvfb, private, game):
 def game_over(xvfb, private, game, sim):
     title, card = simulated_scenes(sim, private)
     over = simulated_game_over(sim, private)
-    s = Session(xvfb, game, private, "game-over")
+    s = GameWindow(xvfb, game, private, "game-over")
     try:
         with XClient(xvfb.display) as x:
             def grab():
@@ -524,7 +320,7 @@ def game_over(xvfb, private, game, sim):
 
 
 def key_within_a_frame(xvfb, private, game):
-    s = Session(xvfb, game, private, "key")
+    s = GameWindow(xvfb, game, private, "key")
     try:
         with XClient(xvfb.display) as x:
             def cannon_rows():

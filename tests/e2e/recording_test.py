@@ -27,190 +27,19 @@ line written meanwhile, is the picture of iteration N. Needs Xvfb and xdotool. E
 bounded; pictures of what went wrong are left in the working directory.
 """
 
-import json
 import os
 import re
 import resource
-import select
 import subprocess
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, HERE)
-from xsession import (Failure, base_env, check, find_window, need_tools,  # noqa: E402
-                      on_private_server, run_modes, send_close_request)
-from play_test import (SIZE, cannon_columns, gauge_shown, read_png,  # noqa: E402
-                       same_picture)
-
-# How long any one thing may take: generous, for a small machine busy with a build. A wait
-# ends as soon as what it waits for is there.
-WAIT_S = 60
-GAUGE_BAR = (255, 128, 128)  # the light-red bar of the energy gauge, rows 8 and 9
-
-
-# --- Screenshots of known iterations -------------------------------------------------------
-
-class FrameLog:
-    """The game's log of the frames it shows."""
-
-    def __init__(self, path):
-        self.path = path
-
-    def read(self):
-        try:
-            with open(self.path, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return b""
-
-    def last_shown(self):
-        """The iteration of the last frame the window showed, or None."""
-        shown = [line for line in self.read().split(b"\n") if line.startswith(b"shown ")]
-        if not shown or shown[-1].split()[1] == b"load":
-            return None
-        return int(shown[-1].split()[1])
-
-
-class Game:
-    """The game in its window on `xvfb`, run with `args`, writing its frame log."""
-
-    def __init__(self, xvfb, grabber, game, private, name, args, preexec_fn=None):
-        self.env = base_env(private)
-        self.env["DISPLAY"] = xvfb.display
-        self.display = xvfb.display
-        self.grabber = grabber
-        self.name = name
-        self.log = FrameLog(os.path.join(private, name + ".frames"))
-        self.env["VORLIMBA_FRAME_LOG"] = self.log.path
-        self.output_path = os.path.join(private, name + ".out")
-        with open(self.output_path, "wb") as out:
-            self.proc = subprocess.Popen([game] + args, env=self.env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=out, preexec_fn=preexec_fn)
-        self.window = find_window(self.env, self.name, self.alive)
-        self.shots = {}  # iteration: the first screenshot of it
-        self.tool("xdotool", "windowfocus", "--sync", str(self.window))
-
-    def output(self):
-        with open(self.output_path, errors="replace") as f:
-            return f.read()
-
-    def tool(self, *args):
-        try:
-            result = subprocess.run(args, env=self.env, capture_output=True, timeout=WAIT_S)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not answer within %d s" % (args[0], WAIT_S))
-        check(result.returncode == 0, "%s failed (%d): %s" % (
-            " ".join(args), result.returncode, result.stderr.decode(errors="replace")))
-        return result.stdout
-
-    def alive(self):
-        check(self.proc.poll() is None, "%s: the game ended with status %s:\n%s"
-              % (self.name, self.proc.returncode, self.output()))
-
-    def key(self, action, key):
-        self.tool("xdotool", action, "--window", str(self.window), key)
-
-    def start_game(self):
-        """Holds Return on the title until the game leaves it, then waits for play (the gauge
-        shows, after the stage card). A window without the focus yet may miss the first
-        press, so it is pressed again."""
-        title = self.shots[max(self.shots)]
-        for _ in range(5):
-            self.key("keydown", "Return")
-            try:
-                self.watch(5.0, until=lambda i, p: p.raw != title.raw)
-                break
-            except Failure:
-                continue
-            finally:
-                self.key("keyup", "Return")
-        else:
-            raise Failure("%s: holding Return never left the title screen" % self.name)
-        self.watch(WAIT_S, until=lambda i, p: gauge_shown(p))
-
-    def shot(self):
-        """(iteration, picture) of a screenshot between two reads of an unchanged frame log
-        that ends with a shown frame; None when a frame changed meanwhile."""
-        before = self.log.read()
-        if not before.endswith(b"\n"):
-            return None
-        last = before[before.rfind(b"\n", 0, len(before) - 1) + 1:-1].split()
-        if len(last) != 3 or last[0] != b"shown" or last[1] == b"load":
-            return None
-        picture = self.grabber.picture(self.window, what="screenshot")
-        if picture is None or self.log.read() != before:
-            return None
-        iteration = int(last[1])
-        self.shots.setdefault(iteration, picture)
-        return iteration, picture
-
-    def watch(self, seconds, until=None):
-        """Takes screenshots for `seconds`, or until until(iteration, picture) is true; returns
-        the last screenshot of a known iteration."""
-        deadline = time.monotonic() + seconds
-        last = None
-        while time.monotonic() < deadline and self.proc.poll() is None:
-            taken = self.shot()
-            if taken is not None:
-                last = taken
-                if until is not None and until(*taken):
-                    return taken
-            time.sleep(0.005)
-        if until is not None:
-            raise Failure("%s: waited %.1f s in vain (the last frame shown: %s)"
-                          % (self.name, seconds, self.log.last_shown()))
-        return last
-
-    def close_and_wait(self, within=None):
-        send_close_request(self.display, self.window)
-        return self.wait_end(WAIT_S if within is None else within)
-
-    def wait_end(self, within):
-        pidfd = os.pidfd_open(self.proc.pid)
-        try:
-            ended, _, _ = select.select([pidfd], [], [], within)
-        finally:
-            os.close(pidfd)
-        check(ended, "%s: the game was still running %d s later" % (self.name, within))
-        return self.proc.wait(timeout=WAIT_S)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
-
-# --- The simulator ---------------------------------------------------------------------------
-
-def simulate(sim, script, workdir, iterations, at=()):
-    """Replays `script`: the trace as a list of frames, and the pictures of iterations `at`."""
-    trace = os.path.join(workdir, "replay.jsonl")
-    pictures = os.path.join(workdir, "sim-frames")
-    args = [sim, "--script", script, "--iterations", str(iterations), "--trace", trace]
-    if at:
-        args += ["--png", pictures, "--png-at", ",".join(str(i) for i in sorted(at))]
-    result = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    check(result.returncode == 0, "vorlimba-sim --script %s failed (%d): %s"
-          % (script, result.returncode, result.stderr))
-    with open(trace) as f:
-        frames = [json.loads(line) for line in f]
-    return frames, {i: read_png(os.path.join(pictures, "frame-%06d.png" % i)) for i in at}
-
-
-def compare_shots(name, shots, pictures):
-    for iteration in sorted(shots):
-        check(iteration in pictures, "%s: no simulator picture of iteration %d" % (name, iteration))
-        same_picture("%s-%06d" % (name, iteration), shots[iteration], pictures[iteration],
-                     "picture of iteration %d" % iteration)
-
-
-def scene(frame):
-    if frame["InGame"] == 0:
-        return "title"
-    return "card" if frame["StageRunning"] == 0 else "play"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from game_pictures import (cannon_columns, bar_length, compare_shots, scene,  # noqa: E402
+                           simulate)
+from game_window import WAIT_S, GameWindow  # noqa: E402
+from xsession import base_env, check, need_tools, on_private_server, run_modes  # noqa: E402
 
 
 def read_lines(path):
@@ -218,19 +47,15 @@ def read_lines(path):
         return f.read().splitlines()
 
 
-def bar_length(picture):
-    return len([x for x in range(SIZE) if picture.at(x, 8) == GAUGE_BAR])
-
-
 # --- The cases ---------------------------------------------------------------------------------
 
 def record_and_replay(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "game.keys")
-    g = Game(xvfb, grabber, game, private, "record", ["--record", recording])
+    g = GameWindow(xvfb, game, private, "record", ["--record", recording], grabber=grabber)
     try:
         g.watch(WAIT_S, until=lambda i, p: any(p.raw))  # the title, once drawn
         g.watch(0.3)
-        g.start_game()
+        g.start_play()
         # Fire all along, and move the cannon a little on the way.
         g.key("keydown", "space")
         g.watch(1.5)
@@ -244,7 +69,7 @@ def record_and_replay(xvfb, grabber, private, game, sim):
         g.watch(0.8)
         g.key("keyup", "space")
         g.watch(0.3)
-        status = g.close_and_wait()
+        status, _ = g.close_and_wait()
         check(status == 0, "record: exit status %d after the close:\n%s" % (status, g.output()))
         check(g.output() == "", "record: the game said:\n%s" % g.output())
         last_shown = g.log.last_shown()
@@ -301,7 +126,7 @@ def record_and_replay(xvfb, grabber, private, game, sim):
              play[0]["InvadersLeft"] - play[-1]["InvadersLeft"]))
 
     # The window shows the recording again, and the keys it is sent change nothing.
-    r = Game(xvfb, grabber, game, private, "replay", ["--replay", recording])
+    r = GameWindow(xvfb, game, private, "replay", ["--replay", recording], grabber=grabber)
     try:
         r.watch(1.0)
         for key in ("Left", "space", "Return"):
@@ -342,7 +167,7 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "cut-short.keys")
     with open(recording, "w") as f:
         f.write(CUT_SHORT)
-    g = Game(xvfb, grabber, game, private, "live", ["--replay", recording])
+    g = GameWindow(xvfb, game, private, "live", ["--replay", recording], grabber=grabber)
     try:
         # While the recording lasts, the player's Left is ignored.
         g.watch(WAIT_S, until=lambda i, p: i >= 48)
@@ -369,7 +194,7 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
             return lengths[-2] - lengths[-1] == 1
         g.watch(WAIT_S, until=ticked)
         shots = {i: p for i, p in g.shots.items() if i <= CUT_SHORT_END}
-        status = g.close_and_wait()
+        status, _ = g.close_and_wait()
         check(status == 0, "live: exit status %d after the close" % status)
     finally:
         g.stop()
@@ -380,11 +205,11 @@ def replay_goes_live(xvfb, grabber, private, game, sim):
           "ticked" % (len(shots), before[0], after[0]))
 
     # The close button ends a replay while it lasts.
-    c = Game(xvfb, grabber, game, private, "close", ["--replay", recording])
+    c = GameWindow(xvfb, game, private, "close", ["--replay", recording], grabber=grabber)
     try:
         c.watch(WAIT_S, until=lambda i, p: i >= 10)
         started = time.monotonic()
-        status = c.close_and_wait()
+        status, _ = c.close_and_wait()
         check(status == 0, "close during a replay: exit status %d" % status)
         last = c.log.last_shown()
         check(last is not None and last < CUT_SHORT_END,
@@ -418,7 +243,8 @@ def record_errors(xvfb, grabber, private, game, sim):
     def limited():
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-    g = Game(xvfb, grabber, game, private, "limited", ["--record", recording], limited)
+    g = GameWindow(xvfb, game, private, "limited", ["--record", recording], grabber=grabber,
+                   preexec_fn=limited, settle=False)
     try:
         # Key presses until the file is full: each press and release makes two lines.
         deadline = time.monotonic() + 20
@@ -436,7 +262,7 @@ def record_errors(xvfb, grabber, private, game, sim):
             check(time.monotonic() < deadline, "limited: Return no longer starts a game")
             time.sleep(0.02)
         g.key("keyup", "Return")
-        status = g.close_and_wait()
+        status, _ = g.close_and_wait()
         output = g.output()
     finally:
         g.stop()

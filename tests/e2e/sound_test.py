@@ -22,16 +22,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_test import Session, gauge_shown  # noqa: E402
+from game_window import WAIT_S, GameWindow  # noqa: E402
 from xsession import (Failure, Xvfb, check, need_tools, run_modes, settings_path,  # noqa: E402
                       wait_until)
 
 RATE = 48000
 PREFIX = RATE // 500  # the shot's first 2 ms
-# How long any one thing may take: generous, for a small machine busy with a build. A wait
-# ends as soon as what it waits for is there.
-WAIT_S = 60
 
 
 def shot_alone(sim, workdir):
@@ -74,22 +70,9 @@ def audio_session(xvfb, game, private, name, args=(), volume=100, driver="disk")
     with open(settings_path(private), "w") as f:
         f.write("[sound]\nvolume = %d\n" % volume)
     audio = os.path.join(private, name + ".raw")
-    session = Session(xvfb, game, private, name, args,
-                      {"SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": audio})
+    session = GameWindow(xvfb, game, private, name, args,
+                         {"SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": audio})
     return session, audio
-
-
-def start_game(session):
-    """Holds Return until a stage runs (its gauge shows)."""
-    for _ in range(5):
-        session.key("keydown", "Return")
-        try:
-            return session.wait_for("stage", WAIT_S, gauge_shown)
-        except Exception:
-            continue
-        finally:
-            session.key("keyup", "Return")
-    check(False, "%s: holding Return never started a game" % session.name)
 
 
 def fire(session, times):
@@ -120,7 +103,7 @@ def shot(game, sim):
         prefix = shot_alone(sim, private)
         session, audio = audio_session(xvfb, game, private, "shot")
         try:
-            start_game(session)
+            session.start_play()
             # The device writes what it plays as it plays it: about 11 ms behind.
             def heard():
                 fire(session, 1)
@@ -142,7 +125,7 @@ def muted(game):
     def run(xvfb, private):
         session, audio = audio_session(xvfb, game, private, "muted", ["--mute"])
         try:
-            start_game(session)
+            session.start_play()
             fire(session, 4)
             wait_until("a second of audio", WAIT_S, lambda: len(audio_bytes(audio)) >= 2 * RATE)
             data = audio_bytes(audio)
@@ -158,7 +141,7 @@ def mute_key(game):
     def run(xvfb, private):
         session, audio = audio_session(xvfb, game, private, "mute-key")
         try:
-            start_game(session)
+            session.start_play()
             session.key("key", "m")
             wait_until("the settings file saying muted", WAIT_S,
                        lambda: "muted = true" in open(settings_path(private)).read())
@@ -186,7 +169,7 @@ def no_device(game):
     def run(xvfb, private):
         session, _ = audio_session(xvfb, game, private, "no-device", driver="no-such-driver")
         try:
-            start_game(session)
+            session.start_play()
             lines = session.output().splitlines()
             check(len(lines) == 1 and lines[0].startswith("vorlimba: no sound: "),
                   "the game said:\n%s" % session.output())
@@ -200,7 +183,7 @@ def pause(game):
     def run(xvfb, private):
         session, audio = audio_session(xvfb, game, private, "pause")
         try:
-            start_game(session)
+            session.start_play()
             fire(session, 2)
             session.key("key", "p")
             # The sound fades and the device closes: nothing more is played, not even silence.

@@ -26,8 +26,8 @@
         status 0
 
 Uses desktop-file-validate, appstreamcli, groff, cpack, dpkg-deb, dpkg-parsechangelog, lintian,
-ImageMagick's convert and, for `runs`, Xvfb, xdotool and xprop (the X session helpers of
-tests/xsession.py). Every wait is bounded.
+ImageMagick's convert and, for `runs`, Xvfb, xdotool and xprop (the game's window as
+tests/game_window.py runs it). Every wait is bounded.
 """
 
 import configparser
@@ -56,6 +56,7 @@ DEBIAN_PATH = ("usr/local/bin", "usr/bin", "bin", "usr/local/games", "usr/games"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import xsession  # noqa: E402
+from game_window import GameWindow  # noqa: E402
 from xsession import Failure, check, run_modes  # noqa: E402
 
 
@@ -465,13 +466,9 @@ def reproducible(scratch, source_dir, *cmake_args):
 
 
 def runs(scratch):
-    run_packaged_game(scratch, xsession)
-
-
-def run_packaged_game(scratch, wt):
     the_deb(scratch)
     root = os.path.join(scratch, "root")
-    wt.need_tools("xdotool", "xprop")
+    xsession.need_tools("xdotool", "xprop")
     entry = read_entry(os.path.join(root, "usr/share/applications", APP_ID + ".desktop"))
     # The menu runs Exec through the session's PATH, which on Debian ends in /usr/games.
     game = shutil.which(entry["Exec"].split()[0],
@@ -481,46 +478,22 @@ def run_packaged_game(scratch, wt):
           "usr/games/vorlimba" % (entry["Exec"], game))
 
     with tempfile.TemporaryDirectory(prefix="vorlimba-package-") as private:
-        xvfb = wt.Xvfb(os.path.join(os.getcwd(), "xvfb-package.log"))
-        proc = None
+        xvfb = xsession.Xvfb(os.path.join(os.getcwd(), "xvfb-package.log"))
+        window = None
         try:
-            env = wt.base_env(private)
-            env["DISPLAY"] = xvfb.display
-            output_path = os.path.join(private, "output")
-            with open(output_path, "wb") as output:
-                proc = subprocess.Popen([game], env=env, cwd=private, stdin=subprocess.DEVNULL,
-                                        stdout=output, stderr=subprocess.STDOUT)
-
-            def said():
-                with open(output_path, errors="replace") as f:
-                    return f.read()
-
-            def alive():
-                check(proc.poll() is None, "the packaged game exited with status %s before "
-                      "its window appeared; it said:\n%s" % (proc.returncode, said()))
-
-            window = wt.find_window(env, "the packaged game", alive)
-
+            window = GameWindow(xvfb, game, private, "the packaged game", cwd=private)
             # Docks match the running window to its menu entry by the window's class.
-            _, props = wt.run_tool(env, "xprop", "-id", str(window), "WM_CLASS")
+            props = window.tool("xprop", "-id", str(window.window), "WM_CLASS").decode()
             classes = re.findall(r'"([^"]*)"', props)
             check(entry["StartupWMClass"] in classes,
                   "WM_CLASS %s does not hold the entry's StartupWMClass=%s"
                   % (classes, entry["StartupWMClass"]))
-
-            wt.send_close_request(xvfb.display, window)
-            try:
-                status = proc.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                raise Failure("the packaged game did not end within 60 s of the close request")
-            check(status == 0, "the packaged game ended with status %s; it said:\n%s"
-                  % (status, said()))
+            window.close()
             print("the packaged %s opened its window (class %s) and closed with status 0"
                   % (entry["Exec"], " ".join(classes)))
         finally:
-            if proc is not None and proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            if window is not None:
+                window.stop()
             xvfb.stop()
 
 

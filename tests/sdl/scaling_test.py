@@ -31,137 +31,27 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from pngfile import Picture  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from game_pictures import SIZE, simulated_scenes  # noqa: E402
+from game_window import WAIT_S, GameWindow  # noqa: E402
 from xsession import (CursorProbe, Failure, base_env, check, need_tools,  # noqa: E402
-                      on_private_server, run_modes, send_close_request, settings_path,
+                      on_private_server, run_modes, settings_path, start_openbox,
                       stop_process, wait_until)
-from play_test import Session, simulated_scenes  # noqa: E402
-
-SIZE = 180
-# How long any one thing may take to show: generous, for a small machine busy with a build.
-# A wait ends as soon as what it waits for is there.
-WAIT_S = 60
 
 
-# --- Pictures ------------------------------------------------------------------------------
-
-def scaled(picture, factor, width=None, height=None):
-    """The 180 x 180 `picture` scaled `factor` times with nearest-neighbour sampling, centred
-    on a black width x height canvas (the scaled size itself by default), as RGB bytes."""
-    return picture.scaled(factor, width, height).raw
-
-
-def first_difference(shot, want, width):
-    for i in range(0, min(len(shot), len(want)), 3):
-        if shot[i:i + 3] != want[i:i + 3]:
-            p = i // 3
-            return p % width, p // width, tuple(shot[i:i + 3]), tuple(want[i:i + 3])
-    return None
-
-
-def save_png(raw, width, height, path):
-    Picture(raw, path, width, height).save(path)
-
-
-# --- The game in its window ----------------------------------------------------------------
-
-class Game(Session):
-    """One run of the game on `xvfb`, with its screenshots, keys and window queries."""
-
-    def __init__(self, xvfb, private, name, args=(), extra_env=None):
-        super().__init__(xvfb, GAME, private, name, args, extra_env)
-
-    def geometry(self):
-        """The client area's (x, y, width, height) on the screen."""
-        info = self.tool("xwininfo", "-id", str(self.window)).decode()
-        values = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|"
-                                 r"Height):\s+(-?\d+)", info, re.M))
-        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                              "Width", "Height"))
-
-    def wait_for_size(self, width, height, seconds=WAIT_S):
-        last = [None]
-
-        def sized():
-            self.alive()
-            last[0] = self.geometry()
-            return last[0][2:] == (width, height)
-        try:
-            wait_until("%s: a %dx%d client area" % (self.name, width, height), seconds, sized)
-        except Failure:
-            raise Failure("%s: the client area is %s, not %dx%d" % (self.name, last[0], width,
-                                                                    height))
-        return last[0]
-
-    def screenshot(self, root=False):
-        """The window's client area (or the whole screen) as RGB bytes."""
-        self.alive()
-        return self.tool("import", "-window", "root" if root else str(self.window), "-depth",
-                         "8", "rgb:-")
-
-    def wait_for_picture(self, what, want, width, height, root=False, seconds=WAIT_S):
-        """Screenshots until one equals `want`; on failure leaves both as PNG files."""
-        shot = [b""]
-
-        def shown():
-            shot[0] = self.screenshot(root)
-            return shot[0] == want
-        try:
-            wait_until("%s: %s" % (self.name, what), seconds, shown, interval=0.1)
-        except Failure:
-            stem = "%s-%s" % (self.name, what.replace(" ", "-"))
-            if len(shot[0]) == width * height * 3:
-                save_png(shot[0], width, height, stem + "-window.png")
-                save_png(want, width, height, stem + "-expected.png")
-                x, y, got, expected = first_difference(shot[0], want, width)
-                raise Failure("%s: the %s differs from the simulator's at (%d, %d): %s instead "
-                              "of %s; see %s-window.png and %s-expected.png"
-                              % (self.name, what, x, y, got, expected, stem, stem))
-            raise Failure("%s: the screenshot for the %s has %d bytes, not %dx%d RGB"
-                          % (self.name, what, len(shot[0]), width, height))
-
-    def key(self, *keys):
-        """Types a key combination into the focused window (xdotool's names: ctrl+equal)."""
-        for combo in keys:
-            self.tool("xdotool", "key", "--clearmodifiers", combo)
-
-    def first_key(self, combo, width, height):
-        """The first key of a run, which makes the window width x height. (The game takes keys
-        once it knows it has the focus: Session waits for that.)"""
-        self.key(combo)
-        return self.wait_for_size(width, height)
-
-    def hold(self, keys, seconds):
-        """Holds `keys` down together for `seconds`, then lets go of them in reverse order."""
-        for k in keys:
-            self.tool("xdotool", "keydown", k)
-        try:
-            time.sleep(seconds)
-        finally:
-            for k in reversed(keys):
-                self.tool("xdotool", "keyup", k)
-
-    def close(self):
-        """The close button; the game must end with status 0."""
-        send_close_request(self.display, self.window)
-        try:
-            status = self.proc.wait(timeout=WAIT_S)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s: the game did not end within %d s of the close request"
-                          % (self.name, WAIT_S))
-        check(status == 0, "%s: exit status %d after the close request; it said:\n%s"
-              % (self.name, status, self.output()))
-
-def run_game(name, private, games, *args, **kwargs):
+def run_game(game, name, private, games, xvfb, args=(), extra_env=None):
     """Starts a game and keeps it in `games`, so that the test stops it whatever happens."""
-    game = Game(*args, private=private, name=name, **kwargs)
-    games.append(game)
-    return game
+    window = GameWindow(xvfb, game, private, name, args, extra_env)
+    games.append(window)
+    return window
+
+
+def first_key(window, combo, width, height):
+    """The first key of a run, which makes the window width x height. (The game takes keys
+    once it knows it has the focus: GameWindow waits for that.)"""
+    window.press(combo)
+    return window.wait_for_size(width, height)
 
 
 def read_settings(private):
@@ -203,11 +93,11 @@ def xprop(env, *args):
 
 # --- The cases ------------------------------------------------------------------------------
 
-def scale_option(xvfb, private, sim):
+def scale_option(xvfb, private, game, sim):
     title, card = simulated_scenes(sim, private)
     games = []
     try:
-        g = run_game("scale3", private, games, xvfb, args=["--scale", "3"])
+        g = run_game(game, "scale3", private, games, xvfb, args=["--scale", "3"])
         x, y, w, h = g.wait_for_size(540, 540)
         check((x, y) == ((xvfb.width - 540) // 2, (xvfb.height - 540) // 2),
               "scale3: the window is at %d, %d, not centred on the %dx%d screen"
@@ -215,9 +105,9 @@ def scale_option(xvfb, private, sim):
         hints = xprop(g.env, "-id", str(g.window), "WM_NORMAL_HINTS")
         check("minimum size: 540 by 540" in hints and "maximum size: 540 by 540" in hints,
               "scale3: the window manager may resize the window:\n%s" % hints)
-        g.wait_for_picture("title screen", scaled(title, 3), 540, 540)
+        g.wait_for_picture("title screen", title.scaled(3))
         # Return held starts a game; the first frames after the title are the stage card.
-        want_card = scaled(card, 3)
+        want_card = card.scaled(3)
         seen_card = []
 
         def card_shown():
@@ -233,15 +123,15 @@ def scale_option(xvfb, private, sim):
         print("--scale 3: a 540x540 window at %d, %d, min = max size; the title and the stage "
               "card equal the simulator's scaled 3 times" % (x, y))
     finally:
-        for game in games:
-            game.stop()
+        for window in games:
+            window.stop()
 
     # More than fits the screen: one line, exit status 2, and no window ever shown.
     largest = min(xvfb.width, xvfb.height) // SIZE
     env = base_env(private)
     env["DISPLAY"] = xvfb.display
     for factor in (largest + 1, 1000):
-        result = subprocess.run([GAME, "--scale", str(factor)], env=env, capture_output=True,
+        result = subprocess.run([game, "--scale", str(factor)], env=env, capture_output=True,
                                 text=True, timeout=20, stdin=subprocess.DEVNULL)
         want = "vorlimba: --scale %d does not fit the screen (at most %d fits)\n" % (factor,
                                                                                     largest)
@@ -251,7 +141,7 @@ def scale_option(xvfb, private, sim):
         print("--scale %d: %s" % (factor, result.stderr.strip()))
 
 
-def desktop_scale(xvfb, private):
+def desktop_scale(xvfb, private, game):
     games = []
     env = base_env(private)
     env["DISPLAY"] = xvfb.display
@@ -268,7 +158,7 @@ def desktop_scale(xvfb, private):
         ]
         for what, resources, extra, size in cases:
             set_resources(env, resources)
-            g = run_game("desktop", private, games, xvfb, extra_env=extra)
+            g = run_game(game, "desktop", private, games, xvfb, extra_env=extra)
             g.wait_for_size(size, size)
             g.close()
             print("%s: opens at %dx%d" % (what, size, size))
@@ -276,24 +166,24 @@ def desktop_scale(xvfb, private):
               "changed nothing")
 
         # With Xft.dpi 192 still set: the keys, up to what fits and back down to 1.
-        g = run_game("keys", private, games, xvfb)
+        g = run_game(game, "keys", private, games, xvfb)
         g.wait_for_size(360, 360)
-        g.first_key("ctrl+equal", 540, 540)  # Ctrl+Plus where + is Shift+= on US keyboards
+        first_key(g, "ctrl+equal", 540, 540)  # Ctrl+Plus where + is Shift+= on US keyboards
         wait_for_settings(private, 3, False, "Ctrl+Plus")
         print("Ctrl+Plus: 540x540, saved as %r" % read_settings(private))
-        g.key("ctrl+shift+equal")
+        g.press("ctrl+shift+equal")
         g.wait_for_size(720, 720)
-        g.key("ctrl+KP_Add")  # past what fits: nothing changes
+        g.press("ctrl+KP_Add")  # past what fits: nothing changes
         g.wait_for_frames(3)  # the key has reached the game
         check(g.geometry()[2:] == (720, 720), "Ctrl+Plus grew the window past the screen")
         wait_for_settings(private, largest, False, "Ctrl+Plus up to what fits")
         steps = [("ctrl+minus", 540), ("ctrl+KP_Subtract", 360), ("ctrl+minus", 180),
                  ("ctrl+minus", 180), ("ctrl+KP_Add", 360)]
         for combo, size in steps:
-            g.key(combo)
+            g.press(combo)
             g.wait_for_size(size, size)
         wait_for_settings(private, 2, False, "the keys")
-        g.key("ctrl+equal")
+        g.press("ctrl+equal")
         g.wait_for_size(540, 540)
         wait_for_settings(private, 3, False, "Ctrl+Plus again")
         g.close()
@@ -301,16 +191,16 @@ def desktop_scale(xvfb, private):
               "-> 180 -> 540, each saved")
 
         # The saved factor wins over the desktop's, and --scale over both without saving.
-        g = run_game("saved", private, games, xvfb)
+        g = run_game(game, "saved", private, games, xvfb)
         g.wait_for_size(540, 540)
         g.close()
-        g = run_game("option", private, games, xvfb, args=["--scale", "1"])
+        g = run_game(game, "option", private, games, xvfb, args=["--scale", "1"])
         g.wait_for_size(180, 180)
         g.close()
         check(read_settings(private) == settings_text(3, False), "--scale changed the settings")
         with open(path, "w") as f:
             f.write(settings_text(9, False))
-        g = run_game("too-large", private, games, xvfb)
+        g = run_game(game, "too-large", private, games, xvfb)
         g.wait_for_size(largest * SIZE, largest * SIZE)
         g.close()
         print("saved 3 opens at 540x540 over Xft.dpi 192; --scale 1 at 180x180; a saved 9 "
@@ -325,7 +215,7 @@ def desktop_scale(xvfb, private):
                  "vorlimba: ignoring line 2 of '%s': " % path, 2)):
             with open(path, "wb") as f:
                 f.write(text)
-            g = run_game("corrupt", private, games, xvfb)
+            g = run_game(game, "corrupt", private, games, xvfb)
             g.wait_for_size(scale * SIZE, scale * SIZE)
             g.close()
             lines = g.output().splitlines()
@@ -338,46 +228,31 @@ def desktop_scale(xvfb, private):
             print("settings with %s: %s; the window opens at %dx%d"
                   % (what, lines[0], scale * SIZE, scale * SIZE))
     finally:
-        for game in games:
-            game.stop()
+        for window in games:
+            window.stop()
         set_resources(env, "")
 
 
-def start_openbox(xvfb, private):
-    env = base_env(private)
-    env["DISPLAY"] = xvfb.display
-    log = open(os.path.join(private, "openbox.log"), "wb")
-    proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    try:
-        wait_until("openbox to manage the screen", WAIT_S, lambda: proc.poll() is None and
-                   "window id #" in xprop(env, "-root", "_NET_SUPPORTING_WM_CHECK"))
-    except Failure:
-        stop_process(proc)
-        raise
-    return proc, log
-
-
-def fullscreen(xvfb, private, sim):
+def fullscreen(xvfb, private, game, sim):
     title, card = simulated_scenes(sim, private)
     screen_w, screen_h = xvfb.width, xvfb.height
     factor = min(screen_w, screen_h) // SIZE
-    full_title = scaled(title, factor, screen_w, screen_h)
-    full_card = scaled(card, factor, screen_w, screen_h)
-    window_title = scaled(title, 2)
+    full_title = title.scaled(factor, screen_w, screen_h)
+    full_card = card.scaled(factor, screen_w, screen_h)
+    window_title = title.scaled(2)
     wm, wm_log = start_openbox(xvfb, private)
     cursor = CursorProbe(xvfb.display)
     games = []
     try:
-        g = run_game("fullscreen", private, games, xvfb)
+        g = run_game(game, "fullscreen", private, games, xvfb)
         g.wait_for_size(SIZE, SIZE)
         actions = xprop(g.env, "-id", str(g.window), "_NET_WM_ALLOWED_ACTIONS")
         check("_NET_WM_ACTION_FULLSCREEN" in actions and "MAXIMIZE" not in actions and
               "_NET_WM_ACTION_RESIZE" not in actions,
               "the window manager offers to maximise or resize the window:\n%s" % actions)
         # The window at factor 2 first, to see that full screen gives it back at that size.
-        g.first_key("ctrl+equal", 2 * SIZE, 2 * SIZE)
-        g.wait_for_picture("title in the window", window_title, 2 * SIZE, 2 * SIZE)
+        first_key(g, "ctrl+equal", 2 * SIZE, 2 * SIZE)
+        g.wait_for_picture("title in the window", window_title)
         g.tool("xdotool", "mousemove", str(screen_w // 2), str(screen_h // 2))
         wait_until("the mouse pointer shown over the window", WAIT_S, cursor.visible)
         windowed = g.geometry()
@@ -387,7 +262,7 @@ def fullscreen(xvfb, private, sim):
         # stays.
         g.hold(["Alt_L", "Return"], 0.5)
         g.wait_for_size(screen_w, screen_h)
-        g.wait_for_picture("title full screen", full_title, screen_w, screen_h, root=True)
+        g.wait_for_picture("title full screen", full_title, root=True)
         g.wait_for_frames(3)  # the frames after the key's release, where a game would start
         check(g.screenshot(root=True) == full_title, "Alt+Enter on the title started a game")
         wait_until("the mouse pointer hidden in full screen", WAIT_S,
@@ -411,21 +286,21 @@ def fullscreen(xvfb, private, sim):
         try:
             wait_until("the stage-1 card full screen", WAIT_S, card_shown, interval=0)
         except Failure:
-            save_png(g.screenshot(root=True), screen_w, screen_h, "fullscreen-card-window.png")
-            save_png(full_card, screen_w, screen_h, "fullscreen-card-expected.png")
+            g.screenshot(root=True).save("fullscreen-card-window.png")
+            full_card.save("fullscreen-card-expected.png")
             raise
         print("Return: the stage-1 card full screen, equal to the simulator's scaled %d times"
               % factor)
 
         # Full screen already shows the largest factor: Ctrl+Plus and Ctrl+Minus change nothing.
-        g.key("ctrl+equal", "ctrl+minus", "ctrl+minus")
+        g.press("ctrl+equal", "ctrl+minus", "ctrl+minus")
         g.wait_for_frames(3)  # the keys have reached the game
         check(g.geometry()[2:] == (screen_w, screen_h), "Ctrl+Plus / Ctrl+Minus left full screen")
         wait_for_settings(private, 2, True, "Ctrl+Plus in full screen")
 
         # F11: the window comes back at its factor where it was, with the pointer where the
         # player left it.
-        g.key("F11")
+        g.press("F11")
         x, y, w, h = g.wait_for_size(2 * SIZE, 2 * SIZE)
         wait_until("the mouse pointer shown again", WAIT_S, cursor.visible)
         wait_for_settings(private, 2, False, "F11")
@@ -438,7 +313,7 @@ def fullscreen(xvfb, private, sim):
         x, y, w, h = windowed
         check(mouse_location(g) == pointer, "leaving full screen moved the mouse pointer from "
               "%s to %s" % (pointer, mouse_location(g)))
-        g.key("F11")
+        g.press("F11")
         g.wait_for_size(screen_w, screen_h)
         wait_for_settings(private, 2, True, "F11 again")
         g.close()
@@ -446,16 +321,15 @@ def fullscreen(xvfb, private, sim):
               "%d, %d with the pointer; F11 again: full screen; both saved" % (w, h, x, y))
 
         # The next start opens full screen, as the player left it; F11 gives the window.
-        g = run_game("fullscreen-again", private, games, xvfb)
+        g = run_game(game, "fullscreen-again", private, games, xvfb)
         g.wait_for_size(screen_w, screen_h)
-        g.wait_for_picture("title full screen at start", full_title, screen_w, screen_h,
-                           root=True)
-        g.first_key("F11", 2 * SIZE, 2 * SIZE)
+        g.wait_for_picture("title full screen at start", full_title, root=True)
+        first_key(g, "F11", 2 * SIZE, 2 * SIZE)
         g.close()
         print("restarted: full screen as saved; F11 gives the 360x360 window")
     finally:
-        for game in games:
-            game.stop()
+        for window in games:
+            window.stop()
         cursor.close()
         stop_process(wm)
         wm_log.close()
@@ -476,14 +350,14 @@ def frame_extents(game):
     return tuple(int(v) for v in found.groups())
 
 
-def fits(xvfb, private):
+def fits(xvfb, private, game):
     wm, wm_log = start_openbox(xvfb, private)
     games = []
     env = base_env(private)
     env["DISPLAY"] = xvfb.display
     try:
         # What fits, from the frame openbox draws around a window of the game.
-        g = run_game("fits-frame", private, games, xvfb)
+        g = run_game(game, "fits-frame", private, games, xvfb)
         g.wait_for_size(SIZE, SIZE)
         left, right, top, bottom = frame_extents(g)
         g.close()
@@ -493,7 +367,7 @@ def fits(xvfb, private):
               "screen: this screen tests nothing" % (left, right, top, bottom))
 
         # The factor that would fill the screen does not fit with its frame.
-        result = subprocess.run([GAME, "--scale", str(largest + 1)], env=env,
+        result = subprocess.run([game, "--scale", str(largest + 1)], env=env,
                                 capture_output=True, text=True, timeout=20,
                                 stdin=subprocess.DEVNULL)
         want = "vorlimba: --scale %d does not fit the screen (at most %d fits)\n" % (
@@ -505,41 +379,39 @@ def fits(xvfb, private):
         # The largest opens, its frame on the screen; Ctrl+Plus does not grow it further (the
         # Ctrl+Minus after it gives the factor below, not the largest again).
         size = largest * SIZE
-        g = run_game("fits-largest", private, games, xvfb, args=["--scale", str(largest)])
+        g = run_game(game, "fits-largest", private, games, xvfb, args=["--scale", str(largest)])
         x, y, w, h = g.wait_for_size(size, size)
         check(x - left >= 0 and y - top >= 0 and x + w + right <= xvfb.width and
               y + h + bottom <= xvfb.height,
               "--scale %d: the window at %d, %d with its frame (%d, %d, %d, %d) is not all on "
               "the %dx%d screen" % (largest, x, y, left, right, top, bottom, xvfb.width,
                                     xvfb.height))
-        g.first_key("ctrl+minus", size - SIZE, size - SIZE)
-        g.key("ctrl+equal")
+        first_key(g, "ctrl+minus", size - SIZE, size - SIZE)
+        g.press("ctrl+equal")
         g.wait_for_size(size, size)
-        g.key("ctrl+equal", "ctrl+minus")
+        g.press("ctrl+equal", "ctrl+minus")
         g.wait_for_size(size - SIZE, size - SIZE)
         g.close()
 
         # A saved factor too large for the screen is made the same largest one.
         with open(settings_path(private), "w") as f:
             f.write(settings_text(largest + 1, False))
-        g = run_game("fits-saved", private, games, xvfb)
+        g = run_game(game, "fits-saved", private, games, xvfb)
         g.wait_for_size(size, size)
         g.close()
         print("under openbox's frame (%d, %d, %d, %d): --scale %d refused, --scale %d opens on "
               "screen, Ctrl+Plus and a saved %d both stop at %d"
               % (left, right, top, bottom, largest + 1, largest, largest + 1, largest))
     finally:
-        for game in games:
-            game.stop()
+        for window in games:
+            window.stop()
         stop_process(wm)
         wm_log.close()
 
 
 def on_screen(case, width, height, name):
-    """`case` run with the game at `game` on a private width x height X server of its own."""
-    def run(game, *args):
-        global GAME
-        GAME = game
+    """`case` run on a private width x height X server of its own."""
+    def run(*args):
         need_tools("Xvfb", "xdotool", "xwininfo", "xprop", "xrdb", "import", "convert",
                    "openbox")
         on_private_server(name, case, width, height)(*args)

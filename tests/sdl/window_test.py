@@ -13,7 +13,6 @@ Every wait is bounded; screenshots are left in the working directory.
 """
 
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -21,30 +20,15 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from PIL import Image  # noqa: E402
-from pngfile import from_image, read_png  # noqa: E402
+from game_pictures import SIZE  # noqa: E402
+from game_window import WAIT_S, GameWindow  # noqa: E402
+from pngfile import from_image  # noqa: E402
 from xsession import (SCREEN_H, SCREEN_W, Failure, Xvfb, base_env, check,  # noqa: E402
-                      find_window, need_tools, run_modes, run_tool, send_close_request,
-                      wait_until)
-
-SIZE = 180
-# How long any one thing may take: generous, for a small machine busy with a build. A wait
-# ends as soon as what it waits for is there.
-WAIT_S = 60
+                      need_tools, run_modes, wait_until)
 ERROR_PREFIX = "vorlimba: cannot open the window: "
 # The energy gauge's dark-red dot at its left end covers this playfield pixel.
 GAUGE_DOT_PIXEL = (8, 12)
 GAUGE_DOT_COLOUR = (192, 0, 0)
-
-
-def grab_window(env, window, png_path):
-    """The window's client area as a Picture, also saved as a PNG to look at."""
-    code, _ = run_tool(env, "import", "-window", str(window), png_path)
-    check(code == 0, "import could not take a screenshot of the window")
-    return read_png(png_path, SIZE)
-
-
-def first_difference(a, b):
-    return a.differences(b)[1]
 
 
 def real_window(game, title_bmp):
@@ -55,38 +39,20 @@ def real_window(game, title_bmp):
 
     with tempfile.TemporaryDirectory(prefix="vorlimba-window-") as private:
         xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb.log"))
-        game_proc = None
+        w = None
         try:
-            env = base_env(private)
-            env["DISPLAY"] = xvfb.display
-            stderr_path = os.path.join(private, "stderr")
-            with open(stderr_path, "wb") as stderr_file:
-                game_proc = subprocess.Popen([game], env=env, stdin=subprocess.DEVNULL,
-                                             stdout=stderr_file, stderr=subprocess.STDOUT)
-
-            def game_output():
-                with open(stderr_path, errors="replace") as f:
-                    return f.read()
-
-            def alive():
-                check(game_proc.poll() is None, "the game exited with status %s before its "
-                      "window appeared; it said:\n%s" % (game_proc.returncode, game_output()))
-
-            window = find_window(env, "the game", alive)
+            w = GameWindow(xvfb, game, private, "window")
 
             # Size, place and caption. Xvfb runs no window manager, so the window's own
             # geometry is its client area, and its place is the one the game asked for.
-            _, info = run_tool(env, "xwininfo", "-id", str(window))
-            geometry = {k: int(v) for k, v in re.findall(
-                r"^\s*(Width|Height|Absolute upper-left X|Absolute upper-left Y):\s+(-?\d+)",
-                info, re.M)}
-            check(geometry.get("Width") == SIZE and geometry.get("Height") == SIZE,
-                  "client area is not %dx%d:\n%s" % (SIZE, SIZE, info))
-            check(geometry.get("Absolute upper-left X") == (SCREEN_W - SIZE) // 2 and
-                  geometry.get("Absolute upper-left Y") == (SCREEN_H - SIZE) // 2,
-                  "window is not centred on the %dx%d screen:\n%s" % (SCREEN_W, SCREEN_H, info))
-            _, props = run_tool(env, "xprop", "-id", str(window), "_NET_WM_NAME", "WM_NAME",
-                                "WM_NORMAL_HINTS", "_NET_WM_ICON")
+            x, y, width, height = w.geometry()
+            check((width, height) == (SIZE, SIZE),
+                  "client area is %dx%d, not %dx%d" % (width, height, SIZE, SIZE))
+            check((x, y) == ((SCREEN_W - SIZE) // 2, (SCREEN_H - SIZE) // 2),
+                  "window is at %d, %d, not centred on the %dx%d screen"
+                  % (x, y, SCREEN_W, SCREEN_H))
+            props = w.tool("xprop", "-id", str(w.window), "_NET_WM_NAME", "WM_NAME",
+                           "WM_NORMAL_HINTS", "_NET_WM_ICON").decode(errors="replace")
             check('_NET_WM_NAME(UTF8_STRING) = "Vorlimba"' in props and
                   'WM_NAME(STRING) = "Vorlimba"' in props,
                   'caption is not "Vorlimba":\n%s' % props[:2000])
@@ -99,45 +65,40 @@ def real_window(game, title_bmp):
             shown = [None]
 
             def title_shown():
-                shown[0] = grab_window(env, window, "window_title.png")
+                shown[0] = w.screenshot()
                 return shown[0] == title
             try:
                 wait_until("the title screen", WAIT_S, title_shown, interval=0.2)
             except Failure:
-                x, y, got, want = first_difference(shown[0], title)
+                shown[0].save("window_title.png")
+                x, y, got, want = shown[0].differences(title)[1]
                 raise Failure("window_title.png differs from the title picture at (%d, %d): "
                               "%s instead of %s" % (x, y, got, want))
 
             # Return, typed into the focused window, starts a game; once its stage card has
-            # stood, the energy gauge appears at the top-left corner.
-            code, _ = run_tool(env, "xdotool", "windowfocus", "--sync", str(window))
-            check(code == 0, "xdotool could not give the window the keyboard focus")
-            # SDL takes the focus a moment after the server gives it, and a key typed before
-            # then is rightly ignored; so Return is typed again until the game has started.
-            # Once it has, further presses change nothing: the stage card does not read keys.
+            # stood, the energy gauge appears at the top-left corner. Once it has started,
+            # further presses change nothing: the stage card does not read keys.
             gx, gy = GAUGE_DOT_PIXEL
+            stage = [None]
 
             def gauge_shown():
-                code, _ = run_tool(env, "xdotool", "key", "Return")
-                check(code == 0, "xdotool could not type Return")
-                return grab_window(env, window, "window_stage.png").at(gx, gy) == GAUGE_DOT_COLOUR
-            wait_until("the energy gauge after Return (window_stage.png)", WAIT_S, gauge_shown,
-                       interval=0.3)
+                w.press("Return")
+                stage[0] = w.screenshot()
+                return stage[0].at(gx, gy) == GAUGE_DOT_COLOUR
+            try:
+                wait_until("the energy gauge after Return", WAIT_S, gauge_shown, interval=0.3)
+            except Failure:
+                stage[0].save("window_stage.png")
+                raise Failure("no energy gauge after Return; the last screenshot is "
+                              "window_stage.png")
 
             # The close button ends the game at once, with exit status 0.
-            send_close_request(xvfb.display, window)
-            try:
-                status = game_proc.wait(timeout=WAIT_S)
-            except subprocess.TimeoutExpired:
-                raise Failure("the game did not end within %d s of the close request" % WAIT_S)
-            check(status == 0, "the game ended with status %s after the close request; it "
-                  "said:\n%s" % (status, game_output()))
+            w.close()
             print("window: 180x180, centred, captioned, fixed size, with icon; title shown; "
                   "Return starts a game; closing exits with 0")
         finally:
-            if game_proc is not None and game_proc.poll() is None:
-                game_proc.kill()
-                game_proc.wait()
+            if w is not None:
+                w.stop()
             xvfb.stop()
 
 

@@ -46,14 +46,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-sys.path.insert(0, os.path.join(HERE, "..", "sdl"))
-from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
-                      run_modes, wait_until)
-from play_test import SIZE, cannon_left, gauge_shown, shot_above  # noqa: E402
+from game_pictures import (SIZE, cannon_left, compare_shots, gauge_shown, scene,  # noqa: E402
+                           shot_above, simulate)
+from game_window import GameWindow  # noqa: E402
 from pngfile import read_png  # noqa: E402
-from recording_test import Game, compare_shots, scene, simulate  # noqa: E402
-from scaling_test import start_openbox  # noqa: E402
+from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
+                      run_modes, start_openbox, wait_until)
 
 CLOSE_WITHIN_S = 1.0
 
@@ -188,17 +186,17 @@ def simulator(prefix, sim_exe, sim, golden):
         wineserver("-k")
 
 
-class WineGame(Game):
-    """The Windows game under Wine, in its window on `xvfb`, with its frame log."""
+class WineGame(GameWindow):
+    """The Windows game under Wine, in its window on `xvfb`, with its frame log; it says when
+    it has read the focus by taking the first key (start_with)."""
 
     def __init__(self, xvfb, grabber, exe, private, name, args=()):
-        super().__init__(xvfb, grabber, "wine", private, name, [exe] + list(args))
+        super().__init__(xvfb, "wine", private, name, [exe] + list(args), grabber=grabber,
+                         settle=False)
 
-    def geometry(self):
-        out = self.tool("xdotool", "getwindowgeometry", str(self.window)).decode()
-        m = re.search(r"Geometry: (\d+)x(\d+)", out)
-        check(m, "no geometry in: %s" % out)
-        return int(m.group(1)), int(m.group(2))
+    def client_size(self):
+        """The client area's width and height."""
+        return self.geometry()[2:]
 
     def start_with(self, key):
         """Holds `key` on the title until the game leaves it. A window that has not yet taken
@@ -231,7 +229,7 @@ def cannon_x(picture):
 
 def play(prefix, exe, sim):
     use_prefix(prefix)
-    need_tools("Xvfb", "xdotool", "xprop", "wmctrl", "xmessage", "openbox")
+    need_tools("Xvfb", "xdotool", "xprop", "xwininfo", "wmctrl", "xmessage", "openbox")
     with tempfile.TemporaryDirectory(prefix="vorlimba-wine-play-") as private:
         xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-play.log"))
         wm = None
@@ -271,8 +269,8 @@ def played(xvfb, grabber, private, exe, sim):
         check('"Vorlimba"' in props, 'the caption is not "Vorlimba":\n%s' % props[:500])
         check("Icon (32 x 32)" in props and "Icon (16 x 16)" in props,
               "the window has no 32 x 32 and 16 x 16 icons:\n%s" % props[:300])
-        check(g.geometry() == (SIZE, SIZE), "the client area is %dx%d, not %dx%d"
-              % (*g.geometry(), SIZE, SIZE))
+        check(g.client_size() == (SIZE, SIZE), "the client area is %dx%d, not %dx%d"
+              % (*g.client_size(), SIZE, SIZE))
 
         g.start_with("Return")
         g.watch(10, until=lambda i, p: gauge_shown(p))  # the card, then play
@@ -402,7 +400,7 @@ def played(xvfb, grabber, private, exe, sim):
 
 def options(prefix, exe):
     use_prefix(prefix)
-    need_tools("Xvfb", "xdotool", "openbox")
+    need_tools("Xvfb", "xdotool", "xwininfo", "openbox")
     # What the program says goes to the output it was started with.
     code, out, err = run_wine(exe, "--version")
     check(code == 0 and re.fullmatch(rb"vorlimba \d+\.\d+\.\d+\r?\n", out),
@@ -434,8 +432,8 @@ def options(prefix, exe):
                 try:
                     g = WineGame(xvfb, grabber, exe, private, "wine-scale", ["--scale", "3"])
                     try:
-                        check(g.geometry() == (3 * SIZE, 3 * SIZE), "--scale 3: the client "
-                              "area is %dx%d, not %dx%d" % (*g.geometry(), 3 * SIZE, 3 * SIZE))
+                        check(g.client_size() == (3 * SIZE, 3 * SIZE), "--scale 3: the client "
+                              "area is %dx%d, not %dx%d" % (*g.client_size(), 3 * SIZE, 3 * SIZE))
                         check(not os.path.exists(settings),
                               "--scale alone wrote the settings file")
                         g.start_with("KP_Enter")
@@ -450,7 +448,7 @@ def options(prefix, exe):
                         # Ctrl+Minus: one size smaller, and the choice saved.
                         g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
                         wait_until("the window at 360 x 360", 10,
-                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
                         wait_until("the settings file", 10, lambda: os.path.exists(settings))
                         status, _ = g.close_within(5)
                         check(status == 0, "exit status %d after the close" % status)
@@ -464,10 +462,10 @@ def options(prefix, exe):
                     g = WineGame(xvfb, grabber, exe, private, "wine-saved")
                     try:
                         wait_until("the window at its saved size", 10,
-                                   lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
                         g.tool("xdotool", "key", "--clearmodifiers", "F11")
                         wait_until("the window over the whole screen", 10,
-                                   lambda: g.geometry() == (xvfb.width, xvfb.height))
+                                   lambda: g.client_size() == (xvfb.width, xvfb.height))
                         wait_until("full screen saved", 10, lambda: b"fullscreen = true" in
                                    open(settings, "rb").read())
                         # Alt+Return does the same, and the title does not see a Return: held
@@ -475,7 +473,7 @@ def options(prefix, exe):
                         g.tool("xdotool", "keydown", "--clearmodifiers", "alt+Return")
                         try:
                             wait_until("the window back at its size", 10,
-                                       lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                                       lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
                             title = g.watch(15, until=lambda i, p: any(p.raw))
                             shown = g.watch(15, until=lambda i, p: i >= title[0] + 3)
                         finally:
@@ -498,7 +496,7 @@ def options(prefix, exe):
                         g = WineGame(xvfb, grabber, exe, private, "wine-dpi")
                         try:
                             wait_until("the window at 192 dpi", 10,
-                                       lambda: g.geometry() == (2 * SIZE, 2 * SIZE))
+                                       lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
                             status, _ = g.close_within(5)
                             check(status == 0, "exit status %d after the close" % status)
                         finally:
