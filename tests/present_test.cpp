@@ -12,9 +12,9 @@
 #include "game/state.h"
 #include "platform/core.h"
 #include "platform/playfield.h"
+#include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/run.h"
-#include "platform/script/script.h"
 
 namespace vorlimba {
 namespace {

@@ -1,10 +1,10 @@
 #include "platform/win32/console.h"
 
-#include "platform/win32/wide.h"
-
 #include <windows.h>
 
 #include <string>
+
+#include "platform/win32/wide.h"
 
 namespace vorlimba::win32 {
 
