@@ -12,9 +12,10 @@
 // it is on the screen:
 //
 //   overlay paused 5120     the pause card (or "help", or "none"), and "+note" when a note
-//                           shows too ("none+note") The game program writes this log only when the
-//                           environment variable
-// VORLIMBA_FRAME_LOG names a file; a player never has one.
+//                           shows too ("none+note")
+//
+// The game program writes this log only when the environment variable VORLIMBA_FRAME_LOG names
+// a file; a player never has one.
 #pragma once
 
 #include <cstdint>

@@ -134,6 +134,9 @@ void AnimateExplosions() {
   if (gs.Energy <= 0) {
     gs.GameOverOn = kTrue;
     gs.SecondTicks = 0;
+    // A pause of a tenth of a second marks the lost game: the picture on the screen holds
+    // still a moment before the game-over card, and this frame, already past its 50 ms, is
+    // not paced further.
     SleepMs(100);
   }
 }

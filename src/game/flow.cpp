@@ -188,6 +188,9 @@ void CheckStageProgress() {
     gs.StageRunning = 0;
     HideGauge();
     gs.Stage = Add16(gs.Stage, 1);
+    // A pause of a tenth of a second marks the clear: the stage's last picture holds still a
+    // moment before the next stage's card, and this frame, already past its 50 ms, is not
+    // paced further.
     SleepMs(100);
   }
 }

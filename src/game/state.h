@@ -1,6 +1,7 @@
 // GameState: every variable of the game, one instance for the whole process.
 //
-// Every field is a 16-bit signed integer whose arithmetic wraps, as the game was built on.
+// Every field is a 16-bit signed integer, and its arithmetic wraps at 16 bits: the game's
+// rules are those of these integers, wrap included (the hit tests rely on it).
 // Flags hold -1 for true and 0 for false; each test compares with -1 or with 0, and the two
 // are not the same test: a flag holding any other value is false to a comparison with -1.
 #pragma once

@@ -28,7 +28,7 @@ const Image& Core::ComposedFrame() const {
 }
 
 void Core::ShowMainForm() {
-  // Loading the window starts its timer; showing it is its first presented frame.
+  // Setting the window up starts its timer; showing it is its first presented frame.
   const uint32_t now = backend_.Clock();
   timer_.Start(now);
   Form_Load();

@@ -95,7 +95,7 @@ class Core {
   // The same picture, composed straight into a window's own 180 x 180 pixels.
   void ComposeFrameInto(const PixelView& out) const { ComposeFrame(playfield_, gauge_, out); }
 
-  // Shows the window: loads it, makes it visible, delivers the events already waiting.
+  // Shows the window: sets it up, makes it visible, delivers the events already waiting.
   void ShowMainForm();
   void Pump();
   // Shows the frame just finished without waiting for the next pump.
@@ -146,7 +146,8 @@ class Core {
 void InstallCore(Core& core);
 Core& TheCore();
 
-// The window's load and unload handlers.
+// What the window does as it is set up (both gauge lines hidden until a stage begins) and
+// when it is closed (the program ends at once, saving nothing).
 void Form_Load();
 [[noreturn]] void Form_Unload();
 

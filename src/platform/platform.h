@@ -29,7 +29,8 @@ enum class GaugeLine : uint8_t {
 };
 
 // --- The window ------------------------------------------------------------------------------
-// Shows frmMain: loads it (its gauge lines hidden, its timer started) and makes it visible.
+// Shows frmMain, the game's window: sets it up (its gauge lines hidden, its timer started),
+// then makes it visible.
 void ShowMainForm();
 
 // --- Playfield -------------------------------------------------------------------------------

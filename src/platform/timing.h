@@ -5,9 +5,10 @@
 
 namespace vorlimba {
 
-// Timer1: due every 1000 ms from the moment the window is loaded. A tick is delivered only
-// when events are pumped, and however long the gap between two pumps, at most one is
-// delivered; the timer keeps its own phase all the same.
+// Timer1, the game's one-second timer: due every 1000 ms from the moment the window is set up,
+// before it is first shown. A tick is delivered only when events are pumped, and however long
+// the gap between two pumps, at most one is delivered; the timer keeps its own phase all the
+// same.
 class SecondTimer {
  public:
   static constexpr uint32_t kIntervalMs = 1000;
