@@ -159,6 +159,29 @@ function samePicture(ctx, name, shown, want) {
       `(see ${stem}-page.png and ${stem}-simulator.png)`);
 }
 
+// What the page's pumps delivered up to its frame of iteration `last`, as a key script for the
+// simulator: one line past it keeps the simulator on the recording's ticks up to it (a key let
+// go that is not held changes nothing).
+async function replayScript(game, last) {
+  const lines = (await game.recording())
+                    .filter((f) => Number(f[0]) <= last + 1)
+                    .map((f) => f.join(' '));
+  lines.push(`${last + 2} Left up`);
+  return lines.join('\n') + '\n';
+}
+
+// Every frame the page has shown so far is the simulator's picture of its iteration, the
+// simulator replaying what the page delivered. Returns the frames, by iteration.
+async function framesEqualSimulator(ctx, game, name) {
+  const shown = await game.frames();
+  const last = Math.max(...shown.keys());
+  const frame = simulate(ctx, await replayScript(game, last), last + 1, name);
+  for (const iteration of [...shown.keys()].sort((a, b) => a - b)) {
+    samePicture(ctx, `${name}-${iteration}`, shown.get(iteration), frame(iteration));
+  }
+  return shown;
+}
+
 // --- The page in the browser ---------------------------------------------------------------
 
 // Loaded by the test's copy of index.html before anything else.
@@ -358,6 +381,16 @@ class Game {
     return columns[0];
   }
 
+  // Waits until the page has laid itself out for its window: the playfield `factor` device
+  // pixels a pixel, at `scale` device pixels a CSS pixel. Returns the playfield's box.
+  async laidOut(what, factor, scale = 1) {
+    const want = SIZE * factor / scale;
+    return waitFor(`${what}: the canvas ${want} CSS pixels wide`, 5000, async () => {
+      const b = await this.box('game');
+      return Math.abs(b.width - want) < 0.01 && Math.abs(b.height - want) < 0.01 && b;
+    });
+  }
+
   async box(id) {
     return this.evaluate((name) => {
       const r = document.getElementById(name).getBoundingClientRect();
@@ -466,11 +499,7 @@ async function checkSharp(ctx) {
       skipped.push(`${at}: ${error.message}`);
       continue;
     }
-    const wantCss = SIZE * factor / scale;
-    const box = await waitFor(`${at}: the canvas ${wantCss} CSS pixels wide`, 5000, async () => {
-      const b = await game.box('game');
-      return Math.abs(b.width - wantCss) < 0.01 && Math.abs(b.height - wantCss) < 0.01 && b;
-    });
+    const box = await game.laidOut(at, factor, scale);
     const shownWidth = await game.evaluate(() => document.documentElement.clientWidth);
     if (box.width <= shownWidth) {
       check(Math.abs(box.x - shownWidth / 2) <= 1, `${at}: the canvas is not centred`);
@@ -508,22 +537,30 @@ async function checkSharp(ctx) {
 }
 
 async function checkScenes(ctx) {
-  const frame = simulate(ctx, '0 Return down\n', 4, 'scenes');
-  const title = frame(0), card = frame(3);
-  check(!title.equals(card), 'the simulator\'s title and card are the same picture');
   const game = await Game.open(ctx);
   // Long enough on the title for it to sleep until a key comes.
   await game.framesLater(4, 'the title');
-  samePicture(ctx, 'title', await game.canvas(), title);
+  const title = await game.canvas();
   const pressed = Date.now();
   await game.key('Enter', true);
-  const shown = await game.waitCanvas(CARD_WITHIN_MS, 'the stage-1 card', (p) => !p.equals(title));
+  await game.waitCanvas(CARD_WITHIN_MS, 'the stage-1 card', (p) => !p.equals(title));
   const took = Date.now() - pressed;
-  samePicture(ctx, 'card', shown, card);
   await game.key('Enter', false);
+  await game.framesLater(2, 'the card');
+  // The title and the card, and every frame on the way, are the simulator's.
+  const shown = await framesEqualSimulator(ctx, game, 'scenes');
+  const started = Math.min(...(await game.recording())
+                               .filter((f) => f[1] === 'Return' && f[2] === 'down')
+                               .map((f) => Number(f[0])));
+  const before = [...shown].filter(([i]) => i < started).map(([, p]) => p);
+  const after = [...shown].filter(([i]) => i >= started).map(([, p]) => p);
+  check(
+      before.some((p) => p.equals(title)) && after.some((p) => !p.equals(title)),
+      'the title was not shown before Return, or nothing else after it');
   // The sleeping title wakes for the key, not at the timer's next tick.
   check(took < KEY_ANSWERED_WITHIN_MS, `the card came ${took} ms after Return`);
   await game.close();
+  return `${shown.size} frames, from the title to the card, equal to the simulator's`;
 }
 
 async function checkPlay(ctx) {
@@ -551,14 +588,10 @@ async function checkPlay(ctx) {
       'a timer tick in play', 5000, async () => (await game.ticks()).length > ticksBefore, 50);
   await game.framesLater(3, 'play after the tick');
 
-  const recording = await game.recording();
-  const shown = await game.frames();
+  // Frame for frame, the simulator's picture of each iteration.
+  const shown = await framesEqualSimulator(ctx, game, 'play');
   const last = Math.max(...shown.keys());
-  const lines = recording.map((f) => f.join(' '));
-  // One line past the last frame compared keeps the simulator on the recording's ticks up to
-  // it; a key let go that is not held changes nothing.
-  lines.push(`${last + 2} Left up`);
-  const frame = simulate(ctx, lines.join('\n') + '\n', last + 1, 'play');
+  const recording = await game.recording();
 
   const downs = recording.filter((f) => f[2] === 'down').map((f) => [Number(f[0]), f[1]]);
   for (const key of ['Return', 'Right', 'Space']) {
@@ -578,10 +611,6 @@ async function checkPlay(ctx) {
   check(
       [...shown].some(([i, p]) => i > rightFrom && p.shots().length),
       'holding Space fired no shot');
-  // Frame for frame, the simulator's picture of each iteration.
-  for (const iteration of [...shown.keys()].sort((a, b) => a - b)) {
-    samePicture(ctx, `iteration-${iteration}`, shown.get(iteration), frame(iteration));
-  }
   const ticksInPlay = (await game.ticks()).map((i) => i - 1).filter((i) => i > rightFrom);
   check(ticksInPlay.length, 'no timer tick among the compared play frames');
   await game.close();
@@ -859,9 +888,8 @@ async function checkSound(ctx) {
   // The same cues, at the same passes, as the simulator hears for what the page delivered.
   const last = await game.iteration();
   const heard = (await game.evaluate(() => vorlimbaTest.sounds)).filter(([i]) => i <= last);
-  const lines = (await game.recording()).map((f) => f.join(' '));
   const script = path.join(ctx.workdir, 'sound.keys');
-  fs.writeFileSync(script, [...lines, `${last + 2} Left up`].join('\n') + '\n');
+  fs.writeFileSync(script, await replayScript(game, last));
   const result = spawnSync(
       ctx.sim, ['--script', script, '--iterations', String(last + 1), '--cues', '-'],
       {encoding: 'utf8', timeout: 120000});
@@ -954,15 +982,8 @@ async function checkPause(ctx) {
   await game.framesLater(2, 'play after Space');
 
   // Every frame the page showed, before, between and after the pauses, is the simulator's.
+  const shown = await framesEqualSimulator(ctx, game, 'pause');
   const recording = await game.recording();
-  const shown = await game.frames();
-  const last = Math.max(...shown.keys());
-  const lines = recording.map((f) => f.join(' '));
-  lines.push(`${last + 2} Left up`);
-  const frame = simulate(ctx, lines.join('\n') + '\n', last + 1, 'pause');
-  for (const iteration of [...shown.keys()].sort((a, b) => a - b)) {
-    samePicture(ctx, `pause-${iteration}`, shown.get(iteration), frame(iteration));
-  }
   // Four and a half seconds paused would have ticked the timer four times: in the game, whose
   // passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
   // passes, pauses or not. A busy machine runs a few passes late, and 15 to 25 allows for it;
@@ -1179,7 +1200,9 @@ function overlaps(a, b) {
 async function checkButtons(ctx) {
   const game = await Game.open(ctx);
   const notes = [];
-  for (const [width, height] of [[800, 600], [1920, 1080], [500, 400], [1000, 1000]]) {
+  // Each window size, and the factor its playfield gets (as in SIZES).
+  for (const [width, height, factor] of [[800, 600, 3], [1920, 1080, 5], [500, 400, 2],
+                                         [1000, 1000, 5]]) {
     try {
       await game.tab.setSize(width, height);
     } catch (error) {
@@ -1187,8 +1210,7 @@ async function checkButtons(ctx) {
       notes.push(`not tried at ${width} x ${height}: ${error.message}`);
       continue;
     }
-    await sleep(100);
-    const field = await game.box('game');
+    const field = await game.laidOut(`${width} x ${height}`, factor);
     for (const id of ['fullscreen', 'sound']) {
       const button = await game.box(id);
       if (id === 'fullscreen' && !button.width) continue;  // no full screen in this browser
