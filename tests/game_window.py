@@ -142,7 +142,6 @@ class GameWindow:
 
     def close_and_wait(self, within=WAIT_S):
         """Presses the close button; returns (exit status, seconds until the process ended)."""
-        # Watched through a process descriptor, so the moment of its end is seen at once.
         sent = time.monotonic()
         send_close_request(self.display, self.window)
         status = self.wait_end(within)
@@ -156,6 +155,7 @@ class GameWindow:
 
     def wait_end(self, within):
         """Waits at most `within` seconds for the game to end; its exit status."""
+        # Watched through a process descriptor, so the moment of its end is seen at once.
         pidfd = os.pidfd_open(self.proc.pid)
         try:
             ended, _, _ = select.select([pidfd], [], [], within)

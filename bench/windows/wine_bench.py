@@ -35,8 +35,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
 from report import machine, save_figures, table, verdict  # noqa: E402
-from xsession import (Failure, ServerHold, Xvfb, base_env, check, find_window,  # noqa: E402
-                      need_tools, stop_process, wait_until)
+from game_window import GameWindow  # noqa: E402
+from xsession import (Failure, ServerHold, Xvfb, base_env, check, need_tools,  # noqa: E402
+                      start_openbox, stop_process, wait_until)
 
 FRAME_MS = 50
 PACING_MEDIAN_MS = 0.5  # the median frame within 50 +- 0.5 ms
@@ -100,46 +101,36 @@ def percentile(values, share):
 
 def measure(game_exe, seconds, private):
     prefix = os.path.join(private, "prefix")
-    env = base_env(private)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               LC_ALL="C.UTF-8")
-    # No sound device: the sound's thread costs what it costs on every system alike.
-    env["ALSA_CONFIG_PATH"] = os.path.join(private, "no-sound.conf")
-    with open(env["ALSA_CONFIG_PATH"], "w") as f:
+    wine_env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+                "LC_ALL": "C.UTF-8",
+                # No sound device: the sound's thread costs what it costs on every system alike.
+                "ALSA_CONFIG_PATH": os.path.join(private, "no-sound.conf")}
+    with open(wine_env["ALSA_CONFIG_PATH"], "w") as f:
         f.write("\n")
-    boot_env = {k: v for k, v in env.items() if k != "DISPLAY"}
+    boot_env = base_env(private)
+    boot_env.update(wine_env)
     subprocess.run(["wineboot", "-i"], env=boot_env, capture_output=True, timeout=300,
                    check=True)
     subprocess.run(["wineserver", "-w"], env=boot_env, capture_output=True, timeout=300)
 
     xvfb = Xvfb(os.path.join(private, "xvfb.log"), 1920, 1080)
-    wm = game = None
+    wm = wm_log = game = None
     try:
         with ServerHold(xvfb.display):
-            env["DISPLAY"] = xvfb.display
-            wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            log = os.path.join(private, "frames.log")
-            env["VORLIMBA_FRAME_LOG"] = log
-            game = subprocess.Popen(["wine", game_exe], env=env, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-            def alive():
-                check(game.poll() is None, "the game ended with status %s" % game.returncode)
-            window = find_window(env, "the game", alive)
+            wm, wm_log = start_openbox(xvfb, private)
+            game = GameWindow(xvfb, "wine", private, "game", [game_exe], wine_env,
+                              settle=False, keep_pictures=False)
+            log = game.log.path
             server = wait_until("the prefix's wineserver", 10, lambda: wineserver_pid(prefix))
-            subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env,
-                           timeout=20)
             # Settled on the title (which sleeps between events once its picture stands): a few
             # seconds of it first.
             wait_until("the title", 30, lambda: len(frame_times(log)) > 0, interval=0.2)
             time.sleep(3)
-            title = shares([game.pid, server], seconds)
+            title = shares([game.proc.pid, server], seconds)
 
             # Return held until the game has left the title (the frame log's clock jumps from
             # 16 ms steps to 50 ms ones), then play, past the stage card.
-            subprocess.run(["xdotool", "keydown", "--window", str(window), "Return"], env=env,
-                           timeout=20)
+            game.key("keydown", "Return")
 
             def playing():
                 times = frame_times(log)
@@ -148,22 +139,23 @@ def measure(game_exe, seconds, private):
             try:
                 wait_until("play", 30, playing, interval=0.1)
             finally:
-                subprocess.run(["xdotool", "keyup", "--window", str(window), "Return"],
-                               env=env, timeout=20)
+                game.key("keyup", "Return")
             time.sleep(3)  # past the stage card, which stands one to two seconds
             first_play = len(frame_times(log))
-            play = shares([game.pid, server], seconds)
+            play = shares([game.proc.pid, server], seconds)
             times = frame_times(log)[first_play:]
             intervals = [b - a for a, b in zip(times, times[1:])]
-            subprocess.run(["xdotool", "key", "--window", str(window), "p"], env=env, timeout=20)
+            game.key("key", "p")
             wait_until("the pause", 10, lambda: (lambda n: time.sleep(0.3) or
                                                  len(frame_times(log)) == n)(
                 len(frame_times(log))))
-            paused = shares([game.pid, server], seconds)
+            paused = shares([game.proc.pid, server], seconds)
     finally:
-        for proc in (game, wm):
-            if proc is not None:
-                stop_process(proc)
+        if game is not None:
+            game.stop()
+        if wm is not None:
+            stop_process(wm)
+            wm_log.close()
         subprocess.run(["wineserver", "-k"], env=boot_env, capture_output=True, timeout=60)
         xvfb.stop()
     check(len(intervals) > 20, "only %d frames of play were logged" % len(intervals))
@@ -199,7 +191,7 @@ def main():
     parser.add_argument("--json", help="also write the figures here")
     args = parser.parse_args()
     try:
-        need_tools("wine", "wineboot", "wineserver", "Xvfb", "openbox", "xdotool")
+        need_tools("wine", "wineboot", "wineserver", "Xvfb", "openbox", "xdotool", "xprop")
         with tempfile.TemporaryDirectory(prefix="vorlimba-wine-bench-") as private:
             r = measure(os.path.abspath(args.game), args.seconds, private)
     except (Failure, subprocess.SubprocessError, OSError) as error:
