@@ -146,28 +146,52 @@ def proc_status(pid, key):
     raise BenchError("no %s in /proc/%d/status" % (key, pid))
 
 
-def run_seconds(pid, named=None):
-    """Seconds the process `pid` has run on a processor, every thread counted (with `named`,
-    only the threads whose names start so)."""
+def thread_seconds(pid, named=None):
+    """Seconds each thread of the process `pid` has run on a processor, by thread id (with
+    `named`, only the threads whose names start so), from the scheduler's own count; None where
+    the system keeps none."""
     tasks = "/proc/%d/task" % pid
+    found = {}
     try:
-        # The first field of schedstat: nanoseconds the thread has run.
-        total = 0
-        for task in os.listdir(tasks):
+        listed = os.listdir(tasks)
+    except OSError:
+        return None
+    for task in listed:
+        try:
             if named is not None:
                 with open(os.path.join(tasks, task, "comm")) as f:
                     if not f.read().startswith(named):
                         continue
+            # The first field of schedstat: nanoseconds the thread has run.
             with open(os.path.join(tasks, task, "schedstat")) as f:
-                total += int(f.read().split()[0])
-        return total / 1e9
-    except OSError:
-        if named is not None:
-            return 0.0
+                found[task] = int(f.read().split()[0]) / 1e9
+        except FileNotFoundError:
+            continue  # a thread that ended meanwhile
+        except OSError:
+            return None
+    return found
+
+
+def run_seconds(pid):
+    """Seconds the process `pid` has run on a processor, every thread counted."""
+    threads = thread_seconds(pid)
+    if threads is not None:
+        return sum(threads.values())
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def seconds_between(pid, before, named=None):
+    """Seconds the process `pid` (or its threads `named`) has run since `before`, a
+    thread_seconds() reading: each thread's own difference, so that a thread that ended
+    meanwhile (the sound device's, when the device closes) takes nothing away from the others;
+    its last moments before it ended are not counted."""
+    after = thread_seconds(pid, named)
+    if before is None or after is None:
+        return None
+    return sum(seconds - before.get(tid, 0.0) for tid, seconds in after.items())
 
 
 def cpu_share(game, seconds, reference=None, wakes=0):
@@ -178,20 +202,25 @@ def cpu_share(game, seconds, reference=None, wakes=0):
     if reference:
         floor = subprocess.Popen([reference, str(wakes)], stdin=subprocess.DEVNULL)
         time.sleep(0.5)
+    pid = game.proc.pid
     try:
-        c0, t0 = run_seconds(game.proc.pid), time.monotonic()
-        s0 = run_seconds(game.proc.pid, SOUND_THREAD)
+        # Thread by thread where the scheduler counts them, else the whole process at once.
+        c0, t0 = thread_seconds(pid) or run_seconds(pid), time.monotonic()
+        s0 = thread_seconds(pid, SOUND_THREAD)
         r0 = run_seconds(floor.pid) if floor else 0
         time.sleep(seconds)
-        c1, t1 = run_seconds(game.proc.pid), time.monotonic()
-        s1 = run_seconds(game.proc.pid, SOUND_THREAD)
+        if isinstance(c0, dict):
+            used = seconds_between(pid, c0)
+        else:
+            used = run_seconds(pid) - c0
+        elapsed = time.monotonic() - t0
+        sound = seconds_between(pid, s0, SOUND_THREAD) or 0.0
         r1 = run_seconds(floor.pid) if floor else 0
     finally:
         if floor:
             stop_process(floor)
-    share = 100.0 * (c1 - c0) / (t1 - t0)
-    sound = 100.0 * (s1 - s0) / (t1 - t0)
-    return share, sound, (100.0 * (r1 - r0) / (t1 - t0) if floor else None)
+    return (100.0 * used / elapsed, 100.0 * sound / elapsed,
+            100.0 * (r1 - r0) / elapsed if floor else None)
 
 
 # --- The run ---------------------------------------------------------------------------------
