@@ -101,18 +101,19 @@ def settings_path(private_dir):
 
 
 class Xvfb:
-    """A private X server on a free display number, chosen by the server itself."""
+    """A private X server on a free display number, chosen by the server itself, with one
+    width x height screen of `depth` bits a pixel."""
 
-    def __init__(self, log_path, width=SCREEN_W, height=SCREEN_H):
+    def __init__(self, log_path, width=SCREEN_W, height=SCREEN_H, depth=24):
         need_tools("Xvfb")
-        self.width, self.height = width, height
+        self.width, self.height, self.depth = width, height, depth
         self.log = open(log_path, "wb")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             # -noreset: the server must not reset when its last client leaves, or a game
             # connecting just as a probe disconnects finds no display.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
+             "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", "-noreset"],
             stdout=self.log, stderr=subprocess.STDOUT, pass_fds=(write_end,),
             start_new_session=True)
         os.close(write_end)
@@ -138,14 +139,16 @@ class Xvfb:
         self.log.close()
 
 
-def on_private_server(name, case, width=SCREEN_W, height=SCREEN_H, grab=False):
+def on_private_server(name, case, width=SCREEN_W, height=SCREEN_H, grab=False, depth=24):
     """The function of a test's mode `name`: case(xvfb, private, *args) run in a temporary
-    folder of its own, `private`, on a private width x height X server held open for the whole
-    case (its log is xvfb-NAME.log in the working directory); with `grab`,
-    case(xvfb, grabber, private, *args), `grabber` a connection of our own to the server."""
+    folder of its own, `private`, on a private width x height X server of `depth` bits a pixel
+    held open for the whole case (its log is xvfb-NAME.log in the working directory); with
+    `grab`, case(xvfb, grabber, private, *args), `grabber` a connection of our own to the
+    server (which reads 24-bit pixels only)."""
     def run(*args):
         with tempfile.TemporaryDirectory(prefix="vorlimba-%s-" % name) as private:
-            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name), width, height)
+            xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-%s.log" % name), width, height,
+                        depth)
             try:
                 with ServerHold(xvfb.display):
                     if not grab:
