@@ -90,14 +90,30 @@ TEST_F(KeptChoicesTest, TheFilesWarningsAndAFailingSaveAreToldOnce) {
     EXPECT_NE(warnings_[0].find("line 3"), std::string::npos) << warnings_[0];
   }
   warnings_.clear();
-  // A settings file under a plain file can never be saved.
-  WriteSettings("");
-  const KeptChoices kept(Options{}, path_ + "/settings.ini", Warnings());
-  warnings_.clear();  // that it cannot be read either
+  // A folder that becomes a plain file during the run: no save can be made.
+  const fs::path folder = dir_ / "config";
+  const KeptChoices kept(Options{}, (folder / "settings.ini").string(), Warnings());
+  EXPECT_TRUE(warnings_.empty());
+  std::ofstream(folder, std::ios::binary) << "a file where the folder should be\n";
   kept.setup().on_change(WindowChoice{2, false});
   kept.setup().on_mute();
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_NE(warnings_[0].find("cannot save the settings"), std::string::npos) << warnings_[0];
+}
+
+// A file that could not be read is one warning, which says that the run's choices will not be
+// saved; they are not, and nothing more is said.
+TEST_F(KeptChoicesTest, AFileThatCouldNotBeReadIsOneWarningAndStays) {
+  const std::string big = "[window]\nscale = 3\n" + std::string(70 * 1024, '#') + "\n";
+  WriteSettings(big);
+  const KeptChoices kept(Options{}, path_, Warnings());
+  EXPECT_EQ(kept.setup().saved_scale, std::nullopt);
+  kept.setup().on_change(WindowChoice{2, true});
+  kept.setup().on_mute();
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_NE(warnings_[0].find("will not be saved"), std::string::npos) << warnings_[0];
+  std::ifstream in(path_, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big);
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
+#include "app/settings_file.h"
 
 namespace vorlimba::app {
 namespace {
@@ -70,6 +72,23 @@ TEST(SettingsText, GoodFiles) {
       {"[sound]\nreverb = 9\nvolume = 55\n", Sound(Values(std::nullopt, false), 55, false)},
       {"[controls]\nscale = huge\nfire = Space\n[window]\nscale = 5\n", Values(5, false)},
       {"theme = dark\n[window]\nscale = 6\n", Values(6, false)},
+      // Notepad's "UTF-8 with BOM".
+      {"\xEF\xBB\xBF[window]\nscale = 2\n", Values(2, false)},
+      {"\xEF\xBB\xBF\r\n[window]\r\nscale = 2\r\n", Values(2, false)},
+      // Names in capitals or small letters alike.
+      {"[Sound]\nVolume=20\nMUTED = true\n[WINDOW]\nScale = 4\n",
+       Sound(Values(4, false), 20, true)},
+      // A comment after a value or a header.
+      {"[window] # mine\nscale = 2 # two\nfullscreen = true\t; big\n[sound] ;\nvolume = 30 #\n",
+       Sound(Values(2, true), 30, false)},
+      // Of a key given again, the last counts.
+      {"[window]\nscale = 2\nscale = 3\n", Values(3, false)},
+      {"[window]\nfullscreen = true\nfullscreen = false\n", Values(std::nullopt, false)},
+      {"[window]\nscale = 2\n[sound]\nvolume = 5\n[Window]\nscale = 7\n",
+       Sound(Values(7, false), 5, false)},
+      // A lone CR at the very end (a Windows file that lost its last LF).
+      {"[window]\r\nscale = 2\r", Values(2, false)},
+      {"# my settings\r", Values(std::nullopt, false)},
   };
   for (const Case& c : cases) {
     const ParsedSettings parsed = ParseSettings(c.text);
@@ -88,36 +107,46 @@ TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
     Settings want;        // what the other lines give
   };
   const Case cases[] = {
+      // A number out of range is the nearest allowed.
       {"[window]\nscale = 0\nfullscreen = true\n", 2,
-       "scale must be a whole number from 1 to 1000, not '0'", Values(std::nullopt, true)},
-      {"[window]\nscale = -2\n", 2, "not '-2'", Values(std::nullopt, false)},
-      {"[window]\nscale = 2.5\n", 2, "not '2.5'", Values(std::nullopt, false)},
-      {"[window]\nscale = 1001\n", 2, "not '1001'", Values(std::nullopt, false)},
-      {"[window]\nscale = 99999999999999999999\n", 2, "not '99999999999999999999'",
+       "scale goes from 1 to 1000, so '0' counts as 1", Values(1, true)},
+      {"[window]\nscale = -2\n", 2, "'-2' counts as 1", Values(1, false)},
+      {"[window]\nscale = 1001\n", 2, "'1001' counts as 1000", Values(1000, false)},
+      {"[window]\nscale = 99999999999999999999\n", 2, "'99999999999999999999' counts as 1000",
+       Values(1000, false)},
+      {"[sound]\nvolume = 150\n", 2, "volume goes from 0 to 100, so '150' counts as 100",
+       Sound(Values(std::nullopt, false), 100, false)},
+      {"[sound]\nvolume = -1\n", 2, "'-1' counts as 0",
+       Sound(Values(std::nullopt, false), 0, false)},
+      {"[sound]\nvolume = -99999999999999999999 # quiet\n", 2, "counts as 0",
+       Sound(Values(std::nullopt, false), 0, false)},
+      {"[window]\nscale = 2.5\n", 2, "scale must be a whole number from 1 to 1000, not '2.5'",
        Values(std::nullopt, false)},
+      {"[window]\nscale = -\n", 2, "not '-'", Values(std::nullopt, false)},
+      {"[window]\nscale = --2\n", 2, "not '--2'", Values(std::nullopt, false)},
       {"[window]\nscale = \n", 2, "not ''", Values(std::nullopt, false)},
+      {"[window]\nscale = # none\n", 2, "not ''", Values(std::nullopt, false)},
+      {"[window]\nscale = 2#two\n", 2, "not '2#two'", Values(std::nullopt, false)},
       {"[window]\nscale = three\n", 2, "not 'three'", Values(std::nullopt, false)},
       {"[window]\nfullscreen = true\nscale = +3\n", 3, "scale must", Values(std::nullopt, true)},
       {"[window]\nfullscreen = maybe\nscale = 2\n", 2,
        "fullscreen must be true or false, not 'maybe'", Values(2, false)},
       {"[window]\nfullscreen = True\n", 2, "not 'True'", Values(std::nullopt, false)},
       {"[window]\nfullscreen = 1\n", 2, "not '1'", Values(std::nullopt, false)},
-      {"[sound]\nvolume = 101\nmuted = true\n", 2,
-       "volume must be a whole number from 0 to 100, not '101'",
+      {"[sound]\nvolume = 50%\nmuted = true\n", 2,
+       "volume must be a whole number from 0 to 100, not '50%'",
        Sound(Values(std::nullopt, false), 70, true)},
-      {"[sound]\nvolume = -1\n", 2, "not '-1'", Values(std::nullopt, false)},
-      {"[sound]\nvolume = 50%\n", 2, "not '50%'", Values(std::nullopt, false)},
       {"[sound]\nvolume = 30\nmuted = yes\n", 3, "muted must be true or false, not 'yes'",
        Sound(Values(std::nullopt, false), 30, false)},
       {"muted = true\n[sound]\n", 1, "'muted' belongs in the [sound] section",
        Values(std::nullopt, false)},
       {"[window]\nvolume = 30\n", 2, "'volume' belongs in the [sound] section",
        Values(std::nullopt, false)},
-      {"[window]\nscale = 2\nscale = 3\n", 3, "scale is given twice; the one on line 2 counts",
-       Values(2, false)},
+      // Of a key given again, the last good value counts.
       {"[window]\nscale = big\nscale = 3\n", 2, "not 'big'", Values(3, false)},
-      {"[window]\nfullscreen = true\nfullscreen = false\n", 3, "fullscreen is given twice",
-       Values(std::nullopt, true)},
+      {"[window]\nscale = 3\nscale = big\n", 3, "not 'big'", Values(3, false)},
+      {"[Window]\nVolume = 30\n", 2, "'Volume' belongs in the [sound] section",
+       Values(std::nullopt, false)},
       {"scale = 2\n[window]\nfullscreen = true\n", 1, "'scale' belongs in the [window] section",
        Values(std::nullopt, true)},
       {"[window]\nscale 3\nfullscreen = true\n", 2,
@@ -125,6 +154,8 @@ TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
       // What follows a header that makes no sense belongs to no section anyone can tell.
       {"[window\nscale = 3\n[window]\nfullscreen = true\n", 1,
        "a section header ends with ]: '[window'", Values(std::nullopt, true)},
+      {"[window] big\nscale = 3\n[window]\nfullscreen = true\n", 1,
+       "a section header ends with ]: '[window] big'", Values(std::nullopt, true)},
       {"\x89PNG\r\n[window]\nscale = 2\n", 1, "expected [section] or name = value, not '\\x89PNG'",
        Values(2, false)},
       {"[window]\nscale = 3\x1b[2J\n", 2, "not '3\\x1b[2J'",
@@ -143,6 +174,7 @@ TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
   // Several at once, each on its own line.
   const ParsedSettings parsed =
       ParseSettings("[window]\nscale = x\nnonsense\nfullscreen = true\nfullscreen = y\n");
+  // (fullscreen = y leaves the true before it.)
   std::vector<int> lines;
   for (const SettingsProblem& problem : parsed.problems)
     lines.push_back(problem.line);
@@ -187,8 +219,31 @@ TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
       // Values that made no sense take the game's; a key given twice is given once.
       {"[window]\nscale = huge\nfullscreen = maybe\n[sound]\nvolume = loud\n", Values(2, false),
        "[window]\nscale = 2\nfullscreen = false\n[sound]\nvolume = 70\nmuted = false\n"},
+      // A key given again: the line that counts, the last, takes the value; none goes.
       {"[window]\nscale = 2\nscale = 3\nfullscreen = false\n", Values(4, false),
-       "[window]\nscale = 4\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n"},
+       "[window]\nscale = 2\nscale = 4\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      {"[window]\nscale = 2\n[sound]\nvolume = 9\n[Window]\nscale = 3\n", Values(4, false),
+       "[window]\nscale = 2\n[sound]\nvolume = 70\nmuted = false\n[Window]\nscale = 4\n"
+       "fullscreen = false\n"},
+      // Names as the player spelt them, comments after values, a byte-order mark: all stay.
+      {"[Sound]\nVolume=20\n[WINDOW]\nSCALE = 2\n", Sound(Values(3, false), 40, false),
+       "[Sound]\nVolume = 40\nmuted = false\n[WINDOW]\nSCALE = 3\nfullscreen = false\n"},
+      {"[window]\nscale = 2 # two\nfullscreen = false\t; small\n", Values(5, true),
+       "[window]\nscale = 5 # two\nfullscreen = true\t; small\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      {"[window]\nscale =   # none yet\n", Values(5, false),
+       "[window]\nscale = 5   # none yet\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      {"\xEF\xBB\xBF[window]\r\nscale = 2\r\n", Values(3, false),
+       "\xEF\xBB\xBF[window]\r\nscale = 3\r\nfullscreen = false\r\n\r\n[sound]\r\nvolume = 70\r\n"
+       "muted = false\r\n"},
+      {"\xEF\xBB\xBF", Values(3, false),
+       "\xEF\xBB\xBF[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      // Out of range: the nearest allowed is written in its place.
+      {"[sound]\nvolume = 150\n", Sound(Values(2, false), 100, false),
+       "[sound]\nvolume = 100\nmuted = false\n\n[window]\nscale = 2\nfullscreen = false\n"},
       // No chosen factor: whatever the file says of it stays.
       {"[window]\nscale = huge\n", Values(std::nullopt, true),
        "[window]\nscale = huge\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n"},
@@ -207,6 +262,15 @@ TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
       {"[window]\nvsync = on\nscale = 3", Values(2, false),
        "[window]\nvsync = on\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
        "false\n"},
+      // A lone CR at the end is the end of a line, not the file's way of ending them.
+      {"# my settings\r", Values(2, false),
+       "# my settings\r\n\r\n[window]\r\nscale = 2\r\nfullscreen = false\r\n\r\n[sound]\r\n"
+       "volume = 70\r\nmuted = false\r\n"},
+      {"[window]\nscale = 3\r", Values(2, false),
+       "[window]\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n"},
+      {"[window]\nscale = 3\nfullscreen = false\n[sound]\nvolume = 70\nmuted = false\r",
+       Values(2, false),
+       "[window]\nscale = 2\nfullscreen = false\n[sound]\nvolume = 70\nmuted = false\r"},
   };
   for (const Case& c : cases) {
     const std::string after = UpdateSettingsText(c.before, c.settings);
@@ -215,6 +279,35 @@ TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
     if (c.settings.scale) ExpectValues(ParseSettings(after).settings, c.settings, after);
     // And writing the same values again changes nothing.
     EXPECT_EQ(UpdateSettingsText(after, c.settings), after);
+  }
+}
+
+// Where the file does not say how its lines end, they end as the system's text files do:
+// with CRLF on Windows, which a file that has lines keeps wherever it is rewritten.
+TEST(SettingsText, NewLinesEndAsTheFileOrTheSystemEndsThem) {
+  struct Case {
+    const char* before;
+    const char* new_line;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"", "\r\n",
+       "[window]\r\nscale = 2\r\nfullscreen = false\r\n\r\n[sound]\r\nvolume = 70\r\nmuted = "
+       "false\r\n"},
+      {"# mine", "\r\n",
+       "# mine\r\n\r\n[window]\r\nscale = 2\r\nfullscreen = false\r\n\r\n[sound]\r\nvolume = "
+       "70\r\nmuted = false\r\n"},
+      {"# mine\n", "\r\n",
+       "# mine\n\n[window]\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
+       "false\n"},
+      {"# mine\r\n", "\n",
+       "# mine\r\n\r\n[window]\r\nscale = 2\r\nfullscreen = false\r\n\r\n[sound]\r\nvolume = "
+       "70\r\nmuted = false\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string after = UpdateSettingsText(c.before, Values(2, false), c.new_line);
+    EXPECT_EQ(after, c.after) << c.before;
+    EXPECT_EQ(UpdateSettingsText(after, Values(2, false), c.new_line), after);
   }
 }
 
@@ -335,21 +428,136 @@ TEST_F(SettingsFiles, AMissingFileIsAFirstRunAndABadOneAWarning) {
   }
 }
 
-TEST_F(SettingsFiles, AFileNobodyMayReadIsAWarning) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const fs::path locked = dir_ / "settings.ini";
-  Write(locked, "[window]\nscale = 2\n");
-  fs::permissions(locked, fs::perms::none);
-  const LoadedSettings loaded = LoadSettings(locked.string());
-  EXPECT_FALSE(loaded.settings.scale);
-  ASSERT_EQ(loaded.warnings.size(), 1u);
-  EXPECT_NE(loaded.warnings[0].find("cannot open it: Permission denied"), std::string::npos)
-      << loaded.warnings[0];
+// A file the game could not read is the player's still: it is never replaced. Its one warning
+// says that this run's choices will not be saved, and they are not; a save asked for all the
+// same (the file went bad during the run) fails and says why.
+TEST_F(SettingsFiles, AFileThatCouldNotBeReadIsNeverReplaced) {
+  const std::string scale_two = "[window]\nscale = 2\n";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& path)> make;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"larger than the limit (70 KB)",
+       [&](const fs::path& path) { Write(path, scale_two + std::string(70 * 1024, '#') + "\n"); },
+       "it is larger than a settings file can be"},
+      {"not text",
+       [](const fs::path& path) { Write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)); },
+       "it is not a text file"},
+      {"a folder in its place", [](const fs::path& path) { fs::create_directory(path); },
+       "it is not a regular file"},
+      {"a FIFO in its place",
+       [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "it is not a regular file"},
+      // As a link to a device would be: only a regular file is written through a link.
+      {"a link to a FIFO",
+       [](const fs::path& path) {
+         ASSERT_EQ(mkfifo((path.parent_path() / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(path.parent_path() / "fifo", path);
+       },
+       "it is not a regular file"},
+      {"a link to a folder",
+       [](const fs::path& path) {
+         fs::create_directory(path.parent_path() / "folder");
+         fs::create_symlink(path.parent_path() / "folder", path);
+       },
+       "it is not a regular file"},
+  };
+  if (geteuid() != 0) {  // root reads every file
+    cases.push_back({"nobody may read it",
+                     [&](const fs::path& path) {
+                       Write(path, scale_two);
+                       fs::permissions(path, fs::perms::none);
+                     },
+                     "cannot open it: Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(&c - cases.data());
+    fs::create_directory(dir);
+    const fs::path path = dir / "settings.ini";
+    c.make(path);
+    const std::vector<std::string> names = Names(dir);
+    const std::string before = fs::is_regular_file(path) ? Read(path) : "";
+
+    SettingsKeeper keeper(path.string());
+    const LoadedSettings loaded = keeper.Load();
+    ExpectValues(loaded.settings, Values(std::nullopt, false), c.name);
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_EQ(loaded.warnings[0], "ignoring '" + path.string() + "': " + c.reason +
+                                      "; it stays as it is, and the choices made in this run "
+                                      "will not be saved");
+    // The player's changes: nothing more to say, and nothing written.
+    EXPECT_EQ(keeper.Save(Values(3, true)), "");
+    EXPECT_EQ(keeper.Save(Sound(Values(4, true), 20, true)), "");
+    EXPECT_EQ(SaveSettings(path.string(), Values(3, true)).failure,
+              "cannot save the settings to '" + path.string() + "': " + c.reason +
+                  ", so it is left as it is");
+    EXPECT_EQ(Names(dir), names);
+    if (fs::is_regular_file(path)) {
+      fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+      EXPECT_EQ(Read(path), before);
+    }
+    EXPECT_EQ(fs::is_directory(path) || fs::is_fifo(path), before.empty());
+  }
+}
+
+// A file made read-only by its owner is its owner's wish, even to root: it is not replaced,
+// and a keeper says so once. A file the game may replace keeps its permissions, and a new one
+// has those the user's mask gives.
+TEST_F(SettingsFiles, AReadOnlyFileStaysAndARewrittenOneKeepsItsPermissions) {
+  const fs::path path = dir_ / "settings.ini";
+  const std::string mine = "# mine\n[window]\nscale = 2\n";
+  Write(path, mine);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  const std::string refusal = "cannot save the settings to '" + path.string() +
+                              "': it is read-only, so it is left as it is";
+  EXPECT_EQ(SaveSettings(path.string(), Values(3, false)).failure, refusal);
+  SettingsKeeper keeper(path.string());
+  ExpectValues(keeper.Load().settings, Values(2, false), "read-only");
+  EXPECT_EQ(keeper.Save(Values(3, false)), refusal);
+  EXPECT_EQ(keeper.Save(Values(4, false)), "");
+  EXPECT_EQ(Read(path), mine);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"settings.ini"});
+
+  struct stat info {};
+  for (const mode_t mode : {0640u, 0600u, 0664u, 0604u}) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(SaveSettings(path.string(), Values(5, false)).failure, "");
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode);
+  }
+  EXPECT_EQ(ParseSettings(Read(path)).settings.scale, std::optional<int>(5));
+
+  const fs::path fresh = dir_ / "fresh" / "settings.ini";
+  const mode_t mask = umask(027);
+  const std::string failure = SaveSettings(fresh.string(), Values(5, false)).failure;
+  umask(mask);
+  ASSERT_EQ(failure, "");
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A file with a lone CR at its end (a Windows file that lost its last LF) is saved as real
+// lines, read back as saved, and saving again changes nothing.
+TEST_F(SettingsFiles, AFileEndingInALoneCarriageReturnSavesAsLines) {
+  const fs::path path = dir_ / "settings.ini";
+  Write(path, "# my settings\r");
+  ASSERT_EQ(SaveSettings(path.string(), Values(3, true)).failure, "");
+  const std::string saved = Read(path);
+  const LoadedSettings loaded = LoadSettings(path.string());
+  EXPECT_TRUE(loaded.warnings.empty());
+  ExpectValues(loaded.settings, Values(3, true), saved);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(SaveSettings(path.string(), Values(3, true)).failure, "");
+  EXPECT_EQ(Read(path), saved);
+  EXPECT_TRUE(saved.starts_with("# my settings\r\n")) << saved;
 }
 
 TEST_F(SettingsFiles, SavedWholeWithTheDirectoriesItNeeds) {
   const fs::path path = dir_ / "config" / "vorlimba" / "settings.ini";
-  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)).failure, "");
   EXPECT_EQ(Read(path),
             "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
   // The directories are the user's alone, as configuration directories should be.
@@ -357,7 +565,7 @@ TEST_F(SettingsFiles, SavedWholeWithTheDirectoriesItNeeds) {
   ASSERT_EQ(stat((dir_ / "config" / "vorlimba").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   // Written again: replaced, and no temporary file is left beside it.
-  ASSERT_EQ(SaveSettings(path.string(), Values(5, true)), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(5, true)).failure, "");
   EXPECT_EQ(Read(path),
             "[window]\nscale = 5\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n");
   EXPECT_EQ(Names(path.parent_path()), std::vector<std::string>{"settings.ini"});
@@ -366,36 +574,74 @@ TEST_F(SettingsFiles, SavedWholeWithTheDirectoriesItNeeds) {
   ExpectValues(loaded.settings, Values(5, true), "saved");
   // What the player or a newer version wrote into it since stays.
   Write(path, "# by hand\n[window]\nscale = banana\nvsync = on\n[network]\nport = 40\n");
-  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)).failure, "");
   EXPECT_EQ(Read(path),
             "# by hand\n[window]\nscale = 2\nvsync = on\nfullscreen = false\n[network]\n"
             "port = 40\n\n[sound]\nvolume = 70\nmuted = false\n");
-  // A file that could not be read at all is replaced by the game's own values.
-  Write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0", 11));
-  ASSERT_EQ(SaveSettings(path.string(), Values(2, true)), "");
-  EXPECT_EQ(Read(path),
-            "[window]\nscale = 2\nfullscreen = true\n\n[sound]\nvolume = 70\nmuted = false\n");
+}
+
+// The new files of saves have the game's mark in their name, and only they are ever taken for
+// what a killed save left.
+TEST(SettingsFileNames, ASavesNewFileHasTheGamesMark) {
+  const std::string name = TemporaryName("settings.ini", 12345);
+  EXPECT_TRUE(name.starts_with(".settings.ini.vorlimba-save-")) << name;
+  EXPECT_TRUE(IsTemporaryName(name, "settings.ini"));
+  EXPECT_NE(TemporaryName("settings.ini", 12346), name);
+  EXPECT_FALSE(IsTemporaryName(name, "other.ini"));
+  for (const char* other :
+       {".settings.ini.backup", ".settings.ini.a1B2c3", ".settings.ini.bak", ".settings.ini.",
+        ".settings.ini.vorlimba-save-", ".settings.ini.vorlimba-save-abc",
+        ".settings.ini.vorlimba-save-abcdefg", ".settings.ini.vorlimba-save-ab.de!",
+        "settings.ini.vorlimba-save-abcdef",
+        ".settings.ini.vorlimba-save-abc\xe9"
+        "f"}) {
+    EXPECT_FALSE(IsTemporaryName(other, "settings.ini")) << other;
+  }
 }
 
 // A save killed half-way leaves its new file behind; the next save removes it, but never the
-// new file of a save still under way, which holds it locked.
-TEST_F(SettingsFiles, ASaveRemovesWhatKilledSavesLeft) {
+// new file of a save still under way, which holds it locked, and never a file of the player's:
+// only a plain file of this user's, with the game's mark in its name and no other name.
+TEST_F(SettingsFiles, ASaveRemovesWhatKilledSavesLeftAndNothingElse) {
   const fs::path path = dir_ / "settings.ini";
-  for (const char* name : {".settings.ini.a1B2c3", ".settings.ini.zzzzzz", ".settings.ini.live00",
-                           ".settings.ini.toolong1", ".settings.ini", "notes.txt"})
+  const std::string left = ".settings.ini.vorlimba-save-a1B2c3";
+  const std::string live = ".settings.ini.vorlimba-save-live00";
+  const std::string linked = ".settings.ini.vorlimba-save-linked";
+  const std::string link = ".settings.ini.vorlimba-save-symlnk";
+  const std::string folder = ".settings.ini.vorlimba-save-folder";
+  // The player's own, with names like those of older saves.
+  const std::vector<std::string> players = {".settings.ini.backup",
+                                            ".settings.ini.a1B2c3",
+                                            ".settings.ini.bak",
+                                            ".settings.ini",
+                                            "notes.txt",
+                                            ".settings.ini.vorlimba-save-toolong"};
+  for (const std::string& name : players)
     Write(dir_ / name, "[window]\nscale = 9\n");
-  const int live = open((dir_ / ".settings.ini.live00").c_str(), O_RDONLY);
-  ASSERT_GE(live, 0);
-  ASSERT_EQ(flock(live, LOCK_EX), 0);
-  fs::create_directory(dir_ / ".settings.ini.folder");  // not a file any save made
+  for (const std::string& name : {left, live, linked})
+    Write(dir_ / name, "[window]\nscale = 9\n");
+  fs::create_hard_link(dir_ / linked, dir_ / "mine.ini");
+  fs::create_symlink(dir_ / "notes.txt", dir_ / link);
+  fs::create_directory(dir_ / folder);
+  std::vector<std::string> kept = players;
+  kept.insert(kept.end(), {live, linked, "mine.ini", link, folder, "settings.ini"});
+  if (geteuid() == 0) {  // a file of another user's
+    const std::string others = ".settings.ini.vorlimba-save-others";
+    Write(dir_ / others, "[window]\nscale = 9\n");
+    ASSERT_EQ(chown((dir_ / others).c_str(), 4242, 4242), 0);
+    kept.push_back(others);
+  }
+  std::sort(kept.begin(), kept.end());
+  const int held = open((dir_ / live).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
 
-  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)), "");
-  EXPECT_EQ(Names(dir_), (std::vector<std::string>{".settings.ini", ".settings.ini.folder",
-                                                   ".settings.ini.live00", ".settings.ini.toolong1",
-                                                   "notes.txt", "settings.ini"}));
-  close(live);
-  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)), "");
-  EXPECT_FALSE(fs::exists(dir_ / ".settings.ini.live00"));
+  ASSERT_EQ(SaveSettings(path.string(), Values(2, false)).failure, "");
+  EXPECT_EQ(Names(dir_), kept);
+  EXPECT_EQ(Read(dir_ / "notes.txt"), "[window]\nscale = 9\n");
+  close(held);
+  ASSERT_EQ(SaveSettings(path.string(), Values(3, false)).failure, "");
+  EXPECT_FALSE(fs::exists(dir_ / live));
   EXPECT_EQ(Read(path),
             "[window]\nscale = 3\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
 }
@@ -407,7 +653,7 @@ TEST_F(SettingsFiles, ALinkStaysALinkToTheFileReplaced) {
   const fs::path path = dir_ / "vorlimba" / "settings.ini";
   fs::create_directory(path.parent_path());
   fs::create_symlink(dotfiles / "vorlimba.ini", path);
-  ASSERT_EQ(SaveSettings(path.string(), Values(4, false)), "");
+  ASSERT_EQ(SaveSettings(path.string(), Values(4, false)).failure, "");
   EXPECT_TRUE(fs::is_symlink(path));
   EXPECT_EQ(Read(dotfiles / "vorlimba.ini"),
             "[window]\nscale = 4\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n");
@@ -430,16 +676,26 @@ TEST_F(SettingsFiles, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
   const fs::path blocker = dir_ / "config";
   Write(blocker, "a file where the directory should be\n");
   const std::string under_a_file = (blocker / "vorlimba" / "settings.ini").string();
-  const std::string failure = SaveSettings(under_a_file, Values(2, false));
+  const std::string failure = SaveSettings(under_a_file, Values(2, false)).failure;
   EXPECT_EQ(failure, "cannot save the settings to '" + under_a_file + "': Not a directory");
   EXPECT_EQ(Read(blocker), "a file where the directory should be\n");
 
   const fs::path dangling = dir_ / "dangling.ini";
   fs::create_symlink(dir_ / "nowhere" / "settings.ini", dangling);
-  EXPECT_NE(SaveSettings(dangling.string(), Values(2, false)).find("a link that leads nowhere"),
+  EXPECT_NE(
+      SaveSettings(dangling.string(), Values(2, false)).failure.find("a link that leads nowhere"),
+      std::string::npos);
+
+  EXPECT_NE(SaveSettings("", Values(2, false)).failure.find("no home directory"),
             std::string::npos);
 
-  EXPECT_NE(SaveSettings("", Values(2, false)).find("no home directory"), std::string::npos);
+  // A file the game's values would take past what can be read again stays as it is.
+  const fs::path nearly_full = dir_ / "nearly-full.ini";
+  const std::string comments = std::string(64 * 1024 - 10, '#') + "\n";
+  Write(nearly_full, comments);
+  EXPECT_NE(SaveSettings(nearly_full.string(), Values(2, false)).failure.find("larger than"),
+            std::string::npos);
+  EXPECT_EQ(Read(nearly_full), comments);
 
   // A write that takes nothing ends the save (it would never take the rest), and the old file
   // stays as it was.
@@ -447,7 +703,8 @@ TEST_F(SettingsFiles, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
   fs::create_directory(full);
   Write(full / "settings.ini", "[window]\nscale = 1\n");
   EXPECT_EQ(
-      SaveSettings((full / "settings.ini").string(), Values(2, false), TakesFiveBytesThenNothing),
+      SaveSettings((full / "settings.ini").string(), Values(2, false), TakesFiveBytesThenNothing)
+          .failure,
       "cannot save the settings to '" + (full / "settings.ini").string() +
           "': " + std::strerror(EIO));
   EXPECT_EQ(Read(full / "settings.ini"), "[window]\nscale = 1\n");
@@ -458,7 +715,7 @@ TEST_F(SettingsFiles, AFileThatCannotBeWrittenSaysWhyAndLeavesNothing) {
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_NE(SaveSettings((locked / "settings.ini").string(), Values(2, false))
-                  .find("Permission denied"),
+                  .failure.find("Permission denied"),
               std::string::npos);
     EXPECT_TRUE(fs::is_empty(locked));
   }

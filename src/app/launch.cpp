@@ -34,7 +34,7 @@ std::string PrepareLaunch(const Options& options, std::string_view version, Laun
 
 KeptChoices::KeptChoices(const Options& options, std::string path, Warn warn)
     : warn_(std::move(warn)), keeper_(path) {
-  const LoadedSettings saved = LoadSettings(path);
+  const LoadedSettings saved = keeper_.Load();
   for (const std::string& warning : saved.warnings)
     warn_(warning);
   settings_ = saved.settings;

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <type_traits>
@@ -18,22 +19,45 @@ namespace {
 struct Key {
   std::string_view section;
   std::string_view name;
-  std::string expected;  // "true or false", for the warning about a value that is neither
-  std::function<bool(std::string_view value, Settings& settings)> read;       // false: no sense
+  // Takes `value` into `settings`; empty, or what is wrong with it: a value that makes no
+  // sense is not taken, one out of range is taken as the nearest that is allowed.
+  std::function<std::string(std::string_view value, Settings& settings)> read;
   std::function<std::optional<std::string>(const Settings& settings)> write;  // none: no value
 };
+
+// A whole number as a player may write it: digits, perhaps after a minus sign. None for
+// anything else; a number too large for the type comes back as the largest.
+std::optional<int64_t> ReadInteger(std::string_view value) {
+  const bool negative = value.starts_with('-');
+  if (negative) value.remove_prefix(1);
+  const std::optional<uint64_t> digits = ParseWholeNumber(value);
+  if (!digits) {
+    if (value.empty() ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    return negative ? INT64_MIN : INT64_MAX;  // more digits than any number of ours
+  }
+  const auto n = static_cast<int64_t>(*digits);
+  return negative ? -n : n;
+}
 
 // A key holding a whole number from `min` to `max`, kept in an int or an optional int.
 template <typename T>
 Key WholeNumber(std::string_view section, std::string_view name, int min, int max,
                 T Settings::*member) {
   return {section, name,
-          "a whole number from " + std::to_string(min) + " to " + std::to_string(max),
-          [=](std::string_view value, Settings& settings) {
-            const std::optional<uint64_t> n = ParseWholeNumber(value, static_cast<uint64_t>(max));
-            if (!n || *n < static_cast<uint64_t>(min)) return false;
-            settings.*member = static_cast<int>(*n);
-            return true;
+          [=](std::string_view value, Settings& settings) -> std::string {
+            const std::string range = std::to_string(min) + " to " + std::to_string(max);
+            const std::optional<int64_t> n = ReadInteger(value);
+            if (!n)
+              return std::string(name) + " must be a whole number from " + range + ", not " +
+                     Quote(value);
+            const int64_t nearest = std::clamp<int64_t>(*n, min, max);
+            settings.*member = static_cast<int>(nearest);
+            if (nearest == *n) return {};
+            return std::string(name) + " goes from " + range + ", so " + Quote(value) +
+                   " counts as " + std::to_string(nearest);
           },
           [=](const Settings& settings) -> std::optional<std::string> {
             const T& value = settings.*member;
@@ -47,11 +71,13 @@ Key WholeNumber(std::string_view section, std::string_view name, int min, int ma
 }
 
 Key TrueOrFalse(std::string_view section, std::string_view name, bool Settings::*member) {
-  return {section, name, "true or false",
-          [=](std::string_view value, Settings& settings) {
-            if (value != "true" && value != "false") return false;
+  return {section, name,
+          [=](std::string_view value, Settings& settings) -> std::string {
+            if (value != "true" && value != "false") {
+              return std::string(name) + " must be true or false, not " + Quote(value);
+            }
             settings.*member = value == "true";
-            return true;
+            return {};
           },
           [=](const Settings& settings) -> std::optional<std::string> {
             return settings.*member ? "true" : "false";
@@ -69,9 +95,23 @@ const std::vector<Key>& Keys() {
   return keys;
 }
 
+// Section and key names are the same whatever their letters' case: [Sound] is [sound].
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return Lower(x) == Lower(y); });
+}
+std::string LowerName(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+  return lower;
+}
+
 const Key* FindKey(std::string_view section, std::string_view name) {
   for (const Key& key : Keys()) {
-    if (key.section == section && key.name == name) return &key;
+    if (SameName(key.section, section) && SameName(key.name, name)) return &key;
   }
   return nullptr;
 }
@@ -79,14 +119,14 @@ const Key* FindKey(std::string_view section, std::string_view name) {
 // The key of the game called `name` in some other section than `section`, if any.
 const Key* KeyElsewhere(std::string_view section, std::string_view name) {
   for (const Key& key : Keys()) {
-    if (key.section != section && key.name == name) return &key;
+    if (!SameName(key.section, section) && SameName(key.name, name)) return &key;
   }
   return nullptr;
 }
 
 bool IsOurSection(std::string_view section) {
   for (const Key& key : Keys()) {
-    if (key.section == section) return true;
+    if (SameName(key.section, section)) return true;
   }
   return false;
 }
@@ -98,20 +138,40 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// Where a comment starts in what follows a header or an `=`: at a # or ; that begins it or
+// comes after a space or a tab (`scale = 2 # two`). npos when there is none.
+size_t CommentStart(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if ((text[at] == '#' || text[at] == ';') &&
+        (at == 0 || text[at - 1] == ' ' || text[at - 1] == '\t')) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Notepad's "UTF-8 with BOM" puts these bytes before the text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // One line of a settings file, as the reader and the writer both see it.
 struct Line {
   enum class Kind { kComment, kHeader, kBadHeader, kEntry, kNonsense };
-  std::string_view text;    // as written, without its line ending
-  std::string_view ending;  // "\n", "\r\n", or nothing on a last line without one
+  std::string_view text;  // as written, without its line ending
+  // "\n" or "\r\n"; on a last line without an LF, a lone "\r" or nothing.
+  std::string_view ending;
   Kind kind = Kind::kComment;
   // A header's name, or the section an entry is in: nothing under a header that makes no
   // sense (its lines belong to no section anyone can tell), "" above the first header.
   std::optional<std::string_view> section;
   std::string_view name;
   std::string_view value;
+  // What follows an entry's value on its line: the spaces before a comment and the comment.
+  std::string_view comment;
 };
 
+// The file's lines; a byte-order mark before the first is no part of it.
 std::vector<Line> SplitLines(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<Line> lines;
   std::optional<std::string_view> section = std::string_view();
   while (!text.empty()) {
@@ -129,9 +189,12 @@ std::vector<Line> SplitLines(std::string_view text) {
     if (content.empty() || content.front() == '#' || content.front() == ';') {
       line.kind = Line::Kind::kComment;
     } else if (content.front() == '[') {
-      if (content.back() == ']') {
+      const size_t close = content.find(']');
+      if (close != std::string_view::npos &&
+          (close + 1 == content.size() || CommentStart(content.substr(close + 1)) ==
+                                              content.substr(close + 1).find_first_not_of(" \t"))) {
         line.kind = Line::Kind::kHeader;
-        section = Trim(content.substr(1, content.size() - 2));
+        section = Trim(content.substr(1, close - 1));
       } else {
         line.kind = Line::Kind::kBadHeader;
         section.reset();
@@ -141,7 +204,17 @@ std::vector<Line> SplitLines(std::string_view text) {
       line.kind = Line::Kind::kEntry;
       line.section = section;
       line.name = Trim(content.substr(0, equals));
-      line.value = Trim(content.substr(equals + 1));
+      const std::string_view rest = content.substr(equals + 1);
+      const size_t comment = CommentStart(rest);
+      line.value = Trim(rest.substr(0, comment));
+      if (comment != std::string_view::npos) {
+        // From just after the value (or the = when there is none) to the end of the line.
+        const size_t value_end =
+            line.value.empty()
+                ? 0
+                : static_cast<size_t>(line.value.data() - rest.data()) + line.value.size();
+        line.comment = rest.substr(value_end);
+      }
     } else {
       line.kind = Line::Kind::kNonsense;
     }
@@ -154,7 +227,6 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 ParsedSettings ParseSettings(std::string_view text) {
   ParsedSettings result;
-  std::map<const Key*, int> counted;  // each of the game's keys read so far, and its line
   int number = 0;
   auto problem = [&](std::string what) { result.problems.push_back({number, std::move(what)}); };
 
@@ -181,14 +253,10 @@ ParsedSettings ParseSettings(std::string_view text) {
             problem(Quote(line.name) + " belongs in the [" + std::string(elsewhere->section) +
                     "] section");
           }
-        } else if (const auto first = counted.find(key); first != counted.end()) {
-          problem(std::string(key->name) + " is given twice; the one on line " +
-                  std::to_string(first->second) + " counts");
-        } else if (key->read(line.value, result.settings)) {
-          counted.emplace(key, number);
-        } else {
-          problem(std::string(key->name) + " must be " + key->expected + ", not " +
-                  Quote(line.value));
+        } else if (std::string what = key->read(line.value, result.settings); !what.empty()) {
+          // A key given again overrides what came before it, as in most such files, so a
+          // line added at the end wins.
+          problem(std::move(what));
         }
         break;
       }
@@ -197,11 +265,28 @@ ParsedSettings ParseSettings(std::string_view text) {
   return result;
 }
 
-std::string UpdateSettingsText(std::string_view text, const Settings& settings) {
+std::string UpdateSettingsText(std::string_view text, const Settings& settings,
+                               std::string_view new_line) {
   const std::vector<Line> lines = SplitLines(text);
-  // New lines end as the file's first line does.
-  const std::string ending =
-      !lines.empty() && !lines.front().ending.empty() ? std::string(lines.front().ending) : "\n";
+  // New lines end as the file's lines do: as the first that ends with an LF, else as one
+  // ending with a lone CR would with its LF; in a file of one line without either, as this
+  // system's text files do.
+  std::string ending(new_line);
+  const auto with_lf = std::find_if(lines.begin(), lines.end(),
+                                    [](const Line& l) { return l.ending.ends_with('\n'); });
+  if (with_lf != lines.end()) {
+    ending = with_lf->ending;
+  } else if (!lines.empty() && lines.back().ending == "\r") {
+    ending = "\r\n";
+  }
+
+  // The line of each of the game's keys that counts: the last that gives it.
+  std::map<const Key*, size_t> counting;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind == Line::Kind::kEntry && lines[i].section) {
+      if (const Key* key = FindKey(*lines[i].section, lines[i].name)) counting[key] = i;
+    }
+  }
 
   struct Piece {
     std::string text;
@@ -209,23 +294,24 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
   };
   std::vector<Piece> out;
   std::map<const Key*, bool> written;
-  // The last line of each section seen (its header or its last entry): where its missing keys go.
-  std::map<std::string_view, size_t> section_end;
-  for (const Line& line : lines) {
+  // The last line of each section seen (its header or its last entry), by the section's name
+  // in small letters: where its missing keys go.
+  std::map<std::string, size_t> section_end;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    out.push_back({std::string(line.text), std::string(line.ending)});
     if (line.kind == Line::Kind::kEntry && line.section) {
-      if (const Key* key = FindKey(*line.section, line.name)) {
+      if (const Key* key = FindKey(*line.section, line.name);
+          key != nullptr && counting[key] == i) {
         if (const std::optional<std::string> value = key->write(settings)) {
-          if (written[key]) continue;  // a key given twice is given once
-          written[key] = true;
-          out.push_back({std::string(key->name) + " = " + *value, std::string(line.ending)});
-          section_end[*line.section] = out.size() - 1;
-          continue;
+          // The name as the player spelt it, and their comment after the value.
+          out.back().text = std::string(line.name) + " = " + *value + std::string(line.comment);
         }
+        written[key] = true;
       }
     }
-    out.push_back({std::string(line.text), std::string(line.ending)});
     if ((line.kind == Line::Kind::kEntry || line.kind == Line::Kind::kHeader) && line.section) {
-      section_end[*line.section] = out.size() - 1;
+      section_end[LowerName(*line.section)] = out.size() - 1;
     }
   }
 
@@ -237,7 +323,7 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
     const std::optional<std::string> value = key.write(settings);
     if (!value || written[&key]) continue;
     std::string entry = std::string(key.name) + " = " + *value;
-    if (const auto end = section_end.find(key.section); end != section_end.end()) {
+    if (const auto end = section_end.find(std::string(key.section)); end != section_end.end()) {
       after[end->second].push_back(std::move(entry));
       continue;
     }
@@ -247,16 +333,20 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
     new_sections.back().second.push_back(std::move(entry));
   }
 
-  std::string result;
+  // A byte-order mark stays where it was.
+  std::string result(text.starts_with(kByteOrderMark) ? kByteOrderMark : "");
+  bool any = false;         // a line has been put
   bool last_blank = false;  // the last line put is blank (or white space)
   auto put = [&](const std::string& line, const std::string& line_ending) {
     result += line;
     result += line_ending;
+    any = true;
     last_blank = Trim(line).empty();
   };
   for (size_t i = 0; i < out.size(); ++i) {
     const bool more = i + 1 < out.size() || after.contains(i) || !new_sections.empty();
-    put(out[i].text, out[i].ending.empty() && more ? ending : out[i].ending);
+    // A last line without an LF gets one when more lines follow it.
+    put(out[i].text, more && !out[i].ending.ends_with('\n') ? ending : out[i].ending);
     if (const auto extra = after.find(i); extra != after.end()) {
       for (const std::string& entry : extra->second)
         put(entry, ending);
@@ -264,7 +354,7 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings) 
   }
   for (const auto& [section, entries] : new_sections) {
     // Each new section is set off by a blank line from what comes before it.
-    if (!result.empty() && !last_blank) put("", ending);
+    if (any && !last_blank) put("", ending);
     put("[" + std::string(section) + "]", ending);
     for (const std::string& entry : entries)
       put(entry, ending);
@@ -291,7 +381,10 @@ LoadedSettings LoadSettings(const std::string& path) {
   if (path.empty()) return loaded;
   const FileText file = ReadSettingsFile(path);
   if (!file.failure.empty()) {
-    loaded.warnings.push_back("ignoring " + Quote(path, kQuoteAll) + ": " + file.failure);
+    loaded.unreadable = true;
+    loaded.warnings.push_back("ignoring " + Quote(path, kQuoteAll) + ": " + file.failure +
+                              "; it stays as it is, and the choices made in this run will not "
+                              "be saved");
     return loaded;
   }
   ParsedSettings parsed = ParseSettings(file.text);
@@ -303,21 +396,39 @@ LoadedSettings LoadSettings(const std::string& path) {
   return loaded;
 }
 
-std::string SaveSettings(const std::string& path, const Settings& settings, WriteFunction write) {
-  if (path.empty()) return "cannot save the settings: there is no home directory to keep them in";
-  // What the file holds now, the player's edits and a newer version's keys included; a file
-  // that cannot be read is replaced by the game's own values alone.
-  const std::string failure = ReplaceSettingsFile(
+SaveResult SaveSettings(const std::string& path, const Settings& settings, WriteFunction write) {
+  if (path.empty()) {
+    return {"cannot save the settings: there is no home directory to keep them in", {}};
+  }
+  // What the file holds now, the player's edits and a newer version's keys included.
+  const Replacement replaced = ReplaceSettingsFile(
       path, [&settings](std::string_view now) { return UpdateSettingsText(now, settings); }, write);
-  if (failure.empty()) return {};
-  return "cannot save the settings to " + Quote(path, kQuoteAll) + ": " + failure;
+  SaveResult result;
+  if (!replaced.failure.empty()) {
+    result.failure =
+        "cannot save the settings to " + Quote(path, kQuoteAll) + ": " + replaced.failure;
+  }
+  result.warning = replaced.warning;
+  return result;
+}
+
+LoadedSettings SettingsKeeper::Load() {
+  LoadedSettings loaded = LoadSettings(path_);
+  // Its warning said that nothing will be saved: a save that fails for it says nothing more.
+  if (loaded.unreadable) warned_ = true;
+  return loaded;
 }
 
 std::string SettingsKeeper::Save(const Settings& settings) {
-  std::string failure = SaveSettings(path_, settings);
-  if (failure.empty() || warned_) return {};
-  warned_ = true;
-  return failure;
+  const SaveResult saved = SaveSettings(path_, settings);
+  if (!saved.failure.empty()) {
+    if (warned_) return {};
+    warned_ = true;
+    return saved.failure;
+  }
+  if (saved.warning.empty() || warned_of_a_save_) return {};
+  warned_of_a_save_ = true;
+  return saved.warning;
 }
 
 }  // namespace vorlimba::app

@@ -1,5 +1,5 @@
 // The settings file on a POSIX system: under $XDG_CONFIG_HOME (or ~/.config), read with
-// open(2) and replaced through mkstemp(3) and rename(2).
+// open(2) and replaced through a new file and rename(2).
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "app/settings_file.h"
+#include "platform/os/text.h"
 
 namespace vorlimba::app {
 
@@ -36,16 +37,16 @@ bool MakeParents(const std::string& path, int& error) {
   return true;
 }
 
-// Removes what saves killed half-way left in `dir`: new files named `prefix` and six more
-// characters that no save holds. A save holds its new file locked until it has been renamed,
-// and the lock goes with the process that held it.
-void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
+// Removes what saves killed half-way left in `dir` beside `file_name`: new files with the
+// game's mark in their name that no save holds, and only files such a save could have left (a
+// regular file of this user's with no other name). A save holds its new file locked until it
+// has been renamed, and the lock goes with the process that held it.
+void RemoveLeftovers(const std::string& dir, const std::string& file_name) {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
   std::vector<std::string> leftovers;
   while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.emplace_back(name);
+    if (IsTemporaryName(entry->d_name, file_name)) leftovers.emplace_back(entry->d_name);
   }
   closedir(listing);
   for (const std::string& name : leftovers) {
@@ -53,7 +54,8 @@ void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        info.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
       unlink(path.c_str());
     }
     close(fd);
@@ -80,6 +82,8 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   } else if (!S_ISREG(info.st_mode)) {
     file.failure = "it is not a regular file";
   } else {
+    file.permissions = info.st_mode & 0777;
+    file.read_only = (info.st_mode & S_IWUSR) == 0;
     ReadUpTo(
         limit,
         [fd](char* to, size_t room) -> long {
@@ -95,11 +99,12 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   return file;
 }
 
-std::string ReplaceSettingsFile(const std::string& path,
+Replacement ReplaceSettingsFile(const std::string& path,
                                 const std::function<std::string(std::string_view)>& update,
                                 WriteFunction write) {
+  Replacement result;
   // A settings file that is a link (kept with the user's other dotfiles) stays one: the file
-  // it points to is the one replaced.
+  // it points to is the one replaced, when it is a regular file (read below).
   std::string target = path;
   struct stat link_info {};
   if (lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
@@ -107,32 +112,62 @@ std::string ReplaceSettingsFile(const std::string& path,
       target = resolved;
       std::free(resolved);
     } else {
-      return "it is a link that leads nowhere (" + ErrnoText(errno) + ")";
+      result.failure = "it is a link that leads nowhere (" + ErrnoText(errno) + ")";
+      return result;
     }
   }
 
   int error = 0;
-  if (!MakeParents(target, error)) return ErrnoText(error);
-  const std::string text = update(ReadSettingsFile(target).text);
+  if (!MakeParents(target, error)) {
+    result.failure = ErrnoText(error);
+    return result;
+  }
+  const FileText now = ReadSettingsFile(target);
+  std::string text;
+  result.failure = NewSettingsText(now, update, text);
+  if (!result.failure.empty()) return result;
 
   const size_t slash = target.rfind('/');
   const std::string dir = target.substr(0, slash + 1);
-  const std::string prefix = "." + target.substr(slash + 1) + ".";
-  RemoveLeftovers(dir, prefix);
-  std::string temporary = dir + prefix + "XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return ErrnoText(errno);
+  const std::string name = target.substr(slash + 1);
+  RemoveLeftovers(dir, name);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = dir + TemporaryName(name, RandomForName());
+    // A new settings file gets the permissions the user's mask gives new files; one that
+    // replaces another is private until it has that one's (below).
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+              now.missing ? 0666 : 0600);
+    if (fd < 0 && errno != EEXIST) {
+      result.failure = ErrnoText(errno);
+      return result;
+    }
+  }
+  if (fd < 0) {
+    result.failure = ErrnoText(EEXIST);
+    return result;
+  }
   // Held until the new file has its name, so that no other save takes it for a leftover.
-  flock(fd, LOCK_EX | LOCK_NB);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result.warning = "cannot lock the settings' new file " + Quote(temporary, kQuoteAll) + " (" +
+                     ErrnoText(errno) +
+                     "): another Vorlimba saving at the same time could "
+                     "remove it";
+  }
 
-  error = WriteAll(fd, text, write);
+  if (!now.missing && fchmod(fd, now.permissions) != 0) error = errno;
+  if (error == 0) error = WriteAll(fd, text, write);
   // On the disk before it takes the old file's place, so a crash leaves one or the other.
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return ErrnoText(error);
-  return {};
+  if (error != 0) {
+    result.failure = ErrnoText(error);
+    result.warning.clear();
+  }
+  return result;
 }
 
 std::string SettingsPathFromEnvironment() {

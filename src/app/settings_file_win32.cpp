@@ -1,5 +1,7 @@
 // The settings file on Windows: %APPDATA%\Vorlimba\settings.ini (the roaming application data
-// folder), read whole and replaced through a new file that MoveFileEx renames over the old one.
+// folder), read whole and replaced through a new file that takes the old one's place with
+// ReplaceFile, which keeps the old one's attributes and access rights (MoveFileEx when there
+// is no old one).
 #include <windows.h>
 // After windows.h, which they need.
 #include <fcntl.h>
@@ -43,14 +45,18 @@ DWORD MakeParents(const std::wstring& path) {
   return ERROR_SUCCESS;
 }
 
-// Removes what saves killed half-way left beside the file: `prefix` and more. A save keeps
+// Removes what saves killed half-way left in `dir` beside `file_name`: new files with the
+// game's mark in their name, and only plain files such a save could have left. A save keeps
 // its new file open until it has its name, and an open file cannot be deleted.
-void RemoveLeftovers(const std::wstring& dir, const std::wstring& prefix) {
+void RemoveLeftovers(const std::wstring& dir, const std::string& file_name) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((dir + prefix + L"*").c_str(), &found);
+  const HANDLE search = FindFirstFileW((dir + L"." + Wide(file_name) + L".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  constexpr DWORD kNotOurs =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if ((found.dwFileAttributes & kNotOurs) == 0 &&
+        IsTemporaryName(Narrow(found.cFileName), file_name)) {
       DeleteFileW((dir + found.cFileName).c_str());
     }
   } while (FindNextFileW(search, &found));
@@ -76,6 +82,7 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   } else if ((info.st_mode & _S_IFMT) != _S_IFREG) {
     file.failure = "it is not a regular file";
   } else {
+    file.read_only = (info.st_mode & _S_IWRITE) == 0;
     ReadUpTo(
         limit,
         [fd](char* to, size_t room) -> long { return _read(fd, to, static_cast<unsigned>(room)); },
@@ -85,33 +92,42 @@ FileText ReadFileStart(const std::string& path, size_t limit) {
   return file;
 }
 
-std::string ReplaceSettingsFile(const std::string& path,
+Replacement ReplaceSettingsFile(const std::string& path,
                                 const std::function<std::string(std::string_view)>& update,
                                 WriteFunction write) {
+  Replacement result;
   const std::wstring target = Wide(path);
   if (const DWORD error = MakeParents(target); error != ERROR_SUCCESS) {
-    return SystemErrorText(error);
+    result.failure = SystemErrorText(error);
+    return result;
   }
-  const std::string text = update(ReadSettingsFile(path).text);
+  const FileText now = ReadSettingsFile(path);
+  std::string text;
+  result.failure = NewSettingsText(now, update, text);
+  if (!result.failure.empty()) return result;
 
   size_t slash = target.size();
   while (slash > 0 && !IsSeparator(target[slash - 1])) {
     --slash;
   }
   const std::wstring dir = target.substr(0, slash);
-  const std::wstring prefix = L"." + target.substr(slash) + L".";
-  RemoveLeftovers(dir, prefix);
-  // A new name no other save uses: this process's number and a count.
+  const std::string name = Narrow(target.substr(slash));
+  RemoveLeftovers(dir, name);
   std::wstring temporary;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary =
-        dir + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+    temporary = dir + Wide(TemporaryName(name, RandomForName()));
     fd =
         _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno != EEXIST) return ErrnoText(errno);
+    if (fd < 0 && errno != EEXIST) {
+      result.failure = ErrnoText(errno);
+      return result;
+    }
   }
-  if (fd < 0) return ErrnoText(EEXIST);
+  if (fd < 0) {
+    result.failure = ErrnoText(EEXIST);
+    return result;
+  }
 
   int error = WriteAll(fd, text, write);
   // On the disk before it takes the old file's place, so a crash leaves one or the other.
@@ -119,15 +135,19 @@ std::string ReplaceSettingsFile(const std::string& path,
   if (_close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     DeleteFileW(temporary.c_str());
-    return ErrnoText(error);
+    result.failure = ErrnoText(error);
+    return result;
   }
-  if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const bool replaced = now.missing
+                            ? MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)
+                            : ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (!replaced) {
     const DWORD code = GetLastError();
     DeleteFileW(temporary.c_str());
-    return SystemErrorText(code);
+    result.failure = SystemErrorText(code);
   }
-  return {};
+  return result;
 }
 
 std::string SettingsPathFromEnvironment() {
