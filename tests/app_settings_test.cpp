@@ -232,6 +232,8 @@ TEST(SettingsText, RewritingChangesOnlyTheGamesValues) {
       {"[window]\nscale = 2 # two\nfullscreen = false\t; small\n", Values(5, true),
        "[window]\nscale = 5 # two\nfullscreen = true\t; small\n\n[sound]\nvolume = 70\nmuted = "
        "false\n"},
+      {"[window]\nscale =# none\n", Values(5, false),
+       "[window]\nscale = 5 # none\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = false\n"},
       {"[window]\nscale =   # none yet\n", Values(5, false),
        "[window]\nscale = 5   # none yet\nfullscreen = false\n\n[sound]\nvolume = 70\nmuted = "
        "false\n"},
@@ -435,32 +437,45 @@ TEST_F(SettingsFiles, AFileThatCouldNotBeReadIsNeverReplaced) {
   const std::string scale_two = "[window]\nscale = 2\n";
   struct Case {
     const char* name;
-    std::function<void(const fs::path& path)> make;
+    // Puts it at `path`; what a regular file holds, or nothing for anything else.
+    std::function<std::string(const fs::path& path)> make;
     const char* reason;
   };
+  auto file = [](std::string text) {
+    return [text](const fs::path& path) {
+      Write(path, text);
+      return text;
+    };
+  };
   std::vector<Case> cases = {
-      {"larger than the limit (70 KB)",
-       [&](const fs::path& path) { Write(path, scale_two + std::string(70 * 1024, '#') + "\n"); },
+      {"larger than the limit (70 KB)", file(scale_two + std::string(70 * 1024, '#') + "\n"),
        "it is larger than a settings file can be"},
-      {"not text",
-       [](const fs::path& path) { Write(path, std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)); },
-       "it is not a text file"},
-      {"a folder in its place", [](const fs::path& path) { fs::create_directory(path); },
+      {"not text", file(std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)), "it is not a text file"},
+      {"a folder in its place",
+       [](const fs::path& path) {
+         fs::create_directory(path);
+         return "";
+       },
        "it is not a regular file"},
       {"a FIFO in its place",
-       [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       [](const fs::path& path) {
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return "";
+       },
        "it is not a regular file"},
       // As a link to a device would be: only a regular file is written through a link.
       {"a link to a FIFO",
        [](const fs::path& path) {
-         ASSERT_EQ(mkfifo((path.parent_path() / "fifo").c_str(), 0600), 0);
+         EXPECT_EQ(mkfifo((path.parent_path() / "fifo").c_str(), 0600), 0);
          fs::create_symlink(path.parent_path() / "fifo", path);
+         return "";
        },
        "it is not a regular file"},
       {"a link to a folder",
        [](const fs::path& path) {
          fs::create_directory(path.parent_path() / "folder");
          fs::create_symlink(path.parent_path() / "folder", path);
+         return "";
        },
        "it is not a regular file"},
   };
@@ -469,6 +484,7 @@ TEST_F(SettingsFiles, AFileThatCouldNotBeReadIsNeverReplaced) {
                      [&](const fs::path& path) {
                        Write(path, scale_two);
                        fs::permissions(path, fs::perms::none);
+                       return scale_two;
                      },
                      "cannot open it: Permission denied"});
   }
@@ -477,9 +493,8 @@ TEST_F(SettingsFiles, AFileThatCouldNotBeReadIsNeverReplaced) {
     const fs::path dir = dir_ / std::to_string(&c - cases.data());
     fs::create_directory(dir);
     const fs::path path = dir / "settings.ini";
-    c.make(path);
+    const std::string before = c.make(path);
     const std::vector<std::string> names = Names(dir);
-    const std::string before = fs::is_regular_file(path) ? Read(path) : "";
 
     SettingsKeeper keeper(path.string());
     const LoadedSettings loaded = keeper.Load();
@@ -495,11 +510,12 @@ TEST_F(SettingsFiles, AFileThatCouldNotBeReadIsNeverReplaced) {
               "cannot save the settings to '" + path.string() + "': " + c.reason +
                   ", so it is left as it is");
     EXPECT_EQ(Names(dir), names);
-    if (fs::is_regular_file(path)) {
+    if (before.empty()) {
+      EXPECT_TRUE(fs::is_directory(path) || fs::is_fifo(path));
+    } else {
       fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
       EXPECT_EQ(Read(path), before);
     }
-    EXPECT_EQ(fs::is_directory(path) || fs::is_fifo(path), before.empty());
   }
 }
 

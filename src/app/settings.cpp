@@ -304,8 +304,12 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings,
       if (const Key* key = FindKey(*line.section, line.name);
           key != nullptr && counting[key] == i) {
         if (const std::optional<std::string> value = key->write(settings)) {
-          // The name as the player spelt it, and their comment after the value.
-          out.back().text = std::string(line.name) + " = " + *value + std::string(line.comment);
+          // The name as the player spelt it, and their comment after the value (set off by a
+          // space, which `scale =# none` had not needed before a value).
+          const bool spaced =
+              line.comment.empty() || line.comment.front() == ' ' || line.comment.front() == '\t';
+          out.back().text = std::string(line.name) + " = " + *value + (spaced ? "" : " ") +
+                            std::string(line.comment);
         }
         written[key] = true;
       }
@@ -345,8 +349,13 @@ std::string UpdateSettingsText(std::string_view text, const Settings& settings,
   };
   for (size_t i = 0; i < out.size(); ++i) {
     const bool more = i + 1 < out.size() || after.contains(i) || !new_sections.empty();
-    // A last line without an LF gets one when more lines follow it.
-    put(out[i].text, more && !out[i].ending.ends_with('\n') ? ending : out[i].ending);
+    // A last line without an LF gets one when more lines follow it (after a CR, should the
+    // line itself end with one, so that it reads as it did).
+    std::string line_ending = out[i].ending;
+    if (more && !line_ending.ends_with('\n')) {
+      line_ending = out[i].text.ends_with('\r') && ending == "\n" ? "\r\n" : ending;
+    }
+    put(out[i].text, line_ending);
     if (const auto extra = after.find(i); extra != after.end()) {
       for (const std::string& entry : extra->second)
         put(entry, ending);
