@@ -9,7 +9,8 @@
         the opening size from the desktop's scale (the X resource Xft.dpi, GDK_SCALE) and from
         the saved settings; Ctrl+Plus and Ctrl+Minus (main keys and keypad) within 1 and what
         fits, saved in the settings file; a settings file that cannot be read is one warning
-        and the default window, a line in it that makes no sense one warning naming the line.
+        and the default window, and is not replaced when the size changes; a line in it that
+        makes no sense is one warning naming the line.
     scaling_test.py fullscreen VORLIMBA VORLIMBA_SIM
         under a real window manager (openbox) on a 1920 x 1080 screen: no maximise action;
         Alt+Enter shows the title full screen (1080 x 1080, centred, black bars, equal to the
@@ -207,7 +208,9 @@ def desktop_scale(xvfb, private, game):
               "at %dx%d, the most that fits" % (largest * SIZE, largest * SIZE))
 
         # Settings that make no sense: one warning; a file that cannot be read gives the
-        # default window, a bad line costs that line alone; the file is left alone.
+        # default window, a bad line costs that line alone; the file is left alone. One that
+        # cannot be read is never replaced: the warning says that the choices will not be
+        # saved, and a change of size says nothing more.
         set_resources(env, "")
         for what, text, prefix, scale in (
                 ("garbage", b"\x89PNG\r\n\x1a\n\0\0\0", "vorlimba: ignoring '%s': " % path, 1),
@@ -217,6 +220,8 @@ def desktop_scale(xvfb, private, game):
                 f.write(text)
             g = run_game(game, "corrupt", private, games, xvfb)
             g.wait_for_size(scale * SIZE, scale * SIZE)
+            if what == "garbage":
+                first_key(g, "ctrl+equal", 2 * SIZE, 2 * SIZE)
             g.close()
             lines = g.output().splitlines()
             check(len(lines) == 1 and lines[0].startswith(prefix) and
@@ -224,7 +229,9 @@ def desktop_scale(xvfb, private, game):
                   "corrupt settings (%s): expected one line '%s<reason>', got:\n%s"
                   % (what, prefix, g.output()))
             with open(path, "rb") as f:
-                check(f.read() == text, "the settings file was rewritten though nothing changed")
+                check(f.read() == text, "the settings file (%s) was rewritten" % what)
+            check(what != "garbage" or lines[0].endswith("will not be saved"),
+                  "the warning does not say that the choices will not be saved: %s" % lines[0])
             print("settings with %s: %s; the window opens at %dx%d"
                   % (what, lines[0], scale * SIZE, scale * SIZE))
     finally:

@@ -25,10 +25,12 @@
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
-        writes the settings file in the prefix's %APPDATA%\\Vorlimba, and the next start opens
-        at the saved size; F11 covers the whole screen, and Alt+Return comes back without
-        starting a game; with no settings, a
-        192-dpi desktop opens a 360 x 360 window
+        writes the settings file in the prefix's %APPDATA%\\Vorlimba with CRLF line ends,
+        removing a killed save's new file and not the player's backup beside it, and the next
+        start opens at the saved size; F11 covers the whole screen, and Alt+Return comes back
+        without starting a game; a read-only settings file with a byte-order mark is read and
+        left as it is, with one warning; with no settings, a 192-dpi desktop opens a 360 x 360
+        window
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
 case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
@@ -413,6 +415,15 @@ def options(prefix, exe):
           err.count(b"\n") == 1, "--scale zero: status %d, said %r" % (code, err))
 
     settings = forget_settings(prefix)
+    # Beside it, a file of the player's named as a backup would be, and the new file of a save
+    # that was killed half-way, which the next save removes.
+    folder = os.path.dirname(settings)
+    os.makedirs(folder, exist_ok=True)
+    backup, leftover = (os.path.join(folder, name) for name in (
+        ".settings.ini.bak", ".settings.ini.vorlimba-save-a1B2c3"))
+    for path in (backup, leftover):
+        with open(path, "wb") as f:
+            f.write(b"[window]\r\nscale = 9\r\n")
     with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
         # The sound goes to a file: ALSA's file plugin in front of its null device, which is
         # where Wine's sound ends up.
@@ -456,7 +467,13 @@ def options(prefix, exe):
                         g.stop()
                     with open(settings, "rb") as f:
                         saved = f.read()
-                    check(b"scale = 2" in saved, "the settings file says:\n%r" % saved)
+                    check(b"scale = 2\r\n" in saved, "the settings file says:\n%r" % saved)
+                    check(saved.count(b"\n") == saved.count(b"\r\n"),
+                          "a new settings file has lines that do not end with CRLF:\n%r" % saved)
+                    check(os.path.exists(backup) and not os.path.exists(leftover),
+                          "the save left %s: the player's backup %s, the killed save's file %s"
+                          % (sorted(os.listdir(folder)), os.path.exists(backup),
+                             os.path.exists(leftover)))
                     # The next start opens at the saved size; F11 makes it a window over the
                     # whole screen, and back.
                     g = WineGame(xvfb, grabber, exe, private, "wine-saved")
@@ -484,6 +501,39 @@ def options(prefix, exe):
                         check(status == 0, "exit status %d after the close" % status)
                     finally:
                         g.stop()
+                    with open(settings, "rb") as f:
+                        saved = f.read()
+                    check(saved.count(b"\n") == saved.count(b"\r\n"),
+                          "the rewritten settings file lost its CRLF line ends:\n%r" % saved)
+
+                    # A file as Notepad saves it (a byte-order mark, CRLF), edited by hand and
+                    # made read-only: read as written, and left as it is, with one warning.
+                    mine = b"\xef\xbb\xbf# mine\r\n[Window]\r\nScale = 2 # two\r\n"
+                    with open(settings, "wb") as f:
+                        f.write(mine)
+                    os.chmod(settings, 0o444)
+                    g = WineGame(xvfb, grabber, exe, private, "wine-read-only")
+                    try:
+                        wait_until("the window at the hand-written size", 10,
+                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
+                        wait_until("the window at 180 x 180", 10,
+                                   lambda: g.client_size() == (SIZE, SIZE))
+                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+plus")
+                        wait_until("the window back at 360 x 360", 10,
+                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+                        status, _ = g.close_within(5)
+                        check(status == 0, "exit status %d after the close" % status)
+                    finally:
+                        g.stop()
+                        os.chmod(settings, 0o644)
+                    with open(settings, "rb") as f:
+                        check(f.read() == mine, "a read-only settings file was replaced")
+                    lines = [line for line in g.output().splitlines()
+                             if line.startswith("vorlimba:")]
+                    check(len(lines) == 1 and "read-only" in lines[0],
+                          "a read-only settings file: expected one warning, got:\n%s"
+                          % g.output())
 
                     # With no settings, the window opens at the desktop's DPI / 96: twice the
                     # playfield at 192 dpi.
@@ -513,11 +563,16 @@ def options(prefix, exe):
             wineserver("-k")
             xvfb.stop()
             forget_settings(prefix)
+            for path in (backup, leftover):
+                if os.path.exists(path):
+                    os.remove(path)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
           "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 "
-          "and %s, where the next start found it; F11 covered the screen, Alt+Return came back "
-          "and started no game; 192 dpi "
-          "opened at 360x360" % os.path.relpath(settings, prefix))
+          "and %s with CRLF line ends (a killed save's file removed, the player's backup "
+          "kept), where the next start found it; F11 covered the screen, Alt+Return came back "
+          "and started no game; a read-only file with a byte-order mark was read and left as "
+          "it was, with one warning; 192 dpi opened at 360x360"
+          % os.path.relpath(settings, prefix))
 
 
 # Windows' own DLLs, which every Windows has: all a program may ask for beside itself.
