@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <type_traits>
@@ -50,9 +51,10 @@ Key WholeNumber(std::string_view section, std::string_view name, int min, int ma
           [=](std::string_view value, Settings& settings) -> std::string {
             const std::string range = std::to_string(min) + " to " + std::to_string(max);
             const std::optional<int64_t> n = ReadInteger(value);
-            if (!n)
+            if (!n) {
               return std::string(name) + " must be a whole number from " + range + ", not " +
                      Quote(value);
+            }
             const int64_t nearest = std::clamp<int64_t>(*n, min, max);
             settings.*member = static_cast<int>(nearest);
             if (nearest == *n) return {};
@@ -189,10 +191,12 @@ std::vector<Line> SplitLines(std::string_view text) {
     if (content.empty() || content.front() == '#' || content.front() == ';') {
       line.kind = Line::Kind::kComment;
     } else if (content.front() == '[') {
+      // A header may have a comment after it: `[window] # mine`.
       const size_t close = content.find(']');
+      const std::string_view after =
+          close == std::string_view::npos ? std::string_view() : Trim(content.substr(close + 1));
       if (close != std::string_view::npos &&
-          (close + 1 == content.size() || CommentStart(content.substr(close + 1)) ==
-                                              content.substr(close + 1).find_first_not_of(" \t"))) {
+          (after.empty() || after.front() == '#' || after.front() == ';')) {
         line.kind = Line::Kind::kHeader;
         section = Trim(content.substr(1, close - 1));
       } else {
@@ -244,6 +248,8 @@ ParsedSettings ParseSettings(std::string_view text) {
         break;
       case Line::Kind::kEntry: {
         if (!line.section) break;
+        // A key given again overrides what came before it, as in most such files: a line
+        // added at the end wins.
         const Key* key = FindKey(*line.section, line.name);
         if (key == nullptr) {
           // Someone else's key, a newer version's, stays unread and unremarked; one of ours
@@ -254,8 +260,6 @@ ParsedSettings ParseSettings(std::string_view text) {
                     "] section");
           }
         } else if (std::string what = key->read(line.value, result.settings); !what.empty()) {
-          // A key given again overrides what came before it, as in most such files, so a
-          // line added at the end wins.
           problem(std::move(what));
         }
         break;
@@ -268,9 +272,9 @@ ParsedSettings ParseSettings(std::string_view text) {
 std::string UpdateSettingsText(std::string_view text, const Settings& settings,
                                std::string_view new_line) {
   const std::vector<Line> lines = SplitLines(text);
-  // New lines end as the file's lines do: as the first that ends with an LF, else as one
-  // ending with a lone CR would with its LF; in a file of one line without either, as this
-  // system's text files do.
+  // New lines end as the file's lines do: as the first that ends with an LF does, or with
+  // CRLF after a last line that ends with a lone CR; in a file with no line end at all, as
+  // this system's text files do.
   std::string ending(new_line);
   const auto with_lf = std::find_if(lines.begin(), lines.end(),
                                     [](const Line& l) { return l.ending.ends_with('\n'); });
