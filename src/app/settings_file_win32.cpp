@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "app/settings.h"
@@ -45,17 +46,28 @@ DWORD MakeParents(const std::wstring& path) {
   return ERROR_SUCCESS;
 }
 
+// A file time as a count of 100 ns.
+uint64_t Ticks(const FILETIME& time) {
+  return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
 // Removes what saves killed half-way left in `dir` beside `file_name`: new files with the
-// game's mark in their name, and only plain files such a save could have left. A save keeps
-// its new file open until it has its name, and an open file cannot be deleted.
+// game's mark in their name, and only plain files such a save could have left. A save under
+// way has written its new file within the last moment (it keeps it open while it writes, and
+// an open file cannot be deleted), so a file written in the last minute is left alone.
 void RemoveLeftovers(const std::wstring& dir, const std::string& file_name) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((dir + L"." + Wide(file_name) + L".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const uint64_t now = Ticks(now_time);
+  constexpr uint64_t kMinute = 60ull * 10'000'000;
   constexpr DWORD kNotOurs =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
-    if ((found.dwFileAttributes & kNotOurs) == 0 &&
+    const uint64_t written = Ticks(found.ftLastWriteTime);
+    if ((found.dwFileAttributes & kNotOurs) == 0 && written + kMinute < now &&
         IsTemporaryName(Narrow(found.cFileName), file_name)) {
       DeleteFileW((dir + found.cFileName).c_str());
     }

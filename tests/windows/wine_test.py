@@ -26,7 +26,7 @@
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
         writes the settings file in the prefix's %APPDATA%\\Vorlimba with CRLF line ends,
-        removing a killed save's new file and not the player's backup beside it, and the next
+        removing a killed save's new file, not a new one nor the player's backup, and the next
         start opens at the saved size; F11 covers the whole screen, and Alt+Return comes back
         without starting a game; a read-only settings file with a byte-order mark is read and
         left as it is, with one warning; with no settings, a 192-dpi desktop opens a 360 x 360
@@ -415,15 +415,19 @@ def options(prefix, exe):
           err.count(b"\n") == 1, "--scale zero: status %d, said %r" % (code, err))
 
     settings = forget_settings(prefix)
-    # Beside it, a file of the player's named as a backup would be, and the new file of a save
-    # that was killed half-way, which the next save removes.
+    # Beside it, a file of the player's named as a backup would be, the new file of a save that
+    # was killed half-way an hour ago, which the next save removes, and one written just now,
+    # as by a save still under way, which it leaves.
     folder = os.path.dirname(settings)
     os.makedirs(folder, exist_ok=True)
-    backup, leftover = (os.path.join(folder, name) for name in (
-        ".settings.ini.bak", ".settings.ini.vorlimba-save-a1B2c3"))
-    for path in (backup, leftover):
+    backup, leftover, recent = (os.path.join(folder, name) for name in (
+        ".settings.ini.bak", ".settings.ini.vorlimba-save-a1B2c3",
+        ".settings.ini.vorlimba-save-d4E5f6"))
+    for path in (backup, leftover, recent):
         with open(path, "wb") as f:
             f.write(b"[window]\r\nscale = 9\r\n")
+    an_hour_ago = time.time() - 3600
+    os.utime(leftover, (an_hour_ago, an_hour_ago))
     with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
         # The sound goes to a file: ALSA's file plugin in front of its null device, which is
         # where Wine's sound ends up.
@@ -470,10 +474,11 @@ def options(prefix, exe):
                     check(b"scale = 2\r\n" in saved, "the settings file says:\n%r" % saved)
                     check(saved.count(b"\n") == saved.count(b"\r\n"),
                           "a new settings file has lines that do not end with CRLF:\n%r" % saved)
-                    check(os.path.exists(backup) and not os.path.exists(leftover),
-                          "the save left %s: the player's backup %s, the killed save's file %s"
-                          % (sorted(os.listdir(folder)), os.path.exists(backup),
-                             os.path.exists(leftover)))
+                    check(os.path.exists(backup) and not os.path.exists(leftover) and
+                          os.path.exists(recent),
+                          "the save left %s: the player's backup, a killed save's file and a "
+                          "new one should be kept, removed and kept"
+                          % sorted(os.listdir(folder)))
                     # The next start opens at the saved size; F11 makes it a window over the
                     # whole screen, and back.
                     g = WineGame(xvfb, grabber, exe, private, "wine-saved")
@@ -563,13 +568,13 @@ def options(prefix, exe):
             wineserver("-k")
             xvfb.stop()
             forget_settings(prefix)
-            for path in (backup, leftover):
+            for path in (backup, leftover, recent):
                 if os.path.exists(path):
                     os.remove(path)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
           "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 "
-          "and %s with CRLF line ends (a killed save's file removed, the player's backup "
-          "kept), where the next start found it; F11 covered the screen, Alt+Return came back "
+          "and %s with CRLF line ends (a killed save's file removed, a new one and the "
+          "player's backup kept), where the next start found it; F11 covered the screen, Alt+Return came back "
           "and started no game; a read-only file with a byte-order mark was read and left as "
           "it was, with one warning; 192 dpi opened at 360x360"
           % os.path.relpath(settings, prefix))
