@@ -1,9 +1,11 @@
 // The sounds and their mixer: every sound starts and ends in silence, the sounds differ, the
-// mix saturates instead of wrapping, voices are taken back when all are busy, the volume and
+// waves fold no partials back, no sound sits to one side of silence, loud mixes bend short
+// of full scale instead of clipping, voices are taken back when all are busy, the volume and
 // muting act (fading rather than clicking), and the march walks its four notes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -113,20 +115,48 @@ TEST(Sound, TheSoundsAreClearlyDifferent) {
   }
 }
 
-TEST(Sound, ManyLoudSoundsSaturateInsteadOfWrapping) {
+TEST(Sound, TheLastStageBendsLoudSamplesShortOfFullScale) {
+  // Up to three quarters of full scale a sample passes unchanged; beyond, it bends smoothly
+  // (no step, no flat top), keeps its order and its sign, and never reaches full scale.
+  for (int64_t x :
+       {int64_t{0}, int64_t{1}, int64_t{-1}, int64_t{12345}, int64_t{24576}, int64_t{-24576}}) {
+    EXPECT_EQ(SoftLimit(x), x);
+  }
+  int64_t previous = SoftLimit(24576);
+  for (int64_t x = 24577; x < 2'000'000; x += 1 + x / 1000) {
+    const int64_t y = SoftLimit(x);
+    ASSERT_GE(y, previous) << x;
+    ASSERT_LE(y - previous, 1 + x / 1000) << x;  // never steeper than the straight line
+    ASSERT_LT(y, 32767) << x;
+    ASSERT_EQ(SoftLimit(-x), -y) << x;
+    previous = y;
+  }
+  EXPECT_LT(SoftLimit(int64_t{1} << 40), 32767);
+  EXPECT_GT(SoftLimit(int64_t{1} << 40), 32700);
+}
+
+TEST(Sound, ManyLoudSoundsAreBentNotClipped) {
+  // Eight rumbles at once: the quiet parts add up exactly, the loud ones bend below full
+  // scale, and nothing ever wraps round or sits at the limit.
   const Sound& rumble = SoundOf(Cue::BossDown);
   const std::vector<int16_t> one = Alone(rumble, rumble.length);
   Mixer mixer;
   for (int i = 0; i < kVoices; ++i)
     mixer.Start(rumble);
   const std::vector<int16_t> all = Render(mixer, rumble.length);
-  int clipped = 0;
+  int bent = 0;
   for (size_t i = 0; i < one.size(); ++i) {
-    const int expected = std::clamp(kVoices * int{one[i]}, -32768, 32767);
-    ASSERT_EQ(all[i], expected) << "sample " << i;
-    clipped += expected != kVoices * one[i];
+    const int sum = kVoices * int{one[i]};
+    ASSERT_LT(std::abs(int{all[i]}), 32767) << "sample " << i;
+    if (std::abs(sum) <= 24576) {
+      ASSERT_EQ(all[i], sum) << "sample " << i;
+    } else {
+      ASSERT_EQ(all[i] < 0, sum < 0) << "sample " << i;
+      ASSERT_GT(std::abs(int{all[i]}), 24576) << "sample " << i;
+      ++bent;
+    }
   }
-  EXPECT_GT(clipped, 0) << "the case should reach the limits";
+  EXPECT_GT(bent, 1000) << "the case should reach past the knee";
 }
 
 TEST(Sound, ABusyMixerTakesTheOldestVoice) {
@@ -137,11 +167,88 @@ TEST(Sound, ABusyMixerTakesTheOldestVoice) {
     mixer.Start(laser);
   EXPECT_EQ(mixer.playing(), kVoices);
   // Only the lasers are heard: the shot, started first, gave up its voice.
-  const std::vector<int16_t> one = Alone(laser, 200 * kMs);
-  const std::vector<int16_t> all = Render(mixer, 200 * kMs);
-  for (size_t i = 0; i < one.size(); ++i)
-    ASSERT_EQ(all[i], std::clamp(kVoices * int{one[i]}, -32768, 32767)) << "sample " << i;
+  Mixer lasers;
+  for (int i = 0; i < kVoices; ++i)
+    lasers.Start(laser);
+  EXPECT_EQ(Render(mixer, 200 * kMs), Render(lasers, 200 * kMs));
   EXPECT_EQ(mixer.started(), uint64_t{kVoices + 1});
+}
+
+// The strength of `hz` in the middle of `samples`, under a Hann window.
+double Strength(const std::vector<int16_t>& samples, double hz) {
+  const size_t n = samples.size() / 2;
+  const size_t from = samples.size() / 4;
+  double re = 0;
+  double im = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n));
+    const double a = 2 * M_PI * hz * double(i) / kSampleRate;
+    re += w * samples[from + i] * std::cos(a);
+    im += w * samples[from + i] * std::sin(a);
+  }
+  return std::hypot(re, im);
+}
+
+double Decibels(double ratio) {
+  return 20 * std::log10(std::max(ratio, 1e-12));
+}
+
+TEST(Sound, WavesKeepTheirPartialsAndFoldNoneBack) {
+  // A steady square or triangle: its partials below 12 kHz are as they should be (the n-th of
+  // a pulse `duty` 256ths wide: |sin(n pi duty / 256)| / n of the first; of a triangle, 1/n^2
+  // of the first for odd n, none for even), and the partials past half the sample rate, which
+  // a plain wave folds back as false tones, are not heard.
+  struct Case {
+    Wave wave;
+    uint32_t hz;
+    uint8_t duty;
+  };
+  for (const Case& c : {Case{Wave::Square, 700, 100}, Case{Wave::Square, 1760, 64},
+                        Case{Wave::Square, 5655, 32}, Case{Wave::Square, 3001, 128},
+                        Case{Wave::Triangle, 2884, 0}, Case{Wave::Triangle, 1046, 0}}) {
+    const std::array tones = {
+        Tone{0, 200 * kMs, c.wave, c.duty, c.hz * 1000, c.hz * 1000, 8000, 48, Fall::Held, 0}};
+    const std::vector<int16_t> out = Alone(Sound{tones, 200 * kMs}, 200 * kMs);
+    const double first = Strength(out, c.hz);
+    const std::string name =
+        std::string(c.wave == Wave::Square ? "square " : "triangle ") + std::to_string(c.hz);
+    for (uint32_t n = 2; n * c.hz < 12000; ++n) {
+      const double expected = c.wave == Wave::Square
+                                  ? std::abs(std::sin(n * M_PI * c.duty / 256)) /
+                                        std::abs(std::sin(M_PI * c.duty / 256)) / n
+                                  : (n % 2 == 1 ? 1.0 / (n * n) : 0.0);
+      if (expected < 0.01) continue;
+      EXPECT_NEAR(Decibels(Strength(out, n * c.hz) / first), Decibels(expected), 0.5)
+          << name << ", partial " << n;
+    }
+    double loudest_fold = 0;
+    for (uint32_t n = 24000 / c.hz + 1; n * c.hz < 400000; ++n) {
+      const uint32_t at = n * c.hz % kSampleRate;
+      const uint32_t folded = std::min(at, kSampleRate - at);
+      // Folds that land on or beside a true partial cannot be told from it.
+      const uint32_t off = folded % c.hz;
+      if (folded > 16000 || std::min(off, c.hz - off) < 250) continue;
+      loudest_fold = std::max(loudest_fold, Strength(out, folded) / first);
+    }
+    EXPECT_LT(Decibels(loudest_fold), -70) << name;
+  }
+}
+
+TEST(Sound, NoSoundPushesTheSpeakerToOneSide) {
+  // Each sound swings evenly about silence: no lasting offset that would thump.
+  for (Cue cue : AllCues()) {
+    const Sound& sound = SoundOf(cue);
+    const std::vector<int16_t> out = Alone(sound, sound.length);
+    double sum = 0;
+    double squares = 0;
+    for (int16_t v : out) {
+      sum += v;
+      squares += double(v) * v;
+    }
+    const double mean = sum / double(out.size());
+    const double rms = std::sqrt(squares / double(out.size()));
+    EXPECT_LT(std::abs(mean), rms / 40) << CueName(cue) << ": mean " << mean << ", rms " << rms;
+  }
 }
 
 TEST(Sound, RenderingInPiecesGivesTheSameSamples) {
@@ -248,8 +355,10 @@ TEST(Sound, TheMarchWalksItsFourNotesAndEachStageStartsItAgain) {
   with_stage.Play({Cue::Stage});
   const std::vector<int16_t> stage = Render(with_stage, notes[0].size());
   std::vector<int16_t> expected(notes[0].size());
-  for (size_t i = 0; i < expected.size(); ++i)
-    expected[i] = static_cast<int16_t>(std::clamp(int{stage[i]} + notes[0][i], -32768, 32767));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    expected[i] = static_cast<int16_t>(stage[i] + notes[0][i]);
+    ASSERT_LE(std::abs(stage[i] + notes[0][i]), 24576) << "the two should add up unbent";
+  }
   EXPECT_EQ(step({Cue::Stage, Cue::March}), expected) << "a stage starts the march again";
   EXPECT_EQ(step({Cue::March}), notes[1]);
 }

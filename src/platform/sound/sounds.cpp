@@ -71,7 +71,7 @@ constexpr std::array kInvader = {
 
 // A shield block chips away: the smallest click, kept quiet, since they come in showers.
 constexpr std::array kShield = {
-    Noise(0, 14, Hz(20000), Hz(20000), 4500, Fall::Cubed, 2, Ms(1) / 2),
+    Noise(0, 14, Hz(20000), Hz(20000), 6500, Fall::Cubed, 2, Ms(1) / 2),
     Triangle(0, 12, Hz(3000), Hz(2000), 3000, Fall::Cubed, Ms(1) / 2),
 };
 
