@@ -3,9 +3,9 @@
 device's samples to SDL_DISKAUDIOFILE as they are played), on a private X server.
 
     sound_test.py shot VORLIMBA VORLIMBA_SIM    after Space the audio holds the shot's sound
-    sound_test.py muted VORLIMBA                --mute: the device plays silence
-    sound_test.py mute-key VORLIMBA             M mutes, and the choice is kept in the settings
-    sound_test.py no-device VORLIMBA            a driver that fails: one line, and the game plays
+    sound_test.py muted VORLIMBA                --mute, or volume 0: no device open, until M
+    sound_test.py mute-key VORLIMBA             M mutes and closes the device; the settings keep it
+    sound_test.py no-device VORLIMBA            no driver, or ALSA without a card: one line each
     sound_test.py pause VORLIMBA                a pause stops the device; play brings it back
 
 The shot's sound is found sample for sample: the simulator's sound track of a shot fired
@@ -65,14 +65,45 @@ def shot_alone(sim, workdir):
     raise AssertionError("no press of Space fires a shot alone")
 
 
-def audio_session(xvfb, game, private, name, args=(), volume=100, driver="disk"):
+def audio_session(xvfb, game, private, name, args=(), volume=100, driver="disk", env=None):
     os.makedirs(os.path.dirname(settings_path(private)), exist_ok=True)
     with open(settings_path(private), "w") as f:
         f.write("[sound]\nvolume = %d\n" % volume)
     audio = os.path.join(private, name + ".raw")
     session = GameWindow(xvfb, game, private, name, args,
-                         {"SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": audio})
+                         dict({"SDL_AUDIODRIVER": driver, "SDL_DISKAUDIOFILE": audio},
+                              **(env or {})))
     return session, audio
+
+
+def sound_threads(session):
+    """The game's threads that play a sound device (SDL names each after its device)."""
+    names = []
+    task = "/proc/%d/task" % session.proc.pid
+    for tid in os.listdir(task):
+        try:
+            with open(os.path.join(task, tid, "comm")) as f:
+                names.append(f.read().strip())
+        except FileNotFoundError:
+            pass  # a thread that has just ended
+    return [n for n in names if n.startswith("SDLAudio")]
+
+
+def device_stopped(session, audio, what):
+    """Waits until the device has closed: no thread plays it, and its file has stopped
+    growing (the disk driver writes a buffer every 21 ms, so half a second without a byte
+    more is a stop), and then checks that it stays so for a second."""
+    sizes = [len(audio_bytes(audio))]
+
+    def stopped():
+        time.sleep(0.5)
+        sizes.append(len(audio_bytes(audio)))
+        return sizes[-1] == sizes[-2] and not sound_threads(session)
+    wait_until(what, WAIT_S, stopped, interval=0)
+    time.sleep(1.0)
+    check(len(audio_bytes(audio)) == sizes[-1] and not sound_threads(session),
+          "%s: the device plays on (threads %s)" % (what, sound_threads(session)))
+    return sizes[-1]
 
 
 def fire(session, times):
@@ -84,8 +115,11 @@ def fire(session, times):
 
 
 def audio_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
 
 
 def with_session(run):
@@ -122,19 +156,27 @@ def shot(game, sim):
 
 
 def muted(game):
-    def run(xvfb, private):
-        session, audio = audio_session(xvfb, game, private, "muted", ["--mute"])
-        try:
-            session.start_play()
-            fire(session, 4)
-            wait_until("a second of audio", WAIT_S, lambda: len(audio_bytes(audio)) >= 2 * RATE)
-            data = audio_bytes(audio)
-            check(data.count(0) == len(data), "a muted game's audio is not silent")
-            check(session.proc.poll() is None, "the game ended")
-        finally:
-            session.stop()
-        print("sound: --mute plays silence")
-    with_session(run)
+    # Muted from the start, or at volume 0: the device closes before the game starts, and no
+    # sound opens it; M (unmuting) lets the next sound open it again.
+    for name, args, volume in [("muted", ["--mute"], 100), ("volume-0", [], 0)]:
+        def run(xvfb, private):
+            session, audio = audio_session(xvfb, game, private, name, args, volume=volume)
+            try:
+                session.start_play()
+                fire(session, 4)
+                size = device_stopped(session, audio, "%s: no device" % name)
+                check(audio_bytes(audio).count(0) == size, "%s: a sound was heard" % name)
+                if volume == 0:
+                    return
+                session.key("key", "m")
+                wait_until("%s: a sound after M" % name, WAIT_S,
+                           lambda: fire(session, 1) or (sound_threads(session) and
+                                                        audio_bytes(audio)[size:].strip(b"\0")))
+                check(session.proc.poll() is None, "the game ended")
+            finally:
+                session.stop()
+        with_session(run)
+    print("sound: muted or at volume 0 the device stays closed, and M opens it again")
 
 
 def mute_key(game):
@@ -142,17 +184,14 @@ def mute_key(game):
         session, audio = audio_session(xvfb, game, private, "mute-key")
         try:
             session.start_play()
+            fire(session, 1)
+            wait_until("the device playing", WAIT_S, lambda: sound_threads(session))
             session.key("key", "m")
             wait_until("the settings file saying muted", WAIT_S,
                        lambda: "muted = true" in open(settings_path(private)).read())
-            # From a little after the key on, whatever the game plays is silent.
-            muted_from = len(audio_bytes(audio)) + 2 * RATE // 10
-            fire(session, 4)
-            wait_until("a second of audio after M", WAIT_S,
-                       lambda: len(audio_bytes(audio)) > muted_from + 2 * RATE)
-            data = audio_bytes(audio)
-            tail = data[muted_from:]
-            check(tail.count(0) == len(tail), "the game still sounds after M")
+            # What played fades out, and then the device closes, shots or not.
+            fire(session, 2)
+            device_stopped(session, audio, "the device closing after M")
             with open(settings_path(private)) as f:
                 text = f.read()
             check("volume = 100" in text and "[window]" in text,
@@ -161,22 +200,25 @@ def mute_key(game):
             check(session.proc.poll() is None, "the game ended")
         finally:
             session.stop()
-        print("sound: M mutes, and the settings keep it")
+        print("sound: M mutes and closes the device, and the settings keep it")
     with_session(run)
 
 
 def no_device(game):
-    def run(xvfb, private):
-        session, _ = audio_session(xvfb, game, private, "no-device", driver="no-such-driver")
-        try:
-            session.start_play()
-            lines = session.output().splitlines()
-            check(len(lines) == 1 and lines[0].startswith("vorlimba: no sound: "),
-                  "the game said:\n%s" % session.output())
-        finally:
-            session.stop()
-        print("sound: without a device, one line, and the game plays")
-    with_session(run)
+    # No such driver; and ALSA with no card to play on, which has much to say of its own.
+    for name, driver, env in [("no-driver", "no-such-driver", {}),
+                              ("no-card", "alsa", {"ALSA_CARD": "NoSuchCard"})]:
+        def run(xvfb, private):
+            session, _ = audio_session(xvfb, game, private, name, driver=driver, env=env)
+            try:
+                session.start_play()
+                lines = session.output().splitlines()
+                check(len(lines) == 1 and lines[0].startswith("vorlimba: no sound: "),
+                      "%s: the game said:\n%s" % (name, session.output()))
+            finally:
+                session.stop()
+        with_session(run)
+    print("sound: without a device, one line, and the game plays")
 
 
 def pause(game):
@@ -187,21 +229,11 @@ def pause(game):
             fire(session, 2)
             session.key("key", "p")
             # The sound fades and the device closes: nothing more is played, not even silence.
-            # The device writes a buffer every 21 ms, so a quarter of a second without a byte
-            # more means it has stopped; and a second on, it still has not written one.
-            sizes = [len(audio_bytes(audio))]
-
-            def stopped():
-                time.sleep(0.25)
-                sizes.append(len(audio_bytes(audio)))
-                return sizes[-1] == sizes[-2]
-            wait_until("the device stopping in the pause", WAIT_S, stopped, interval=0)
-            time.sleep(1.0)
-            check(len(audio_bytes(audio)) == sizes[-1], "the device plays on in a pause")
+            size = device_stopped(session, audio, "the device stopping in the pause")
             session.key("key", "p")
             fire(session, 2)
             wait_until("the device playing again", WAIT_S,
-                       lambda: len(audio_bytes(audio)) != sizes[-1])
+                       lambda: len(audio_bytes(audio)) != size)
             check(session.proc.poll() is None, "the game ended")
         finally:
             session.stop()

@@ -1,6 +1,7 @@
 // The sound's output on a device of its own making: the device opens with the output, closes
-// once all has been silent for two seconds and in a pause, opens again with the next sound
-// (or, gone for good, leaves the game silent), and the player's volume and muting outlast it.
+// once all has been silent for two seconds, in a pause, and muted or at volume 0, opens again
+// with the next sound that can be heard (or, gone for good, leaves the game silent after one
+// line), and the player's volume and muting outlast it.
 // The device's thread is played by the test, a buffer at a time, on the device's clock.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,13 @@ class FakeDevice final : public Device {
     std::vector<int16_t> buffer(kBufferSamples);
     mixer_->Render(buffer);
     now += kBufferMs;
+  }
+
+  // What the device's thread plays next, `samples` of it.
+  std::vector<int16_t> Hear(size_t samples) {
+    std::vector<int16_t> out(samples);
+    mixer_->Render(out);
+    return out;
   }
 
   bool open() const { return open_; }
@@ -163,18 +171,23 @@ TEST_F(SoundOutputTest, AHoldFadesOutClosesAndForgetsTheFade) {
   EXPECT_EQ(device_->mixer().playing(), 1);
 }
 
-TEST_F(SoundOutputTest, ADeviceThatWillNotOpenAgainLeavesTheGameSilent) {
+TEST_F(SoundOutputTest, ADeviceThatWillNotOpenAgainLeavesTheGameSilentAndSaysSoOnce) {
+  std::vector<std::string> told;
+  output_->SetTeller([&](const std::string& line) { told.push_back(line); });
   output_->Hold();
   device_->fail_open = true;
   output_->Play(CueSet{Cue::Shot});
   EXPECT_FALSE(device_->open());
   EXPECT_EQ(device_->mixer().playing(), 0);
-  // It is not asked again, pass after pass.
+  // It is not asked again, pass after pass, and the player hears of it once.
   device_->fail_open = false;
   output_->Play(CueSet{Cue::Shot});
   output_->Tick();
   EXPECT_FALSE(device_->open());
   EXPECT_EQ(device_->open_attempts, 2);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no such device"), std::string::npos) << told[0];
+  EXPECT_EQ(told[0].find('\n'), std::string::npos) << told[0];
 }
 
 TEST_F(SoundOutputTest, VolumeAndMutingOutlastTheDevice) {
@@ -182,15 +195,76 @@ TEST_F(SoundOutputTest, VolumeAndMutingOutlastTheDevice) {
   output_->SetVolume(40);
   output_->SetMuted(true);
   EXPECT_TRUE(output_->muted());
+  output_->SetMuted(false);
   output_->Play(CueSet{Cue::Shot});
   ASSERT_TRUE(device_->open());
   EXPECT_EQ(device_->mixer().volume(), 40);
-  EXPECT_TRUE(device_->mixer().muted());
-  // And they reach an open device's mixer too.
-  output_->SetMuted(false);
-  output_->SetVolume(70);
   EXPECT_FALSE(device_->mixer().muted());
+  // And they reach an open device's mixer too.
+  output_->SetVolume(70);
   EXPECT_EQ(device_->mixer().volume(), 70);
+  output_->SetMuted(true);
+  EXPECT_TRUE(device_->mixer().muted());
+}
+
+// Two ways to hear nothing: muted, or at volume 0.
+struct Silencer {
+  const char* name;
+  void (*quiet)(Output&);
+  void (*loud)(Output&);
+};
+const Silencer kSilencers[] = {
+    {"muted", [](Output& o) { o.SetMuted(true); }, [](Output& o) { o.SetMuted(false); }},
+    {"at volume 0", [](Output& o) { o.SetVolume(0); }, [](Output& o) { o.SetVolume(100); }},
+};
+
+TEST_F(SoundOutputTest, SilencedWithNothingPlayingTheDeviceClosesAtOnceAndStaysClosed) {
+  for (const Silencer& silencer : kSilencers) {
+    SCOPED_TRACE(silencer.name);
+    SetUp();
+    silencer.quiet(*output_);
+    EXPECT_FALSE(device_->open());
+    // Cues come and go without the device; the march keeps its place all the same.
+    for (int step = 0; step < 3; ++step) {
+      output_->Play(CueSet{Cue::March, Cue::Shot});
+      output_->Tick();
+      ASSERT_FALSE(device_->open());
+    }
+    EXPECT_EQ(device_->open_attempts, 1);
+    silencer.loud(*output_);
+    EXPECT_FALSE(device_->open()) << "the device waits for a sound";
+    output_->Play(CueSet{Cue::March});
+    ASSERT_TRUE(device_->open());
+    std::vector<int16_t> fourth(SoundOf(Cue::March, 3).length);
+    Mixer alone;
+    alone.Start(SoundOf(Cue::March, 3));
+    alone.Render(fourth);
+    EXPECT_EQ(device_->Hear(fourth.size()), fourth) << "after three steps unheard, the fourth";
+  }
+}
+
+TEST_F(SoundOutputTest, SilencedWhilePlayingTheSoundFadesAndThenTheDeviceCloses) {
+  for (const Silencer& silencer : kSilencers) {
+    SCOPED_TRACE(silencer.name);
+    SetUp();
+    output_->Play(CueSet{Cue::Laser});
+    device_->PlayBuffer();
+    silencer.quiet(*output_);
+    // The fade plays out on the device; the main thread never waits for it.
+    const uint64_t quietened = device_->now;
+    while (device_->open()) {
+      device_->PlayBuffer();
+      output_->Tick();
+      ASSERT_LE(device_->now - quietened, Output::kFadeMs + 2 * kBufferMs) << "still open";
+    }
+    EXPECT_GE(device_->now - quietened, Output::kFadeMs);
+    EXPECT_TRUE(device_->waited.empty());
+    EXPECT_EQ(device_->mixer().playing(), 0) << "the faded laser is forgotten";
+    silencer.loud(*output_);
+    output_->Play(CueSet{Cue::Shot});
+    EXPECT_TRUE(device_->open());
+    EXPECT_EQ(device_->mixer().playing(), 1);
+  }
 }
 
 TEST(SoundOutputOpenTest, ADeviceThatWillNotOpenIsToldAndNoOutputMade) {

@@ -2,15 +2,67 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
 #include <span>
 #include <utility>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace vorlimba {
+
+namespace {
+
+#if defined(__linux__)
+extern "C" {
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+static void IgnoreAlsa(const char*, int, const char*, int, const char*, ...) {}
+}
+
+// ALSA, when SDL plays through it, tells its troubles on standard error itself: on a machine
+// without a sound card, eight lines of its configuration's workings before SDL's reason,
+// which the program tells the player in one line of its own. So while SDL opens the device,
+// ALSA's messages are kept quiet; afterwards ALSA tells what it tells as before.
+class QuietAlsa {
+ public:
+  QuietAlsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+    // The library SDL has loaded; this never loads it.
+    library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (library_ == nullptr) return;
+    set_ =
+        reinterpret_cast<int (*)(AlsaErrorHandler)>(dlsym(library_, "snd_lib_error_set_handler"));
+    if (set_ != nullptr) set_(IgnoreAlsa);
+  }
+  ~QuietAlsa() {
+    if (set_ != nullptr) set_(nullptr);  // ALSA's own handler again
+    if (library_ != nullptr) dlclose(library_);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  void* library_ = nullptr;
+  int (*set_)(AlsaErrorHandler) = nullptr;
+};
+#else
+struct QuietAlsa {};
+#endif
+
+}  // namespace
 
 std::unique_ptr<sound::Output> OpenSdlAudio(std::string& error) {
   std::unique_ptr<SdlAudio> device = SdlAudio::Create(error);
   if (!device) return nullptr;
-  return sound::Output::Open(std::move(device), error);
+  std::unique_ptr<sound::Output> output = sound::Output::Open(std::move(device), error);
+  if (output) {
+    output->SetTeller(
+        [](const std::string& line) { std::fprintf(stderr, "vorlimba: %s\n", line.c_str()); });
+  }
+  return output;
 }
 
 std::unique_ptr<SdlAudio> SdlAudio::Create(std::string& error) {
@@ -35,7 +87,10 @@ bool SdlAudio::Open(sound::Mixer& mixer, std::string& error) {
   want.callback = Fill;
   want.userdata = &mixer;
   // SDL converts to whatever the device takes, so the mixer always makes 48 kHz mono.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  {
+    const QuietAlsa quiet;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
   if (device_ == 0) {
     error = SDL_GetError();
     return false;

@@ -2,12 +2,14 @@
 // at a time by a device's thread of its own.
 //
 // That thread wakes for every buffer, sound or silence, so the device is open only while
-// there is something to hear: it closes once everything has been silent for a while, and when
-// a pause holds the game (which then costs no processor time at all), and opens again with the
-// next sound. The player's volume and muting belong to the mixer, so they outlast the device.
+// there is something to hear: it closes once everything has been silent for a while, when a
+// pause holds the game (which then costs no processor time at all), and while the sound is
+// muted or at volume 0; it opens again with the next sound that can be heard. The player's
+// volume and muting belong to the mixer, so they outlast the device.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,9 @@ class Output {
  public:
   // How long all must be silent before the device closes.
   static constexpr uint32_t kCloseAfterMs = 2000;
+  // How long a fade takes to be heard out: the mixer's fade and the two buffers already on
+  // their way to the speakers.
+  static constexpr uint32_t kFadeMs = 2 * kBufferSamples * 1000 / kSampleRate + 1;
 
   // Opens `device`, playing silence. On failure returns null and says why, on one line, in
   // `error`.
@@ -51,13 +56,20 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Starts the sounds of a pass's cues now, opening the device again if it was closed. A
-  // device that cannot be opened again has gone away: the game plays on silent.
+  // Starts the sounds of a pass's cues now, opening the device again if it was closed; muted
+  // or at volume 0, only follows them (the march keeps its place). A device that cannot be
+  // opened again has gone away: the game plays on silent, after one line to `tell`.
   void Play(CueSet cues);
-  // Called once a pass: closes the device once all has been silent for kCloseAfterMs.
+  // Called once a pass: closes the device once all has been silent for kCloseAfterMs, or
+  // once what played has faded out after a mute or a volume of 0.
   void Tick();
+  // Muting, or a volume of 0, fades out what plays and then closes the device; with nothing
+  // playing it closes at once.
   void SetVolume(int percent);
   void SetMuted(bool muted);
+  // Where a device that fails to open again is told, as one line without its end.
+  void SetTeller(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
+  bool open() const { return open_; }
   bool muted() const { return muted_; }
   // A paused game makes no sound: what plays fades out, and the device closes.
   void Hold();
@@ -66,6 +78,12 @@ class Output {
   explicit Output(std::unique_ptr<Device> device) : device_(std::move(device)) {}
   bool OpenDevice(std::string& error);
   void CloseDevice();
+  bool Audible() const { return !muted_ && volume_ > 0; }
+  // After a mute or a volume of 0: closes the device at once when nothing plays, else once
+  // the fade has had its time (from Tick).
+  void Quieten();
+  // Closes the device and forgets what the fade left.
+  void CloseAndForget();
   // Runs `f` on the mixer out of the device thread's way.
   template <typename F>
   void Locked(F&& f) {
@@ -82,6 +100,10 @@ class Output {
   // it is the main thread's alone.
   Mixer mixer_;
   bool muted_ = false;
+  int volume_ = 100;
+  bool quietening_ = false;    // muted or at 0 with the device open: fading, then closing
+  uint64_t quietened_at_ = 0;  // when, on the device's clock
+  std::function<void(const std::string&)> tell_;
 };
 
 }  // namespace vorlimba::sound

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "platform/win32/console.h"
+
 namespace vorlimba::win32 {
 
 namespace {
@@ -21,7 +23,13 @@ std::string DeviceError(MMRESULT result) {
 }  // namespace
 
 std::unique_ptr<sound::Output> OpenWin32Audio(std::string& error) {
-  return sound::Output::Open(std::make_unique<Win32Audio>(), error);
+  std::unique_ptr<sound::Output> output =
+      sound::Output::Open(std::make_unique<Win32Audio>(), error);
+  if (output) {
+    output->SetTeller(
+        [](const std::string& line) { TellPlayer(Stream::Warning, "vorlimba: " + line + "\n"); });
+  }
+  return output;
 }
 
 bool Win32Audio::Open(sound::Mixer& mixer, std::string& error) {
