@@ -929,6 +929,72 @@ async function checkSound(ctx) {
       .join('; ');
 }
 
+// The page's sound runs only while there is something to hear: its audio context is
+// suspended 2 s after the last sound, at once in a pause, muted and in a hidden tab, and the
+// next sound that can be heard wakes it.
+async function checkSoundRests(ctx) {
+  const game = await Game.open(ctx);
+  const state = () => game.evaluate(() => VorlimbaSoundState());
+  const becomes = (want, what, ms = 10000) =>
+      waitFor(`${what}: the sound ${want}`, ms, async () => (await state()) === want);
+  // A key on the title starts the sound; the title has nothing to say, so it rests.
+  await game.key('ArrowLeft', true);
+  await game.key('ArrowLeft', false);
+  const running =
+      await waitFor(
+          'the first key to start the sound', 5000, async () => (await state()) === 'running')
+          .catch(() => false);
+  if (!running) {
+    const stays = await state();
+    await game.close();
+    return `not heard: ${ctx.engine.name} has no sound output here (the context stays ${stays})`;
+  }
+  const started = Date.now();
+  await becomes('suspended', 'the silent title');
+  check(Date.now() - started > 1500, `the sound rested after ${Date.now() - started} ms`);
+
+  // A game's first sound wakes it; a pause puts it to rest at once, and play wakes it again.
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await becomes('running', 'a game');
+  for (const [off, on, what] of [['KeyP', 'KeyP', 'a pause'], ['KeyM', 'KeyM', 'muted']]) {
+    await tap(game, off);
+    await game.key(off, false);
+    await becomes('suspended', what, 1500);
+    if (what === 'muted') {
+      // Sounds that cannot be heard do not wake it.
+      const before = (await game.evaluate(() => vorlimbaTest.sounds)).length;
+      await game.holdKey('Space', 2);
+      await waitFor(
+          'a cue while muted', 10000,
+          async () => (await game.evaluate(() => vorlimbaTest.sounds)).length > before);
+      check(await state() === 'suspended', 'a muted sound woke the context');
+    }
+    await tap(game, on);
+    await game.key(on, false);
+    await game.holdKey('Space', 2);
+    await becomes('running', `after ${what}`);
+  }
+
+  // Another tab in front hides this one: it rests (and the game pauses).
+  let note;
+  const other = await ctx.engine.otherTabInFront();
+  const hidden = await waitFor('the tab hidden', 5000, () => game.evaluate(() => document.hidden))
+                     .catch(() => false);
+  await other.close();
+  if (!hidden) {
+    // An engine that keeps a tab behind another visible: the page is told it is hidden as a
+    // browser tells it, by the document's visibility and its event.
+    await game.evaluate(() => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    note = `${ctx.engine.name} keeps a tab behind another visible: its hiding was told to the page`;
+  }
+  await becomes('suspended', 'a hidden tab', 1500);
+  await game.close();
+  return note;
+}
+
 async function tap(game, code) {
   await game.key(code, true);
   await game.key(code, false);
@@ -1312,6 +1378,7 @@ const CHECKS = [
   ['touch', checkTouch],
   ['gamepad', checkGamepad],
   ['sound', checkSound],
+  ['sound-rests', checkSoundRests],
   ['buttons', checkButtons],
   ['install', checkInstall],
   ['offline', checkOffline],

@@ -4,6 +4,11 @@
 // unless set) and `vorlimba.muted` (true or false). A stored value that makes no sense is
 // one warning on the console, and the default counts. `window.vorlimbaSound` lets the page's
 // own controls mute and unmute: toggleMute(), setMuted(b), muted(), setVolume(v), volume().
+//
+// A running audio context costs the browser a share of a core even in silence, so it runs
+// only while there is something to hear: it is suspended once all has been silent for 2 s,
+// at once (after a short fade) in a pause, in a hidden tab, and muted or at volume 0, and
+// resumed by the next sound that can be heard.
 mergeInto(LibraryManager.library, {
   $VorlimbaSound: {
     context: null,
@@ -14,6 +19,8 @@ mergeInto(LibraryManager.library, {
     playing: [],
     volume: 70,
     muted: false,
+    resting: null,  // the timer that suspends the context after a silence
+    everRan: false,  // whether the context has run since the first key, touch or click
 
     init: function() {
       var sound = VorlimbaSound;
@@ -26,6 +33,9 @@ mergeInto(LibraryManager.library, {
         return text == 'true' ? true : text == 'false' ? false : null;
       }, false, 'true or false');
       var begin = function() { sound.begin(); };
+      document.addEventListener('visibilitychange', function() {
+        if (document.hidden) sound.hush();
+      });
       ['keydown', 'pointerdown', 'touchstart', 'mousedown'].forEach(function(type) {
         window.addEventListener(type, begin, true);
       });
@@ -85,9 +95,84 @@ mergeInto(LibraryManager.library, {
         }
         sound.gain = sound.context.createGain();
         sound.gain.gain.value = sound.level();
-        sound.gain.connect(sound.context.destination);
+        sound.gain.connect(sound.limiter(sound.context));
+        sound.context.onstatechange = function() {
+          if (sound.context.state == 'running') sound.everRan = true;
+        };
+        if (sound.context.state == 'running') sound.everRan = true;
       }
-      if (sound.context.state == 'suspended') sound.context.resume();
+      // The first key, touch or click starts the sound; later ones wake it only for a sound
+      // that waits (a browser that let no sound resume it without one).
+      if (sound.context.state == 'suspended' && (!sound.everRan || sound.playing.length)) {
+        sound.wake();
+      }
+      if (!sound.playing.length && sound.resting === null) sound.restIn(2000);
+    },
+
+    wake: function() {
+      var sound = VorlimbaSound;
+      if (sound.context.state != 'suspended') return;
+      var resumed = sound.context.resume();
+      if (resumed && resumed.catch) resumed.catch(function() {});
+    },
+
+    // Suspends the context `ms` from now unless something plays then (null: not at all).
+    restIn: function(ms) {
+      var sound = VorlimbaSound;
+      if (sound.resting !== null) clearTimeout(sound.resting);
+      sound.resting = null;
+      if (ms === null || !sound.context) return;
+      sound.resting = setTimeout(function() {
+        sound.resting = null;
+        if (sound.playing.length == 0 && sound.context.state == 'running') {
+          sound.context.suspend();
+        }
+      }, ms);
+    },
+
+    // Fades out every sound playing and suspends the context once they are gone.
+    hush: function() {
+      var sound = VorlimbaSound;
+      if (!sound.context) return;
+      var now = sound.context.currentTime;
+      sound.playing.forEach(function(playing) {
+        playing.fade.gain.cancelScheduledValues(now);
+        playing.fade.gain.setValueAtTime(playing.fade.gain.value, now);
+        playing.fade.gain.linearRampToValueAtTime(0, now + 0.01);
+        playing.source.stop(now + 0.011);
+      });
+      // The sounds end as they stop; a suspended context ends none, so they are let go here.
+      sound.playing = [];
+      sound.restIn(50);
+    },
+
+    // The mix's last stage, as in the window: up to three quarters of full scale a sample
+    // passes as it is; above, it bends smoothly towards full scale, which it never reaches,
+    // so that sounds meeting at their loudest are not clipped flat. A wave shaper takes
+    // -1 to 1, so the mix comes to it at a quarter of its size, and it bends up to four times
+    // full scale.
+    limiter: function(context) {
+      var quarter = context.createGain();
+      quarter.gain.value = 0.25;
+      var shaper = context.createWaveShaper();
+      var points = 8193;
+      var curve = new Float32Array(points);
+      var knee = 24576 / 32768, room = 1 - knee;
+      for (var i = 0; i < points; ++i) {
+        var x = 4 * (2 * i / (points - 1) - 1);
+        var size = Math.abs(x);
+        var bent = size <= knee ? size : knee + room * (size - knee) / (size - knee + room);
+        curve[i] = x < 0 ? -bent : bent;
+      }
+      shaper.curve = curve;
+      quarter.connect(shaper);
+      shaper.connect(context.destination);
+      return quarter;
+    },
+
+    audible: function() {
+      var sound = VorlimbaSound;
+      return !sound.muted && sound.volume > 0;
     },
 
     // Loudness follows the square of the volume, as in the window.
@@ -111,6 +196,7 @@ mergeInto(LibraryManager.library, {
       sound.muted = muted;
       sound.store('vorlimba.muted', muted);
       sound.apply();
+      if (!sound.audible()) sound.hush();
     },
 
     setVolume: function(volume) {
@@ -120,6 +206,7 @@ mergeInto(LibraryManager.library, {
       sound.volume = volume;
       sound.store('vorlimba.volume', volume);
       sound.apply();
+      if (!sound.audible()) sound.hush();
     },
 
     buffer: function(id) {
@@ -151,6 +238,11 @@ mergeInto(LibraryManager.library, {
     // Before the first key, touch or click there is no sound; a context still waking from it
     // plays the sound as soon as it is awake.
     if (!sound.context || sound.context.state == 'closed') return;
+    var watcher = window.vorlimbaTest;
+    if (watcher && watcher.sound) watcher.sound(UTF8ToString(name, size));
+    if (!sound.audible()) return;
+    sound.restIn(null);
+    sound.wake();
     var source = sound.context.createBufferSource();
     source.buffer = sound.buffer(id);
     // Each sound has a gain of its own, so that a pause can fade it out alone.
@@ -162,22 +254,15 @@ mergeInto(LibraryManager.library, {
     sound.playing.push(playing);
     source.onended = function() {
       var at = sound.playing.indexOf(playing);
-      if (at >= 0) sound.playing.splice(at, 1);
       fade.disconnect();
+      if (at < 0) return;  // let go by a hush, which suspends on its own time
+      sound.playing.splice(at, 1);
+      if (sound.playing.length == 0) sound.restIn(2000);
     };
-    var watcher = window.vorlimbaTest;
-    if (watcher && watcher.sound) watcher.sound(UTF8ToString(name, size));
   },
 
   vorlimba_sound_hold__deps: ['$VorlimbaSound'],
   vorlimba_sound_hold: function() {
-    var sound = VorlimbaSound;
-    if (!sound.context) return;
-    var now = sound.context.currentTime;
-    sound.playing.forEach(function(playing) {
-      playing.fade.gain.setValueAtTime(1, now);
-      playing.fade.gain.linearRampToValueAtTime(0, now + 0.01);
-      playing.source.stop(now + 0.011);
-    });
+    VorlimbaSound.hush();
   },
 });
