@@ -4,7 +4,8 @@
 The playfield prints in a proportional sans-serif face at 12 px, one bit per pixel: a pixel
 either takes the text colour or is left alone. This script rasterises the glyphs the game can
 print (printable ASCII and the full-width corner brackets) from IPA P Gothic with FreeType's
-monochrome renderer and writes them out as C++ data, so the game needs no font file at run time
+monochrome renderer (but for the backslash, which the font draws as a yen sign: it is the
+solidus mirrored) and writes them out as C++ data, so the game needs no font file at run time
 and prints the same pixels everywhere.
 
 Metrics, all in whole pixels at 12 px:
@@ -193,6 +194,17 @@ def bake_glyph(freetype, font, codepoint, ascent):
             "h": h, "rows": bits}
 
 
+def mirrored(glyph, codepoint):
+    """`glyph` turned left for right, as the glyph of `codepoint`: the same advance and box.
+
+    The font, as Japanese fonts of its lineage do, draws U+005C as a yen sign; the game prints
+    Windows paths with it, so the backslash is the solidus mirrored."""
+    w = glyph["w"]
+    rows = [int(format(bits, "016b")[:w][::-1].ljust(MAX_WIDTH, "0"), 2) for bits in glyph["rows"]]
+    right = glyph["advance"] - glyph["x"] - w
+    return dict(glyph, cp=codepoint, x=right, rows=rows)
+
+
 def text_width(glyphs, text):
     space = glyphs[0x20]["advance"]
     return sum(glyphs[ord(c)]["advance"] if ord(c) in glyphs else space for c in text)
@@ -313,6 +325,8 @@ def main():
         if g["h"] and (g["y"] < 0 or g["y"] + g["h"] > ascent + descent):
             print(f"note: U+{g['cp']:04X} reaches outside its line", file=sys.stderr)
     check_widths(font, glyphs)
+    backslash = glyphs[0x5C] = mirrored(glyphs[0x2F], 0x5C)
+    baked = [backslash if g["cp"] == 0x5C else g for g in baked]
     write_cpp(baked, ascent, descent, args.output)
     write_preview(glyphs, ascent + descent, args.preview)
     print(f"{len(baked)} glyphs, line height {ascent + descent}, "

@@ -214,6 +214,30 @@ TEST(FontDrawing, CornerBracketsAreBracketsNotBoxes) {
   EXPECT_LT(tops[0], tops[1]);  // the opening bracket stands high, the closing one low
 }
 
+TEST(FontDrawing, TheBackslashIsTheSlashMirroredNotAYenSign) {
+  // A Windows path reads Pictures\Vorlimba: the backslash falls from the top left to the
+  // bottom right, one stroke, the slash turned round, as wide as the slash.
+  Image slash(20, 20);
+  Image backslash(20, 20);
+  DrawText(slash, 4, 2, "/", kWhite);
+  DrawText(backslash, 4, 2, "\\", kWhite);
+  const Ink ink = InkOf(backslash, kWhite);
+  ASSERT_EQ(ink.count, InkOf(slash, kWhite).count);
+  EXPECT_EQ(backslash.At(ink.left, ink.top), kWhite);
+  EXPECT_EQ(backslash.At(ink.right, ink.bottom), kWhite);
+  EXPECT_NE(backslash.At(ink.right, ink.top), kWhite);
+  EXPECT_NE(backslash.At(ink.left, ink.bottom), kWhite);
+  const Ink s = InkOf(slash, kWhite);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      ASSERT_EQ(backslash.At(x, y) == kWhite,
+                x >= s.left && x <= s.right && slash.At(s.left + s.right - x, y) == kWhite)
+          << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(FontTextWidth("\\"), FontTextWidth("/"));
+}
+
 TEST(FontLine, AnEmptyLineDrawsNothingAndMovesDownOneLine) {
   Playfield playfield;
   playfield.Clear();
