@@ -4,8 +4,8 @@
   assets/atlas.bmp   164 x 63   the sprite atlas every sprite is copied from
   assets/title.bmp   360 x 180  the title screen (left half) and the ending backdrop (right)
   assets/icon.bmp     32 x 32   the window icon
-  assets/icons/vorlimba-{32,64,128,256}.png   the icon for desktop installation
-  assets/icons/vorlimba-{192,512}.png   the icon of the installed web page
+  assets/icons/vorlimba-{16,32,48,64,128,256,512}.png   the icon for desktop installation
+  assets/icons/vorlimba-{32,192,256,512}.png   the icon of the page and the installed web app
   assets/icons/vorlimba.ico   the Windows program's icon (16 to 256 pixels)
 
 All three BMPs are uncompressed 8-bit palettised bitmaps: a 40-byte BITMAPINFOHEADER, a
@@ -47,7 +47,6 @@ BLAST = (255, 38, 0)
 TITLE_FIRST = (255, 222, 0)
 TITLE_SECOND = (63, 255, 93)
 WING = (165, 195, 231)
-ICON_FIELD = (0, 255, 255)
 
 # The named rectangles: (name, picture, x, y, w, h). The game's own table is the same.
 ENTRIES = [
@@ -760,31 +759,49 @@ def make_title():
     return canvas
 
 
-# --- The window icon ---------------------------------------------------------------------------
-# The name in black hand-drawn letters, in two columns read from left to right, on cyan.
-ICON_LETTERS = {
-    "V": ["##........##", "##........##", ".##......##.", ".##......##.", "..##....##..",
-          "...##..##...", "....####...."],
-    "o": ["..######..", ".##....##.", "##......##", "##......##", "##......##", ".##....##.",
-          "..######.."],
-    "r": ["##..####", "##.##...", "####....", "###.....", "##......", "##......", "##......"],
-    "l": ["###.....", ".##.....", ".##.....", ".##.....", ".##.....", ".##...##", "..#####."],
-    "i": [".##.", "....", "###.", ".##.", ".##.", ".##.", "####"],
-    "m": ["###.##..##..", "#####.####..", "##..###..##.", "##...##..##.", "##...##..##.",
-          "##...##..##.", "##...##..##."],
-    "b": ["##......", "##......", "##.####.", "####..##", "##....##", "##....##", "#######."],
-    "a": [".######.", "......##", ".#######", "##....##", "##....##", "##...###", ".####.##"],
+# --- The icon ----------------------------------------------------------------------------------
+# The boss, the game's own creature, on black: drawn afresh at each size from the same shapes as
+# its sprite, so that every size is sharp (none is another scaled). At 16 pixels the shapes are
+# smaller than a pixel, so that size is a pixel map of its own in the boss's colours.
+ICON_SIZES = (16, 32, 48, 64, 128, 192, 256, 512)
+ICON_16 = [
+    "................",
+    "......aCCa......",
+    ".....aCACCa.....",
+    "....aaaaaaaa....",
+    ".rr.fFFFFFFf.rr.",
+    "rWWrfFeFFeFfrWWr",
+    "rWWWfFeFFeFfWWWr",
+    "rlWWfkFKKFkfWWlr",
+    ".rWWWffmmffWWWr.",
+    ".rWBbbbbbbbbBWr.",
+    "..rBVbbbbbbbBr..",
+    "...BVobbbbbbB...",
+    "....BbbbbbbB....",
+    ".....tTTTTt.....",
+    ".....g....g.....",
+    "................",
+]
+ICON_16_COLOURS = {
+    "W": "wing", "r": "wing_rim", "l": "wing_line", "g": "leg", "b": "body", "B": "body_rim",
+    "V": "body_light", "o": "gloss", "T": "tip", "t": "tip_rim", "F": "face", "f": "face_rim",
+    "k": "cheek", "C": "cap", "a": "cap_rim", "A": "cap_light", "e": "eye", "K": "beak",
+    "m": "beak_rim",
 }
-ICON_COLUMNS = ["Vorl", "imba"]
 
 
-def make_icon():
-    icon = Canvas(32, 32, ICON_FIELD)
-    for col, word in enumerate(ICON_COLUMNS):
-        for row, ch in enumerate(word):
-            rows = ICON_LETTERS[ch]
-            x = col * 16 + (16 - len(rows[0])) // 2
-            pixel_map(icon, x, 1 + row * 8, rows, {"#": BLACK})
+def make_icon(size):
+    """The icon at `size` x `size` pixels."""
+    icon = Canvas(size, size)
+    if size == 16:
+        check_width("the 16-pixel icon", ICON_16, 16)
+        legend = {ch: BOSS_COLOURS[part] for ch, part in ICON_16_COLOURS.items()}
+        pixel_map(icon, 0, 0, ICON_16, legend)
+        return icon
+    # The boss as wide as the icon but for a small margin, in its middle.
+    s = size * 0.94 / BOSS_W
+    ox, oy = (size - BOSS_W * s) / 2.0, (size - BOSS_H * s) / 2.0
+    icon.paste(colour_boss(paint_boss_parts(size, size, s, ox, oy), s, ox, oy), 0, 0)
     return icon
 
 
@@ -811,17 +828,16 @@ def bmp8_bytes(canvas):
     return header + info + bytes(pal) + bytes(pixels)
 
 
-def ico_bytes(icon):
-    """A Windows icon file of `icon` (32 x 32) at 16, 32, 64, 128 and 256 pixels.
+def ico_bytes(icons):
+    """A Windows icon file of `icons` (a picture for each size) at 16, 32, 48, 64, 128 and
+    256 pixels.
 
     Each size up to 128 is a 32-bit bitmap with its AND mask, as every reader of icons knows
-    them; 256 is a PNG, as Windows keeps its large icons. The whole factors stay sharp; 16 is
-    the average of each 2 x 2 block, which keeps the letters readable in a task bar.
+    them; 256 is a PNG, as Windows keeps its large icons.
     """
     entries = []
-    for size in (16, 32, 64, 128, 256):
-        resample = Image.BOX if size < 32 else Image.NEAREST
-        image = icon.convert("RGBA").resize((size, size), resample)
+    for size in (16, 32, 48, 64, 128, 256):
+        image = icons[size].convert("RGBA")
         if size == 256:
             import io
             out = io.BytesIO()
@@ -856,15 +872,16 @@ def write(path, data):
 
 
 def main():
-    pictures = {"atlas": make_atlas(), "title": make_title(), "icon": make_icon()}
+    icons = {size: make_icon(size) for size in ICON_SIZES}
+    pictures = {"atlas": make_atlas(), "title": make_title(), "icon": icons[32]}
     for name, canvas in pictures.items():
         write(os.path.join(HERE, name + ".bmp"), bmp8_bytes(canvas))
-    icon = pictures["icon"].to_image()
-    for size in (32, 64, 128, 192, 256, 512):
+    images = {size: icon.to_image() for size, icon in icons.items()}
+    for size, image in images.items():
         path = os.path.join(HERE, "icons", f"vorlimba-{size}.png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        icon.resize((size, size), Image.NEAREST).save(path, optimize=False)
-    write(os.path.join(HERE, "icons", "vorlimba.ico"), ico_bytes(icon))
+        image.save(path, optimize=False)
+    write(os.path.join(HERE, "icons", "vorlimba.ico"), ico_bytes(images))
 
 
 if __name__ == "__main__":

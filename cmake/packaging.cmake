@@ -2,7 +2,7 @@
 #
 # `cmake --install` puts, besides bin/vorlimba and bin/vorlimba-sim, under share/:
 #   applications/io.github.vorlimba.Vorlimba.desktop   the menu entry
-#   icons/hicolor/NxN/apps/io.github.vorlimba.Vorlimba.png  the icon, N = 32, 64, 128, 256
+#   icons/hicolor/NxN/apps/io.github.vorlimba.Vorlimba.png  the icon, N = 16 to 512
 #   metainfo/io.github.vorlimba.Vorlimba.metainfo.xml  the software centre's description
 #   man/man6/vorlimba.6.gz, man/man1/vorlimba-sim.1.gz the manual pages
 #   doc/vorlimba/copyright                              the licences of the code and the font
@@ -24,8 +24,8 @@ set(VORLIMBA_PACKAGE_MAINTAINER "The Vorlimba developers <vorlimba@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
 # docs/stage1.png: the simulator's 180 x 180 frame, scaled 3 times.
 set(VORLIMBA_SCREENSHOT_SIZE 540)
-# The icon's sizes: the 32 x 32 window icon and its whole-factor enlargements.
-set(VORLIMBA_ICON_SIZES 32 64 128 256)
+# The icon's sizes, each drawn at its own size (assets/make_pictures.py).
+set(VORLIMBA_ICON_SIZES 16 32 48 64 128 256 512)
 
 set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
 set(VORLIMBA_DESKTOP_FILE "${packaging_dir}/${VORLIMBA_APP_ID}.desktop")

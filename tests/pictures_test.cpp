@@ -1,6 +1,6 @@
 // The pictures: every named rectangle of the atlas holds its own sprite in its own colours, the
 // title shows the name's colours, the ending stays dim enough for white credits, and the icon is
-// lettered on cyan.
+// the boss on black.
 #include "pictures/pictures.h"
 
 #include <gtest/gtest.h>
@@ -221,13 +221,41 @@ TEST(Pictures, TheEndingsBossStaysLowAndDimEnoughForWhiteCredits) {
   }
 }
 
-TEST(Pictures, TheIconIsLetteredInBlackOnCyan) {
+TEST(Pictures, TheIconIsTheBossOnBlack) {
   const Image& icon = WindowIcon();
   ASSERT_EQ(icon.width, 32);
   ASSERT_EQ(icon.height, 32);
+  // Drawn in the boss's own colours, every one of its main parts there: wings, face, beak,
+  // belly; the rest black.
+  const Image& atlas = PictureImage(Picture::PicAllChar);
+  std::set<Rgb> boss_colours;
+  for (const Lit& p : LitPixels(BossSprite))
+    boss_colours.insert(p.colour);
   const std::set<Rgb> icon_colours(icon.pixels.begin(), icon.pixels.end());
-  EXPECT_EQ(icon_colours.count(MakeRgb(0, 255, 255)), 1u);
-  EXPECT_EQ(icon_colours.count(kBlack), 1u);  // the lettering
+  for (Rgb colour : icon_colours) {
+    EXPECT_TRUE(colour == kBlack || boss_colours.count(colour) == 1) << std::hex << colour;
+  }
+  auto boss_at = [&](int x, int y) { return atlas.At(BossSprite.x + x, BossSprite.y + y); };
+  const Rgb wing = boss_at(2, 22), face = boss_at(30, 16), beak = boss_at(30, 19),
+            belly = boss_at(36, 30);
+  for (Rgb part : {wing, face, beak, belly}) {
+    EXPECT_NE(part, kBlack);
+    EXPECT_EQ(icon_colours.count(part), 1u) << std::hex << part;
+  }
+  // The figure stands in the middle, as wide as the icon but for its margin, left and right
+  // alike.
+  int lit = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const bool here = icon.At(x, y) != kBlack;
+      lit += here;
+      EXPECT_EQ(here, icon.At(31 - x, y) != kBlack) << x << "," << y;
+      if (x == 0 || y == 0 || x == 31 || y == 31) {
+        EXPECT_FALSE(here) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lit, 32 * 32 / 3);
 }
 
 }  // namespace

@@ -116,16 +116,6 @@ def rgba_pixels(path):
     return width, height, result.stdout
 
 
-def scaled(pixels, width, factor):
-    """RGBA pixels enlarged by a whole factor, each pixel becoming a factor x factor square."""
-    rows = []
-    for y in range(len(pixels) // (width * 4)):
-        row = b"".join(pixels[at:at + 4] * factor
-                       for at in range(y * width * 4, (y + 1) * width * 4, 4))
-        rows.append(row * factor)
-    return b"".join(rows)
-
-
 def first_difference(a, b, width):
     """The (x, y) of the first pixel where two RGBA pictures of one width differ, or None."""
     if a == b:
@@ -378,17 +368,16 @@ def contents(scratch, source_dir, version, desktop, metainfo_path, icon_dir, *si
                    "License: IPA-1\n IPAフォントライセンスv1.0"):
         check(stanza in copyright_text, "the copyright file lacks %r" % stanza.split("\n")[0])
 
-    # Each icon is the 32 x 32 one, every pixel a whole square of the size's factor.
-    small_w, small_h, small = rgba_pixels(os.path.join(icon_dir, "vorlimba-32.png"))
-    check((small_w, small_h) == (32, 32), "vorlimba-32.png is %dx%d" % (small_w, small_h))
+    # Each icon is the one drawn at its own size, opaque: none is another size scaled.
     for size, icon in zip(sizes, icons):
         size = int(size)
         width, height, pixels = rgba_pixels(os.path.join(root, icon))
         check((width, height) == (size, size), "%s is %dx%d" % (icon, width, height))
-        factor = size // 32
-        differs = first_difference(pixels, scaled(small, 32, factor), size)
-        check(differs is None, "%s is not the 32 x 32 icon scaled %d times: %s differs"
-              % (icon, factor, differs))
+        _, _, drawn = rgba_pixels(os.path.join(icon_dir, "vorlimba-%d.png" % size))
+        differs = first_difference(pixels, drawn, size)
+        check(differs is None, "%s is not vorlimba-%d.png: %s differs" % (icon, size, differs))
+        check(all(pixels[at] == 255 for at in range(3, len(pixels), 4)),
+              "%s is not opaque" % icon)
 
     # What a software centre's indexer sees: metainfo, entry and icons together.
     result = run(["appstreamcli", "validate-tree", "--no-net", root])
