@@ -7,6 +7,7 @@ device's samples to SDL_DISKAUDIOFILE as they are played), on a private X server
     sound_test.py mute-key VORLIMBA             M mutes and closes the device; the settings keep it
     sound_test.py no-device VORLIMBA            no driver, or ALSA without a card: one line each
     sound_test.py pause VORLIMBA                a pause stops the device; play brings it back
+    sound_test.py device-gone VORLIMBA          a device that cannot open again: one line, play on
 
 The shot's sound is found sample for sample: the simulator's sound track of a shot fired
 alone gives its first milliseconds, and the window, at full volume, plays those samples as
@@ -241,6 +242,41 @@ def pause(game):
     with_session(run)
 
 
+def device_gone(game):
+    # The disk driver's file lies in a folder of its own; with the device closed by a pause,
+    # the folder goes, so the device cannot open again when play brings a sound.
+    def run(xvfb, private):
+        folder = os.path.join(private, "device")
+        os.makedirs(folder)
+        audio = os.path.join(folder, "gone.raw")
+        os.makedirs(os.path.dirname(settings_path(private)), exist_ok=True)
+        with open(settings_path(private), "w") as f:
+            f.write("[sound]\nvolume = 100\n")
+        session = GameWindow(xvfb, game, private, "device-gone", (),
+                             {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
+        try:
+            session.start_play()
+            fire(session, 1)
+            session.key("key", "p")
+            device_stopped(session, audio, "the device stopping in the pause")
+            os.remove(audio)
+            os.rmdir(folder)
+            session.key("key", "p")
+            said = lambda: [line for line in session.output().splitlines()  # noqa: E731
+                            if line.startswith("vorlimba: ")]
+            wait_until("the line about the device", WAIT_S, lambda: fire(session, 1) or said())
+            fire(session, 3)
+            check(len(said()) == 1 and "sound device" in said()[0],
+                  "the game said:\n%s" % session.output())
+            check(not sound_threads(session) and not os.path.exists(folder),
+                  "a device plays after all")
+            check(session.proc.poll() is None, "the game ended")
+        finally:
+            session.stop()
+        print("sound: a device that cannot open again is one line, and the game plays on")
+    with_session(run)
+
+
 if __name__ == "__main__":
     sys.exit(run_modes(__doc__, {
         "shot": (shot, 2),
@@ -248,4 +284,5 @@ if __name__ == "__main__":
         "mute-key": (mute_key, 1),
         "no-device": (no_device, 1),
         "pause": (pause, 1),
+        "device-gone": (device_gone, 1),
     }, sys.argv))
