@@ -10,15 +10,16 @@
 #include "game/state.h"
 #include "platform/core.h"
 #include "platform/replay/replay.h"
+#include "platform/script/link.h"
 #include "platform/script/script.h"
 
 namespace vorlimba::app {
 
 std::string PrepareLaunch(const Options& options, std::string_view version, Launch& launch) {
-  // A recording to show is read whole before the window opens: a bad one is told at once, in
-  // the simulator's words.
+  // A recording to show (a file, or a run's link) is read whole before the window opens: a bad
+  // one is told at once, in the simulator's words.
   if (options.replay) {
-    ScriptResult script = LoadRecording(*options.replay);
+    ScriptResult script = LoadRecordingOrLink(*options.replay);
     if (!script.error.empty()) return script.error;
     launch.replay = true;
     launch.recording = std::move(script.events);

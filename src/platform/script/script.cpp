@@ -140,16 +140,19 @@ ScriptResult ParseScript(std::string_view text, std::string_view name) {
   return result;
 }
 
-ScriptResult LoadScript(const std::string& path) {
+std::string ScriptName(const std::string& path) {
+  return path == "-" ? std::string("<stdin>") : Quote(path);
+}
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error) {
   const bool from_stdin = path == "-";
-  const std::string name = from_stdin ? "<stdin>" : Quote(path);
+  const std::string name = ScriptName(path);
   std::FILE* f = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
-  ScriptResult result;
   if (f == nullptr) {
-    result.error = "cannot read the script " + name + ": " + std::strerror(errno);
-    return result;
+    error = "cannot read the script " + name + ": " + std::strerror(errno);
+    return false;
   }
-  std::string text;
+  text.clear();
   char buffer[65536];
   size_t line_start = 0;  // where the last line read so far begins
   bool too_large = false;
@@ -170,28 +173,38 @@ ScriptResult LoadScript(const std::string& path) {
     if (n < sizeof buffer) break;
   }
   const bool failed = std::ferror(f) != 0;
-  const int error = errno;
+  const int read_error = errno;
   if (!from_stdin) std::fclose(f);
   if (failed) {
-    result.error = "cannot read the script " + name + ": " + std::strerror(error);
-    return result;
+    error = "cannot read the script " + name + ": " + std::strerror(read_error);
+    return false;
   }
   if (too_large) {
-    result.error = "the script " + name + " is larger than " +
-                   std::to_string(kMaxScriptBytes >> 20) + " MiB, more than a script may be";
-    return result;
+    error = "the script " + name + " is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+            " MiB, more than a script may be";
+    return false;
   }
-  return ParseScript(text, name);
+  return true;
+}
+
+ScriptResult LoadScript(const std::string& path) {
+  std::string text;
+  ScriptResult result;
+  if (!ReadScriptFile(path, text, result.error)) return result;
+  return ParseScript(text, ScriptName(path));
+}
+
+ScriptResult NotARecording(ScriptResult result, const std::string& path) {
+  if (result.error.empty() && !IsRecording(result.events)) {
+    result.events.clear();
+    result.error =
+        ScriptName(path) + ": not a recording (a recording's first event line is '0 recording')";
+  }
+  return result;
 }
 
 ScriptResult LoadRecording(const std::string& path) {
-  ScriptResult result = LoadScript(path);
-  if (result.error.empty() && !IsRecording(result.events)) {
-    result.events.clear();
-    result.error = (path == "-" ? std::string("<stdin>") : Quote(path)) +
-                   ": not a recording (a recording's first event line is '0 recording')";
-  }
-  return result;
+  return NotARecording(LoadScript(path), path);
 }
 
 }  // namespace vorlimba

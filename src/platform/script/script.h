@@ -32,9 +32,20 @@ ScriptResult ParseScript(std::string_view text, std::string_view name);
 // kMaxScriptBytes.
 ScriptResult LoadScript(const std::string& path);
 
+// The reading half of LoadScript: the bytes of the script at `path` in `text`. False, with one
+// line in `error`, when it cannot be read or is larger than a script may be.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
+
+// What error lines call the script at `path`: quoted, or <stdin>.
+std::string ScriptName(const std::string& path);
+
 // Reads and parses the recording at `path` ("-": standard input): a script whose first event
 // line is "0 recording". A script that is good but not a recording is refused like a bad one,
 // with one line: its timer ran on a clock, which only the simulator can repeat.
 ScriptResult LoadRecording(const std::string& path);
+
+// `result`, the script read from `path`, or the refusal above when it is good but not a
+// recording.
+ScriptResult NotARecording(ScriptResult result, const std::string& path);
 
 }  // namespace vorlimba
