@@ -11,10 +11,16 @@ the winner are kept, then the search goes on from there. Space is held for
 the whole of play, so the cannon fires whenever it may; over the credits it
 only dodges, and after five seconds of them the window is closed.
 
+With --jumpy it plays as a restless player would: Space is pressed anew
+every other frame instead of held, and let go for two spans of 100 frames
+in every three, so the game lasts longer, with many more key changes
+(tests/fixtures/busy-game.keys, the run that links are measured with, is
+made so).
+
 The game is deterministic, so the script written at the end replays the
 same run every time.
 
-Usage: tools/autoplay.py [--sim PATH] [--out FILE]
+Usage: tools/autoplay.py [--sim PATH] [--out FILE] [--jumpy]
 """
 
 import argparse
@@ -243,7 +249,14 @@ def milestones(sim, held):
     return found, lines
 
 
-def play(sim, log):
+def jumpy(keys, first):
+    """A plan's key sets, the first for iteration `first`, with Space let go every other
+    frame and for two spans of 100 frames in every three."""
+    return [ks - {SPACE} if (first + k) % 2 == 1 or ((first + k) // 100) % 3 != 0 else ks
+            for k, ks in enumerate(keys)]
+
+
+def play(sim, log, restless=False):
     held = [frozenset()] * TITLE_FRAMES + [frozenset((RETURN,))] * RETURN_FRAMES
     pool = ThreadPoolExecutor(max_workers=min(16, os.cpu_count() or 4))
     started = time.time()
@@ -273,6 +286,8 @@ def play(sim, log):
         step = 2 * STEP if ending_on else STEP
         plans = {name: follow(state["PlayerX"], track, step, fire=not ending_on)
                  for name, track in tracks.items()}
+        if restless:
+            plans = {name: jumpy(keys, pos) for name, keys in plans.items()}
         names = list(plans)
         results = pool.map(lambda name: sim.run(held + plans[name], pos), names)
         best = max(zip(names, results), key=lambda nr: score(state, nr[1]))
@@ -291,18 +306,21 @@ def main():
         "VORLIMBA_SIM", os.path.join(root, "build", "tools", "vorlimba-sim")))
     ap.add_argument("--out", default=os.path.join(root, "tests", "fixtures", "whole-game.keys"))
     ap.add_argument("--quiet", action="store_true")
+    ap.add_argument("--jumpy", action="store_true",
+                    help="tap Space and hold it back at times: a longer, busier game")
     args = ap.parse_args()
 
     sim = Sim(args.sim)
     started = time.time()
-    held = play(sim, not args.quiet)
+    held = play(sim, not args.quiet, args.jumpy)
     found, _ = milestones(sim, held)
 
     header = [
         "# Vorlimba: a whole game, from the title through stages 1 and 2 to the",
         "# stage-3 boss's death and the ending's credits, then the window is closed.",
         "# made by tools/autoplay.py (a search-based player over vorlimba-sim);",
-        "# regenerate with: tools/autoplay.py --sim build/tools/vorlimba-sim",
+        "# regenerate with: tools/autoplay.py --sim build/tools/vorlimba-sim"
+        + (" --jumpy" if args.jumpy else ""),
         "#",
     ]
     for name, i in sorted(found.items(), key=lambda kv: kv[1]):
