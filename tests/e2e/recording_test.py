@@ -125,25 +125,30 @@ def record_and_replay(xvfb, grabber, private, game, sim):
           % (close_iteration, len(events), len(record_shots),
              play[0]["InvadersLeft"] - play[-1]["InvadersLeft"]))
 
-    # The window shows the recording again, and the keys it is sent change nothing.
-    r = GameWindow(xvfb, game, private, "replay", ["--replay", recording], grabber=grabber)
-    try:
-        r.watch(1.0)
-        for key in ("Left", "space", "Return"):
-            r.key("keydown", key)
-            r.watch(0.4)
-            r.key("keyup", key)
-        r.watch(WAIT_S, until=lambda i, p: r.proc.poll() is not None or i >= close_iteration - 1)
-        status = r.wait_end(WAIT_S)
-        check(status == 0, "replay: exit status %d:\n%s" % (status, r.output()))
-        check(r.log.last_shown() == close_iteration - 1, "replay: the last frame shown was "
-              "iteration %s, not %d" % (r.log.last_shown(), close_iteration - 1))
-    finally:
-        r.stop()
-    _, pictures = simulate(sim, recording, private, 10 ** 6, r.shots)
-    compare_shots("replay", r.shots, pictures)
-    print("--replay: ended by itself after iteration %d; its screenshots of %d iterations "
-          "equal the simulator's frames" % (close_iteration - 1, len(r.shots)))
+    # The window shows the recording again, and the keys it is sent change nothing; and so it
+    # does given the recording's link (the page's address and #run=) in its place.
+    link = subprocess.run([sim, "--script", recording, "--iterations", str(10 ** 6), "--link",
+                           "http://127.0.0.1:8180/"], capture_output=True, check=True)
+    for how, source in (("replay", recording), ("replay of its link", link.stdout.decode().strip())):
+        r = GameWindow(xvfb, game, private, how.replace(" ", "-"), ["--replay", source],
+                       grabber=grabber)
+        try:
+            r.watch(1.0)
+            for key in ("Left", "space", "Return"):
+                r.key("keydown", key)
+                r.watch(0.4)
+                r.key("keyup", key)
+            r.watch(WAIT_S, until=lambda i, p: r.proc.poll() is not None or i >= close_iteration - 1)
+            status = r.wait_end(WAIT_S)
+            check(status == 0, "%s: exit status %d:\n%s" % (how, status, r.output()))
+            check(r.log.last_shown() == close_iteration - 1, "%s: the last frame shown was "
+                  "iteration %s, not %d" % (how, r.log.last_shown(), close_iteration - 1))
+        finally:
+            r.stop()
+        _, pictures = simulate(sim, recording, private, 10 ** 6, r.shots)
+        compare_shots(how, r.shots, pictures)
+        print("--replay (%s): ended by itself after iteration %d; its screenshots of %d "
+              "iterations equal the simulator's frames" % (how, close_iteration - 1, len(r.shots)))
 
 
 # A recording made by hand: the game started, the card's two ticks, fire and a move to the

@@ -88,6 +88,13 @@ OPTION_ERRORS = [
     # Every output named before the bad option is left unmade.
     (["--trace", d("early.jsonl"), "--png", d("p8"), "--bogus"], "--bogus"),
     (["--trace", d("early.jsonl"), "--script", d("no-such.keys")], "no-such.keys"),
+    # The clip's and the link's options.
+    (["--gif", d("c.gif"), "--gif-scale", "4"], "--gif-scale"),
+    (["--gif-from", "3"], "--gif-from"),
+    (["--gif", d("c.gif"), "--gif-from", "30", "--iterations", "30"], "--gif-from"),
+    (["--gif", "-"], "--gif"),
+    (["--link", "https://example.org/ x"], "--link"),
+    (["--link", "https://example.org/", "--trace", "-"], "--link"),
     # What the line quotes is made printable, and cut short.
     (["--\x1b[2J\x1b[31m"], "'--\\x1b[2J\\x1b[31m'"),
     (["-" + "x" * 100000], "'-" + "x" * 79 + "'..."),

@@ -24,8 +24,11 @@
 #include "pictures/png.h"
 #include "platform/os/files.h"
 #include "platform/os/text.h"
+#include "platform/script/link.h"
 #include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
+#include "sim/clip.h"
+#include "sim/link_output.h"
 #include "sim/options.h"
 #include "sim/run.h"
 #include "sim/sound_track.h"
@@ -104,7 +107,7 @@ int Run(const Options& options) {
   // Everything that can make the run a bad one (exit 2) is checked before any file is made.
   std::vector<ScriptEvent> events;
   if (options.script) {
-    ScriptResult script = LoadScript(*options.script);
+    ScriptResult script = LoadScriptOrLink(*options.script);
     if (!script.error.empty()) return Complain(2, script.error);
     events = std::move(script.events);
   }
@@ -128,6 +131,14 @@ int Run(const Options& options) {
       return Complain(
           1, "cannot write the sound track " + Quote(*options.wav) + ": " + std::strerror(errno));
     }
+  }
+  ClipFile clip(options.gif_from, options.gif_scale, options.clock_start);
+  if (options.gif && !clip.Open(*options.gif, error)) {
+    if (wav) {
+      wav.reset();
+      std::remove(options.wav->c_str());
+    }
+    return Complain(1, error);
   }
   auto fail = [&](const std::string& message) {
     if (wav) {
@@ -158,6 +169,9 @@ int Run(const Options& options) {
     if (options.trace && !trace.Write(iteration, backend.Clock(), gs, core, failure)) {
       throw OutputFailed{failure};
     }
+    if (options.gif && !clip.Presented(iteration, backend.Clock(), core.ComposedFrame(), failure)) {
+      throw OutputFailed{failure};
+    }
     if (options.WantsPicture(iteration)) {
       char name[40];
       std::snprintf(name, sizeof name, "frame-%06llu.png",
@@ -171,9 +185,11 @@ int Run(const Options& options) {
     if (stop_signal != 0) throw Stopped{};
   });
 
+  RunRecording recording;  // for --link
   std::string failure;
   try {
-    RunVirtual(backend, options.cues || options.wav ? &heard : nullptr);
+    RunVirtual(backend, options.cues || options.wav ? &heard : nullptr,
+               options.link ? &recording.recorder() : nullptr);
   } catch (const OutputFailed& failed) {
     failure = failed.message;
   } catch (const Stopped&) {
@@ -191,6 +207,8 @@ int Run(const Options& options) {
       return Complain(1, "cannot write the sound track " + Quote(*options.wav) + ": " + error);
     }
   }
+  if (options.gif && !clip.Close(error)) return Complain(1, error);
+  if (options.link && !recording.PrintLink(*options.link, error)) return Complain(1, error);
   return stop_signal != 0 ? StoppedStatus() : 0;
 }
 

@@ -20,11 +20,15 @@ enum Id {
   kPngEvery,
   kCues,
   kWav,
+  kGif,
+  kGifFrom,
+  kGifScale,
+  kLink,
   kHelp,
   kVersion
 };
 
-constexpr std::array<OptionSpec, 11> kOptions = {{
+constexpr std::array<OptionSpec, 15> kOptions = {{
     {kScript, "--script", "", "FILE",
      "the key script (- reads standard input); without it, no keys"},
     {kIterations, "--iterations", "", "N", "stop after N loop iterations (default 1000)"},
@@ -37,6 +41,15 @@ constexpr std::array<OptionSpec, 11> kOptions = {{
      OptionSpec::Use::Run, true},
     {kCues, "--cues", "", "FILE", "write the sound cues as JSON lines (- for standard output)"},
     {kWav, "--wav", "", "FILE", "write the run's sound track as a WAV file (48000 Hz, mono)"},
+    {kGif, "--gif", "", "FILE",
+     "write the run's clip as a looping animated GIF, each picture shown\n"
+     "as long as it was on the virtual clock"},
+    {kGifFrom, "--gif-from", "", "N", "with --gif: the clip's first iteration (default 0)"},
+    {kGifScale, "--gif-scale", "", "K",
+     "with --gif: each pixel as a K x K square, K from 1 to 3 (default 1)"},
+    {kLink, "--link", "", "URL",
+     "print the run's link: URL, the page's address, with #run= and the\n"
+     "run after it; --script and the game's --replay read such links"},
     {kHelp, "--help", "-h", "", "print this and exit", OptionSpec::Use::Instead},
     {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
 }};
@@ -57,8 +70,9 @@ std::string Usage() {
                    "Runs the game on a virtual clock with keys from a script, and records what it "
                    "shows.\n",
                    "Exit status: 0 when the run is over, 1 when an output cannot be written (or\n"
-                   "the sound track would pass a WAV file's 4 GiB), 2 for a bad option or script,\n"
-                   "128 + N when stopped by signal N.\n");
+                   "the sound track would pass a WAV file's 4 GiB, or the run ended before the\n"
+                   "clip's first iteration), 2 for a bad option, script or link, 128 + N when\n"
+                   "stopped by signal N.\n");
 }
 
 bool Options::WantsPicture(uint64_t iteration) const {
@@ -107,6 +121,38 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       case kWav:
         o.wav = value;
         break;
+      case kGif:
+        // The clip is made whole at the run's end, like the sound track: a file, never a pipe.
+        if (value == "-") return fail("--gif needs a file; it cannot write to standard output");
+        o.gif = value;
+        break;
+      case kGifFrom: {
+        const auto n = ParseWholeNumber(value);
+        if (!n) {
+          return fail("--gif-from needs a whole number from 0 to 9223372036854775807, not " +
+                      Quote(value));
+        }
+        o.gif_from = *n;
+        break;
+      }
+      case kGifScale: {
+        const auto k = ParseWholeNumber(value, 3);
+        if (!k || *k == 0) return fail("--gif-scale needs 1, 2 or 3, not " + Quote(value));
+        o.gif_scale = static_cast<int>(*k);
+        break;
+      }
+      case kLink: {
+        // Printed as it is: an address of printable ASCII, as a browser's address bar copies.
+        const bool printable =
+            !value.empty() &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c <= '~'; });
+        if (!printable) {
+          return fail("--link needs the page's address (printable ASCII, no spaces), not " +
+                      Quote(value));
+        }
+        o.link = value;
+        break;
+      }
       case kIterations: {
         const auto n = ParseWholeNumber(value);
         if (!n || *n == 0) return fail(name + kCount + Quote(value));
@@ -158,6 +204,21 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   for (const Id picker : {kPngAt, kPngEvery}) {
     if (seen[picker] && !seen[kPng]) {
       return fail(std::string(kOptions[picker].name) + " needs --png DIR");
+    }
+  }
+  for (const Id clip : {kGifFrom, kGifScale}) {
+    if (seen[clip] && !seen[kGif]) {
+      return fail(std::string(kOptions[clip].name) + " needs --gif FILE");
+    }
+  }
+  if (o.gif && o.gif_from >= o.iterations) {
+    return fail("--gif-from " + std::to_string(o.gif_from) + " is past the run's last iteration, " +
+                std::to_string(o.iterations - 1) + " (--iterations " +
+                std::to_string(o.iterations) + ")");
+  }
+  for (const auto& [other, name] : {std::pair{o.trace, "--trace"}, std::pair{o.cues, "--cues"}}) {
+    if (o.link && other == "-") {
+      return fail(std::string("--link and ") + name + " cannot both write to standard output");
     }
   }
   return result;

@@ -22,8 +22,12 @@ struct Options {
   uint64_t png_every = 0;           // 0 with an empty png_at: every iteration
   std::optional<std::string> cues;  // "-" writes to standard output
   std::optional<std::string> wav;
-  bool help = false;     // --help came first: print the usage, run nothing
-  bool version = false;  // --version came first: print the version, run nothing
+  std::optional<std::string> gif;   // the run's clip
+  uint64_t gif_from = 0;            // its first iteration
+  int gif_scale = 1;                // each pixel as a gif_scale x gif_scale square
+  std::optional<std::string> link;  // print the run's link to this page's address
+  bool help = false;                // --help came first: print the usage, run nothing
+  bool version = false;             // --version came first: print the version, run nothing
 
   bool WantsPicture(uint64_t iteration) const;
 };

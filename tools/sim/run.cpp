@@ -6,10 +6,11 @@
 
 namespace vorlimba::sim {
 
-void RunVirtual(VirtualBackend& backend, PassObserver* observer) {
+void RunVirtual(VirtualBackend& backend, PassObserver* observer, Recorder* recorder) {
   gs = GameState{};
   Core core(backend, Timer1_Timer);
   core.set_pass_observer(observer);
+  core.set_recorder(recorder);
   InstallCore(core);
   try {
     Main();

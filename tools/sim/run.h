@@ -7,8 +7,9 @@
 namespace vorlimba::sim {
 
 // Runs the game's Main on `backend` until the run ends: the game state is zeroed and a new
-// platform core, wired to the game's timer handler and to `observer` (if any), is installed
-// first.
-void RunVirtual(VirtualBackend& backend, PassObserver* observer = nullptr);
+// platform core, wired to the game's timer handler, to `observer` and to `recorder` (if any),
+// is installed first.
+void RunVirtual(VirtualBackend& backend, PassObserver* observer = nullptr,
+                Recorder* recorder = nullptr);
 
 }  // namespace vorlimba::sim
