@@ -43,5 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(std::is_sorted(o.png_at.begin(), o.png_at.end()));
   Require(o.png_at.empty() || o.png_every == 0);
   Require(o.png_dir || (o.png_at.empty() && o.png_every == 0));
+  Require(o.gif_scale >= 1 && o.gif_scale <= 3);
+  Require(o.gif || (o.gif_from == 0 && o.gif_scale == 1));
+  Require(!o.gif || (*o.gif != "-" && o.gif_from < o.iterations));
+  Require(!o.link || (!o.link->empty() && o.trace != "-" && o.cues != "-"));
   return 0;
 }

@@ -5,8 +5,11 @@ each for as long as it was on the virtual clock, and is the same file every time
 usage: clips.py SIM GIF_SAMPLES KEYS"""
 import json
 import os
+import signal
+import subprocess
 import sys
 import tempfile
+import time
 
 from PIL import Image
 
@@ -180,6 +183,24 @@ status, _, err = run(SIM, ["--script", KEYS, "--iterations", "1100", "--gif", gi
 frames = decode(gif)
 check(status == 0 and sum(ms for _, _, ms in frames) == 10000,
       "200 game passes: %d ms" % sum(ms for _, _, ms in frames))
+
+# Stopped by SIGINT, the run writes the clip of what it played, whole.
+trace = os.path.join(tmp, "stopped.jsonl")
+gif = os.path.join(tmp, "stopped.gif")
+p = subprocess.Popen([SIM, "--iterations", "100000000", "--trace", trace, "--gif", gif],
+                     stderr=subprocess.PIPE)
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline and (not os.path.exists(trace) or os.path.getsize(trace) < 10**6):
+    time.sleep(0.01)
+p.send_signal(signal.SIGINT)
+status = p.wait(timeout=60)
+p.stderr.close()
+lines = parse_trace(open(trace, "rb").read())
+frames = decode(gif)
+want = 10 * ((lines[-1]["t"] - lines[0]["t"] + (lines[-1]["t"] - lines[-2]["t"]) + 5) // 10)
+check(status == 128 + signal.SIGINT and sum(ms for _, _, ms in frames) == want,
+      "stopped: exit %d, a clip of %d ms for %d ms of play" % (
+          status, sum(ms for _, _, ms in frames), want))
 
 # A clip that cannot be made is exit 1 with its path and why, and leaves no file behind.
 close_early = os.path.join(tmp, "close-early.keys")

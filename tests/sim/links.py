@@ -193,6 +193,8 @@ BAD = [("cut at character %d" % n, good[:n], ["cut short"] if n else ["nothing"]
      ["damaged", "kind 14"]),
     ("a tick at iteration 0", b64(b"\1" + zlib.compress(b"\x00")), ["damaged", "tick"]),
     ("two ticks at one iteration", encode([(5, "tick"), (5, "tick")]), ["damaged", "tick"]),
+    ("more events than 8 MiB", b64(b"\1" + zlib.compress(b"\x20" * ((8 << 20) + 1), 9)),
+     ["damaged"]),
     ("an iteration past 2^63 - 1",
      b64(b"\1" + zlib.compress(b"\x2f" + b"\xff" * 8 + b"\x7f")), ["damaged"]),
 ]

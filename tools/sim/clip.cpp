@@ -36,7 +36,11 @@ bool ClipFile::Presented(uint64_t iteration, uint32_t now, const Image& picture,
   return false;
 }
 
-bool ClipFile::Close(std::string& error) {
+bool ClipFile::Close(bool stopped, std::string& error) {
+  if (!any_ && stopped) {
+    Abandon();
+    return true;
+  }
   if (!any_) {
     error = "cannot write the clip " + Quote(path_) + ": the run ended at iteration " +
             std::to_string(last_iteration_) + ", before the clip's first (--gif-from " +

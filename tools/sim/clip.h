@@ -29,8 +29,9 @@ class ClipFile {
   // The frame of `iteration`, `picture`, is presented with the clock reading `now`.
   bool Presented(uint64_t iteration, uint32_t now, const Image& picture, std::string& error);
   // The run is over: writes the clip and closes its file. On failure (`error` set), the file
-  // is taken away again.
-  bool Close(std::string& error);
+  // is taken away again. A run `stopped` by a signal before the clip's first iteration leaves
+  // no clip, and that is no failure.
+  bool Close(bool stopped, std::string& error);
   // The run failed: the file made by Open is taken away (as it is when the ClipFile goes).
   void Abandon();
 

@@ -207,7 +207,7 @@ int Run(const Options& options) {
       return Complain(1, "cannot write the sound track " + Quote(*options.wav) + ": " + error);
     }
   }
-  if (options.gif && !clip.Close(error)) return Complain(1, error);
+  if (options.gif && !clip.Close(stop_signal != 0, error)) return Complain(1, error);
   if (options.link && !recording.PrintLink(*options.link, error)) return Complain(1, error);
   return stop_signal != 0 ? StoppedStatus() : 0;
 }

@@ -21,9 +21,10 @@ inline constexpr std::string_view kRunMark = "#run=";
 // The form written, and the only one read.
 inline constexpr uint8_t kRunForm = 1;
 
-// The most a link's events may take once inflated, the same bound as a script's file: more
-// is a damaged link, not a run to hold in memory.
-inline constexpr size_t kMaxRunBytes = kMaxScriptBytes;
+// The most a link's events may take once inflated: about as many events as the largest key
+// script's file holds (a line is 8 bytes at the least). More is a damaged link, not a run to
+// hold in memory.
+inline constexpr size_t kMaxRunBytes = kMaxScriptBytes / 8;
 
 // The compact form of `recording`, the text that follows "#run=". `recording` is a parsed
 // recording (its Recording mark first); the mark itself is not kept, every link being one.
