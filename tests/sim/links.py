@@ -174,6 +174,12 @@ untapped = [e for event in EVENTS for e in (
 again = run(SIM, ["--script", made, "--iterations", "30000", "--link", PAGE])[1].decode()
 check(decode(again) == untapped, "a replayed link's own link is another recording")
 
+# A comment that names a link is a comment still; the fragment alone is a link.
+status, out, err = run(SIM, ["--script", write("comment.keys", "# see %s#run=%s\n" % (PAGE, "x"))])
+check(status == 0 and err == "", "a comment naming a link: exit %d, %r" % (status, err))
+check(trace_of(["--script", write("fragment.link", "#run=" + encode(EVENTS))]) ==
+      trace_of(["--script", made]), "the fragment alone is not read as the link")
+
 # Links that do not decode: one line naming the file and what is wrong, exit 2, nothing made.
 good = encode(script_events(WHOLE)[:40])
 packed = base64.urlsafe_b64decode(good + "=" * (-len(good) % 4))

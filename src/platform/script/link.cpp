@@ -186,6 +186,8 @@ std::string RunLink(std::string_view page, const std::vector<ScriptEvent>& recor
 bool IsRunLink(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   text = Trimmed(text);
+  // A line that starts with '#' is a script's comment, unless it is the fragment alone.
+  if (text.starts_with('#') && !text.starts_with(kRunMark)) return false;
   return text.find('\n') == std::string_view::npos && text.find(kRunMark) != std::string_view::npos;
 }
 

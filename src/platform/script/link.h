@@ -34,8 +34,8 @@ std::string EncodeRun(const std::vector<ScriptEvent>& recording);
 std::string RunLink(std::string_view page, const std::vector<ScriptEvent>& recording);
 
 // Whether `text` is a link rather than a key script: one line, white space around it aside,
-// holding "#run=". (A key script has no '#' but at the start of a comment line, and such a
-// line on its own would be an empty script.)
+// holding "#run=", and not a comment line (one that starts with '#' but not with "#run=").
+// A key script has no '#' but at the start of a comment line.
 bool IsRunLink(std::string_view text);
 
 // The recording in `link`, which holds "#run=" and the compact form after it (white space
