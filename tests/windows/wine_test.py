@@ -151,11 +151,13 @@ def simulator(prefix, sim_exe, sim, golden):
                 outputs = {}
                 for who, command in (("linux", [sim]), ("windows", ["wine", sim_exe])):
                     pictures = os.path.join(work, who + "-" + name)
+                    clip = pictures + ".gif"
                     # The trace on standard output (which Windows could have turned to CRLF)
-                    # and the pictures into a folder, both as a player would ask.
+                    # and the pictures into a folder, both as a player would ask; and the clip.
                     result = subprocess.run(
                         command + ["--script", script, "--trace", "-", "--png", pictures,
-                                   "--png-every", "25"] + golden_settings(script),
+                                   "--png-every", "25", "--gif", clip, "--gif-scale", "2"]
+                        + golden_settings(script),
                         capture_output=True, timeout=300, stdin=subprocess.DEVNULL)
                     check(result.returncode == 0, "%s: the %s simulator ended with %d: %s"
                           % (name, who, result.returncode, result.stderr[-1000:]))
@@ -163,6 +165,8 @@ def simulator(prefix, sim_exe, sim, golden):
                     for path in sorted(glob.glob(os.path.join(pictures, "*.png"))):
                         with open(path, "rb") as f:
                             files[os.path.basename(path)] = f.read()
+                    with open(clip, "rb") as f:
+                        files["clip.gif"] = f.read()
                     outputs[who] = (result.stdout, files)
                 (linux_trace, linux_png), (win_trace, win_png) = (outputs["linux"],
                                                                   outputs["windows"])
