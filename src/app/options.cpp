@@ -18,8 +18,8 @@ constexpr std::array<OptionSpec, 6> kOptions = {{
      "show the playfield N times its size (1 up to what fits the screen)"},
     {kRecord, "--record", "", "FILE", "write a recording of the game as it is played"},
     {kReplay, "--replay", "", "FILE",
-     "show a recording in the window, then play on from where it ends;\n"
-     "FILE may also hold a run's link, or be the link itself (with #run=)",
+     "show a recording in the window, then play on from where it\n"
+     "ends; FILE may also hold a run's link, or be the link (#run=)",
      OptionSpec::Use::Run, true},
     {kMute, "--mute", "", "", "start with the sound muted (M mutes and unmutes)"},
     {kHelp, "--help", "-h", "", "print this help and exit", OptionSpec::Use::Instead},

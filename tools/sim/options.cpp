@@ -42,14 +42,14 @@ constexpr std::array<OptionSpec, 15> kOptions = {{
     {kCues, "--cues", "", "FILE", "write the sound cues as JSON lines (- for standard output)"},
     {kWav, "--wav", "", "FILE", "write the run's sound track as a WAV file (48000 Hz, mono)"},
     {kGif, "--gif", "", "FILE",
-     "write the run's clip as a looping animated GIF, each picture shown\n"
-     "as long as it was on the virtual clock"},
+     "write the run's clip as a looping animated GIF, each picture\n"
+     "shown as long as it was on the virtual clock"},
     {kGifFrom, "--gif-from", "", "N", "with --gif: the clip's first iteration (default 0)"},
     {kGifScale, "--gif-scale", "", "K",
-     "with --gif: each pixel as a K x K square, K from 1 to 3 (default 1)"},
+     "with --gif: each pixel a K x K square, 1 to 3 (default 1)"},
     {kLink, "--link", "", "URL",
-     "print the run's link: URL, the page's address, with #run= and the\n"
-     "run after it; --script and the game's --replay read such links"},
+     "print the run's link: URL, the page's address, then #run=\n"
+     "and the run; --script and the game's --replay read links"},
     {kHelp, "--help", "-h", "", "print this and exit", OptionSpec::Use::Instead},
     {kVersion, "--version", "", "", "print the version and exit", OptionSpec::Use::Instead},
 }};
