@@ -754,6 +754,38 @@ async function openTouch(ctx) {
   };
 }
 
+const TOUCH_BUTTONS = ['left', 'right', 'fire', 'pause'];
+
+// Where the touch buttons stand in a width x height window: all on the page with the hint
+// line, none over the playfield, and either all below it or (`beside`) left and right to
+// its left, fire and pause to its right, within its height.
+async function checkPadPlace(game, width, height, beside) {
+  const at = `${width} x ${height}`;
+  const field = await game.box('game');
+  const hint = await game.box('hint');
+  check(hint.top + hint.height <= height, `${at}: the page is ${hint.top + hint.height} high`);
+  for (const id of TOUCH_BUTTONS) {
+    const b = await game.box(id);
+    check(b.width >= 40 && b.height >= 40, `${at}: the ${id} button is ${b.width} x ${b.height}`);
+    check(!overlaps(b, field), `${at}: the ${id} button covers the playfield`);
+    check(
+        b.left >= 0 && b.left + b.width <= width && b.top >= 0 && b.top + b.height <= height,
+        `${at}: the ${id} button is off the page (${JSON.stringify(b)})`);
+    const place = beside ?
+        (['left', 'right'].includes(id) ? b.left + b.width <= field.left :
+                                          b.left >= field.left + field.width) &&
+            b.top >= field.top && b.top + b.height <= field.top + field.height :
+        b.top >= field.top + field.height;
+    check(
+        place,
+        `${at}: the ${id} button is not ${beside ? 'beside' : 'below'} the playfield ` +
+            `(${JSON.stringify(b)}, the playfield ${JSON.stringify(field)})`);
+  }
+  const order = await Promise.all(['left', 'fire', 'right'].map(async (id) => (await game.box(id)).x));
+  if (!beside) check(order[0] < order[1] && order[1] < order[2], `${at}: the buttons' order`);
+  return field;
+}
+
 async function checkTouch(ctx) {
   const {game, note} = await openTouch(ctx);
   if (!game) return note;
@@ -761,10 +793,8 @@ async function checkTouch(ctx) {
       await game.evaluate(() => getComputedStyle(document.getElementById('pad')).display) !==
           'none',
       'no touch buttons on a touch screen');
-  const bottom =
-      await game.evaluate(() => document.getElementById('hint').getBoundingClientRect().bottom);
-  check(bottom <= 700, `the page is ${bottom} pixels high in a 700 pixel window`);
-  const field = await game.box('game');
+  // Upright, the buttons stand below the playfield.
+  const field = await checkPadPlace(game, 400, 700, false);
   // A touch on the playfield is Return: it starts the game.
   await game.startPlaying(async () => {
     await game.tab.touchStart(1, field.x, field.y);
@@ -795,6 +825,27 @@ async function checkTouch(ctx) {
       await game.cannonX() < x1,
       'the left button held with the fire button did not move ' +
           'the cannon');
+
+  // A phone on its side, 844 x 390 at three device pixels a pixel: the buttons stand beside
+  // the playfield, which is then larger than with them below (factor 5, not 4), and they
+  // still play.
+  let scale = 3;
+  try {
+    await game.tab.setSize(844, 390, scale, true);
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    scale = 1;
+    await game.tab.setSize(844, 390, scale, true);
+  }
+  await game.laidOut('844 x 390', scale === 3 ? 5 : 1, scale);
+  await checkPadPlace(game, 844, 390, true);
+  const x2 = await game.cannonX();
+  const rightBeside = await game.box('right');
+  await game.tab.touchStart(5, rightBeside.x, rightBeside.y);
+  await game.framesLater(4, 'touching the right button beside the playfield');
+  await game.tab.touchEnd(5);
+  await game.framesLater(2, 'after the touch');
+  check(await game.cannonX() >= x2 + 10, 'the right button beside the playfield moved nothing');
   await game.close();
   return note;
 }
@@ -1013,6 +1064,21 @@ function dark(picture) {
   return true;
 }
 
+// How many pixels of `rgb` the picture has in rows top..bottom, and how far apart the
+// leftmost and rightmost of them are.
+function textOf(picture, rgb, top, bottom) {
+  let pixels = 0, left = SIZE, right = -1;
+  for (let y = top; y < bottom; ++y) {
+    for (let x = 0; x < SIZE; ++x) {
+      if (!picture.is(x, y, rgb)) continue;
+      ++pixels;
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+    }
+  }
+  return {pixels, width: right - left + 1};
+}
+
 async function checkPause(ctx) {
   const game = await Game.open(ctx);
   // On the title P does nothing: the title goes on drawing frames.
@@ -1033,9 +1099,11 @@ async function checkPause(ctx) {
   await game.startPlaying(() => game.holdKey('Enter'));
   await game.key('Space', true);
   await game.framesLater(6, 'firing');
+  let keyCard;
   for (const code of ['KeyP', 'Escape', 'Pause']) {
     await tap(game, code);
     const paused = await game.waitCanvas(FRAMES_WITHIN_MS, `the pause card after ${code}`, dark);
+    keyCard = keyCard || paused;
     const at = await game.iteration();
     await sleep(1500);
     check(
@@ -1065,7 +1133,8 @@ async function checkPause(ctx) {
       `the timer's ticks in the game are not 20 passes apart: ${ticks}`);
   await game.close();
 
-  // On a touch screen, the pause button under the playfield pauses.
+  // On a touch screen, the pause button under the playfield pauses, the card says to tap,
+  // and a tap on the playfield plays on (the game never sees it as Return).
   const {game: touch, note} = await openTouch(ctx);
   if (touch) {
     await touch.startPlaying(() => touch.holdKey('Enter'));
@@ -1073,10 +1142,32 @@ async function checkPause(ctx) {
     check(button.width > 0 && button.height > 0, 'no pause button on a touch screen');
     await touch.tab.touchStart(1, button.x, button.y);
     await touch.tab.touchEnd(1);
-    await touch.waitCanvas(FRAMES_WITHIN_MS, 'the pause card after the pause button', dark);
+    const tapCard =
+        await touch.waitCanvas(FRAMES_WITHIN_MS, 'the pause card after the pause button', dark);
     const at = await touch.iteration();
     await sleep(500);
     check(await touch.iteration() === at, 'the pause button did not stop the game');
+    // The card's heading is the same; its gold line, how to go on, is another and longer.
+    const heading = (p) => textOf(p, [255, 255, 255], 40, 90);
+    const goOn = (p) => textOf(p, [255, 208, 64], 90, 112);
+    check(
+        heading(tapCard).pixels === heading(keyCard).pixels && heading(tapCard).pixels > 0,
+        'the pause card on a touch screen has another heading');
+    check(
+        goOn(tapCard).width > goOn(keyCard).width + 10,
+        `the pause card on a touch screen says how to go on in ${goOn(tapCard).width} ` +
+            `pixels, the keys' card in ${goOn(keyCard).width}: not the tap's longer line`);
+    const returns = async () => (await touch.recording())
+                                    .filter((f) => f[1] === 'Return' && f[2] === 'down').length;
+    const returnsBefore = await returns();
+    const field = await touch.box('game');
+    await touch.tab.touchStart(2, field.x, field.y);
+    await touch.framesLater(4, 'play after a tap on the paused playfield');
+    await touch.tab.touchEnd(2);
+    await touch.framesLater(2, 'play after the tap');
+    check(!dark(await touch.canvas()), 'the pause card stayed after the tap');
+    check(await returns() === returnsBefore, 'the tap that played on reached the game as Return');
+    await framesEqualSimulator(ctx, touch, 'pause-touch');
     await touch.close();
   }
   return [`paused by P, Escape and Pause: ${shown.size} frames equal the simulator's`, note]
@@ -1262,7 +1353,7 @@ function overlaps(a, b) {
 }
 
 // The page's own buttons (full screen, sound) lie outside the playfield at every size, never
-// take the game's keys, and do what they say.
+// take the game's keys, and the sound button does what it says.
 async function checkButtons(ctx) {
   const game = await Game.open(ctx);
   const notes = [];
@@ -1292,19 +1383,17 @@ async function checkButtons(ctx) {
   await game.tab.setSize(800, 600);
   await game.startPlaying(() => game.holdKey('Enter'));
 
-  // Sound off and on again, by the button and by M; the button shows which.
+  // Sound off and on again, by the button and by M: the button always names what a click
+  // does next.
   const sound = await game.box('sound');
   const label = () => game.evaluate(() => {
-    const b = document.getElementById('sound');
-    return [b.textContent, b.getAttribute('aria-pressed'), vorlimbaSound.muted()];
+    return [document.getElementById('sound').textContent, vorlimbaSound.muted()];
   });
-  check(
-      JSON.stringify(await label()) === '["Sound on","true",false]',
-      `the sound button: ${await label()}`);
+  check(JSON.stringify(await label()) === '["Mute",false]', `the sound button: ${await label()}`);
   await game.tab.click(sound.x, sound.y);
   await waitFor(
-      'the sound off', 5000,
-      async () => JSON.stringify(await label()) === '["Sound off","false",true]');
+      'the sound off, the button offering it back', 5000,
+      async () => JSON.stringify(await label()) === '["Unmute",true]');
   // The click left the keys with the game: Space fires, and presses no button.
   check(
       await game.evaluate(() => document.activeElement.id) === 'game',
@@ -1313,57 +1402,118 @@ async function checkButtons(ctx) {
   await game.key('Space', true);
   await game.waitCanvas(FRAMES_WITHIN_MS, 'a shot after the click', (p) => p.shots().length > 0);
   await game.key('Space', false);
-  check((await label())[2] === true, 'Space pressed the sound button');
+  check((await label())[1] === true, 'Space pressed the sound button');
   await tap(game, 'KeyM');
   await waitFor(
       'M showing on the button', 5000,
-      async () => JSON.stringify(await label()) === '["Sound on","true",false]');
+      async () => JSON.stringify(await label()) === '["Mute",false]');
+  await tap(game, 'KeyM');
+  await waitFor(
+      'M again showing on the button', 5000,
+      async () => JSON.stringify(await label()) === '["Unmute",true]');
+  await game.evaluate(() => vorlimbaSound.setMuted(false));
 
-  // Full screen: the playfield refitted to the screen, sharp; and back.
-  const hasFullscreen = await game.evaluate(() => !document.getElementById('fullscreen').hidden);
-  if (!hasFullscreen) {
-    notes.push(`${ctx.engine.name} offers no full screen to the page: its button is hidden`);
-  } else {
-    const before = await game.box('game');
-    const button = await game.box('fullscreen');
-    await game.tab.click(button.x, button.y);
-    const entered =
-        await waitFor('full screen', 5000, () => game.evaluate(() => !!document.fullscreenElement))
-            .catch(() => false);
-    if (!entered) {
-      notes.push(`${ctx.engine.name} went to no full screen here`);
-    } else {
-      // The button hears of the change in an event of its own, a moment later.
-      await waitFor(
-          'the full-screen button saying how to leave', 5000,
-          async () =>
-              await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
-              'Leave full screen');
-      const fitted = await waitFor('the playfield refitted', 5000, async () => {
-        const [w, h, ratio] =
-            await game.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
-        const factor = Math.max(1, Math.floor(Math.min(w, h - 36) * ratio / 180));
-        const box = await game.box('game');
-        return Math.abs(box.width - 180 * factor / ratio) < 0.01 && [w, h, factor];
-      });
-      check(
-          await game.evaluate(
-              () => getComputedStyle(document.getElementById('game')).imageRendering) !== 'auto',
-          'the full-screen playfield is smoothed');
-      const leave = await game.box('fullscreen');
-      await game.tab.click(leave.x, leave.y);
-      await waitFor(
-          'the window again', 5000, () => game.evaluate(() => !document.fullscreenElement));
-      await waitFor(
-          'the playfield back at its size', 5000,
-          async () => Math.abs((await game.box('game')).width - before.width) < 0.01);
-      notes.push(`full screen ${fitted[0]} x ${fitted[1]}, factor ${fitted[2]}`);
-    }
-  }
   check(
       await game.evaluate(() => document.activeElement.id) === 'game',
       'the buttons took the focus');
   await game.close();
+  return notes.join('; ');
+}
+
+// Some browsers take the focus from the page for a moment as their window goes to full
+// screen. Where the test can, it makes the page's own request do the same: a blur before the
+// change and the focus back just after.
+const BLUR_AS_FULLSCREEN_STARTS = String.raw`
+(function() {
+  const request = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function(...args) {
+    window.dispatchEvent(new FocusEvent('blur'));
+    const asked = request.apply(this, args);
+    document.addEventListener('fullscreenchange', () => {
+      setTimeout(() => window.dispatchEvent(new FocusEvent('focus')), 0);
+    }, {once: true});
+    return asked;
+  };
+})();
+`;
+
+// Full screen by the page's button goes on with the game, refitted to the screen and sharp;
+// the browser's Escape out of it pauses the game, which P goes on with as if nothing happened.
+async function checkFullscreen(ctx) {
+  const notes = [];
+  let game;
+  try {
+    game = await Game.open(ctx, {beforeScripts: BLUR_AS_FULLSCREEN_STARTS});
+    notes.push('the focus lost for a moment as full screen began');
+  } catch (error) {
+    if (!(error instanceof Unsupported)) throw error;
+    game = await Game.open(ctx);
+  }
+  if (!(await game.evaluate(() => !document.getElementById('fullscreen').hidden))) {
+    await game.close();
+    return `skipped: ${ctx.engine.name} offers no full screen to the page: its button is hidden`;
+  }
+  await game.startPlaying(() => game.holdKey('Enter'));
+  const before = await game.box('game');
+  const button = await game.box('fullscreen');
+  await game.tab.click(button.x, button.y);
+  const entered =
+      await waitFor('full screen', 5000, () => game.evaluate(() => !!document.fullscreenElement))
+          .catch(() => false);
+  if (!entered) {
+    await game.close();
+    return `skipped: ${ctx.engine.name} went to no full screen here`;
+  }
+  // The button hears of the change in an event of its own, a moment later.
+  await waitFor(
+      'the full-screen button saying how to leave', 5000,
+      async () => await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
+          'Leave full screen');
+  const fitted = await waitFor('the playfield refitted', 5000, async () => {
+    const [w, h, ratio] = await game.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]);
+    const factor = Math.max(1, Math.floor(Math.min(w, h - 36) * ratio / 180));
+    const box = await game.box('game');
+    return Math.abs(box.width - 180 * factor / ratio) < 0.01 && [w, h, factor];
+  });
+  notes.push(`full screen ${fitted[0]} x ${fitted[1]}, factor ${fitted[2]}`);
+  check(
+      await game.evaluate(
+          () => getComputedStyle(document.getElementById('game')).imageRendering) !== 'auto',
+      'the full-screen playfield is smoothed');
+  // The game went on: frames come, and none is the pause card.
+  await game.framesLater(10, 'play in full screen (did going to full screen pause the game?)');
+  check(!dark(await game.canvas()), 'going to full screen showed the pause card');
+
+  // The browser's own Escape leaves full screen, and the page never hears the key go down.
+  await tap(game, 'Escape');
+  const left = await waitFor(
+                   'the browser\'s Escape leaving full screen', 5000,
+                   () => game.evaluate(() => !document.fullscreenElement))
+                   .catch(() => false);
+  if (!left) {
+    // The driver's Escape goes to the page, not to the browser: the test leaves full screen as
+    // the browser would, unasked by the page. (The page pauses at that Escape in any case.)
+    notes.push(`${ctx.engine.name}'s driver cannot press the browser's Escape: left by the test`);
+    await game.evaluate(() => document.exitFullscreen());
+    await waitFor(
+        'the window again', 5000, () => game.evaluate(() => !document.fullscreenElement));
+  }
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'the pause card after leaving full screen', dark);
+  await waitFor(
+      'the playfield back at its size', 5000,
+      async () => Math.abs((await game.box('game')).width - before.width) < 0.01);
+  await waitFor(
+      'the full-screen button offering it again', 5000,
+      async () => await game.evaluate(() => document.getElementById('fullscreen').textContent) ===
+          'Full screen');
+  await tap(game, 'KeyP');
+  await game.framesLater(4, 'play after the pause');
+  const shown = await framesEqualSimulator(ctx, game, 'fullscreen');
+  check(
+      await game.evaluate(() => document.activeElement.id) === 'game',
+      'the full-screen button took the focus');
+  await game.close();
+  notes.push(`${shown.size} frames equal the simulator's`);
   return notes.join('; ');
 }
 
@@ -1380,6 +1530,7 @@ const CHECKS = [
   ['sound', checkSound],
   ['sound-rests', checkSoundRests],
   ['buttons', checkButtons],
+  ['fullscreen', checkFullscreen],
   ['install', checkInstall],
   ['offline', checkOffline],
 ];

@@ -156,6 +156,20 @@ mergeInto(LibraryManager.library, {
     return document.hasFocus() ? 1 : 0;
   },
 
+  vorlimba_touch_screen: function() {
+    return navigator.maxTouchPoints > 0 ? 1 : 0;
+  },
+
+  // The page's full-screen button marks itself while the change it asked for is under way.
+  vorlimba_fullscreen_changing: function() {
+    var button = document.getElementById('fullscreen');
+    return button && button.dataset.changing ? 1 : 0;
+  },
+
+  vorlimba_page_hidden: function() {
+    return document.hidden ? 1 : 0;
+  },
+
   vorlimba_gamepads_seen__deps: ['$VorlimbaPage'],
   vorlimba_gamepads_seen: function() {
     return VorlimbaPage.gamepadsSeen ? 1 : 0;

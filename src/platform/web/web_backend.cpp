@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "pictures/image.h"
 #include "platform/core.h"
@@ -33,6 +34,12 @@ void vorlimba_put_picture(const uint8_t* rgba, int x, int y, int w, int h);
 int vorlimba_page_has_focus();
 // Whether the page has heard of a gamepad (the browser announces one at its first press).
 int vorlimba_gamepads_seen();
+// Whether the device has a touch screen (the page then shows its touch buttons).
+int vorlimba_touch_screen();
+// Whether a change to full screen that the page asked for is under way, and whether the page
+// is hidden now.
+int vorlimba_fullscreen_changing();
+int vorlimba_page_hidden();
 // Whether a test page watches the game, and telling it what the pumps delivered, as a
 // recording's lines, and which iteration's frame a pump has shown.
 int vorlimba_watched();
@@ -75,10 +82,11 @@ EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* event, void* user_d
 }
 
 EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
+  WebBackend& backend = Self(user_data);
   if (event_type == EMSCRIPTEN_EVENT_BLUR) {
-    Self(user_data).input().Blur();
+    backend.FocusLost();
   } else {
-    Self(user_data).input().Focus();
+    backend.input().Focus();
   }
   vorlimba_input_arrived();
   return EM_FALSE;
@@ -87,9 +95,15 @@ EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* user_data) {
   // A hidden page pauses a game, as a blurred one does.
   if (event->hidden) {
-    Self(user_data).input().Blur();
+    Self(user_data).FocusLost();
     vorlimba_input_arrived();
   }
+  return EM_FALSE;
+}
+
+EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, void* user_data) {
+  Self(user_data).FullscreenChanged(event->isFullscreen != 0);
+  vorlimba_input_arrived();
   return EM_FALSE;
 }
 
@@ -113,7 +127,11 @@ EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_da
   for (int i = 0; i < count; ++i) {
     const EmscriptenTouchPoint& touch = event->touches[i];
     if (!touch.isChanged) continue;
-    if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+    if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART && binding.button == PhysicalKey::TouchField &&
+        binding.backend->card() == Card::Paused) {
+      // A tap on the paused playfield plays on, as its card says; the game never sees it.
+      input.PauseTouched();
+    } else if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART) {
       input.TouchStart(touch.identifier, binding.button);
     } else {
       input.TouchEnd(touch.identifier);
@@ -139,7 +157,10 @@ WebBackend::WebBackend() {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnFocus);
   emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                           OnFullscreenChange);
   emscripten_set_touchstart_callback("#pause", this, EM_FALSE, OnPauseTouch);
+  touch_screen_ = vorlimba_touch_screen() != 0;
   if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
     touch_bindings[i] = {this, kTouchTargets[i].button};
@@ -148,6 +169,33 @@ WebBackend::WebBackend() {
     emscripten_set_touchstart_callback(target, binding, EM_FALSE, OnTouch);
     emscripten_set_touchend_callback(target, binding, EM_FALSE, OnTouch);
     emscripten_set_touchcancel_callback(target, binding, EM_FALSE, OnTouch);
+  }
+}
+
+void WebBackend::FocusLost() {
+  // Some browsers take the focus from the page for a moment as their window goes to full
+  // screen at the page's asking: that is no reason to pause, if the focus is back once the
+  // change is done.
+  if (vorlimba_fullscreen_changing() != 0) {
+    focus_lost_in_change_ = true;
+    return;
+  }
+  input_.Blur();
+}
+
+void WebBackend::FullscreenChanged(bool fullscreen) {
+  if (std::exchange(focus_lost_in_change_, false) &&
+      (vorlimba_page_has_focus() == 0 || vorlimba_page_hidden() != 0)) {
+    input_.Blur();
+  }
+  if (fullscreen == fullscreen_) return;
+  fullscreen_ = fullscreen;
+  // Leaving full screen pauses a game, however it was left: the browser keeps the Escape that
+  // leaves it to itself, so the game would go on under a player who meant to stop. To the
+  // game it is a focus lost and found again at once (every key lets go).
+  if (!fullscreen) {
+    input_.Blur();
+    if (vorlimba_page_has_focus() != 0) input_.Focus();
   }
 }
 
@@ -251,7 +299,11 @@ void WebBackend::ShowOverlay(const Core& core) {
   // (The page takes no screenshots, so it has no notes.)
   Image picture = core.ComposedFrame();
   const Overlay& overlay = core.overlay();
-  if (!overlay.empty()) DrawOverlay(picture.View(), 0, 0, 1, overlay);
+  card_ = overlay.card;
+  if (!overlay.empty()) {
+    DrawOverlay(picture.View(), 0, 0, 1, overlay,
+                touch_screen_ ? PlayOnHint::Tap : PlayOnHint::Key);
+  }
   PutPicture(picture.pixels, std::nullopt);
   still_.Changed();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/cards.h"
 #include "platform/playfield.h"
 #include "platform/recorder.h"
 #include "platform/web/input.h"
@@ -39,6 +40,12 @@ class WebBackend : public Backend {
   [[noreturn]] void End() override;
 
   PageInput& input() { return input_; }
+  // The page lost the keyboard focus or was hidden: a game pauses.
+  void FocusLost();
+  // The page went to full screen or left it (`fullscreen`: it is in full screen now).
+  void FullscreenChanged(bool fullscreen);
+  // The card over the frame, as last shown.
+  Card card() const { return card_; }
   // Whether a test page watches the game. Players' pages have no watcher.
   bool watched() const { return watched_; }
 
@@ -61,7 +68,11 @@ class WebBackend : public Backend {
   // How many pumps in a row have shown the picture already on the canvas.
   StillPicture still_;
   bool watched_ = false;
-  bool delivered_ = false;  // the last delivery brought changes
+  bool delivered_ = false;             // the last delivery brought changes
+  bool touch_screen_ = false;          // the page is played on a touch screen
+  bool fullscreen_ = false;            // the page is in full screen
+  bool focus_lost_in_change_ = false;  // the focus went while the page went to full screen
+  Card card_ = Card::None;
 };
 
 // Where a watching test page hears what every pump delivered: the lines of a recording.

@@ -55,9 +55,10 @@ void Centred(const PixelView& window, int x, int y, int factor, int top, std::st
   DrawTextScaled(window, x + left * factor, y + top * factor, text, colour, size * factor);
 }
 
-void DrawPauseCard(const PixelView& window, int x, int y, int factor) {
+void DrawPauseCard(const PixelView& window, int x, int y, int factor, PlayOnHint play_on) {
   Centred(window, x, y, factor, 56, "PAUSED", kCardWhite, 2);
-  Centred(window, x, y, factor, 96, "P: play on", kCardGold);
+  Centred(window, x, y, factor, 96, play_on == PlayOnHint::Tap ? "Tap to play on" : "P: play on",
+          kCardGold);
   Centred(window, x, y, factor, 112, "F1: keys and buttons", kCardGrey);
 }
 
@@ -166,7 +167,8 @@ void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text,
   }
 }
 
-void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay) {
+void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay,
+                 PlayOnHint play_on) {
   factor = std::max(1, factor);
   const int size = kPlayfieldSize * factor;
   if (overlay.card != Card::None) Darken(window, x, y, size, size, CardShade(overlay.card));
@@ -174,7 +176,7 @@ void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overla
     case Card::None:
       break;
     case Card::Paused:
-      DrawPauseCard(window, x, y, factor);
+      DrawPauseCard(window, x, y, factor, play_on);
       break;
     case Card::Help:
       DrawHelpCard(window, x, y, factor);

@@ -4,6 +4,7 @@
 // the playfield, which the simulator records, never holds them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,15 @@ extern const size_t kHelpLineCount;
 inline constexpr int kHelpKeysX = 4;
 inline constexpr int kHelpActionsX = 102;
 
+// How the pause card tells the player to go on: by the pause key, or by a tap where the game
+// is played on a touch screen.
+enum class PlayOnHint : uint8_t { Key, Tap };
+
 // Draws `overlay` over the playfield's picture in `window`, the playfield's top-left corner at
 // (x, y), each of its pixels `factor` x `factor` window pixels. Only the playfield's square is
 // touched (the black around a full-screen playfield stays black).
-void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay);
+void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay,
+                 PlayOnHint play_on = PlayOnHint::Key);
 
 // How much a card darkens the frame under it: each channel shifted right by this.
 int CardShade(Card card);
