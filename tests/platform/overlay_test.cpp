@@ -42,6 +42,30 @@ TEST(Overlay, CardsAtAnyFactorAreTheFactorOneCardScaled) {
   }
 }
 
+// On a touch screen the pause card tells the player to tap, in the line that names the key
+// elsewhere: the rest of the card is the same.
+TEST(Overlay, ThePauseCardOfATouchScreenSaysToTap) {
+  const int factor = 2;
+  const int top = 96 * factor;
+  const int bottom = top + FontLineHeight() * factor;
+  Image keys = Checkers(kPlayfieldSize * factor, factor);
+  DrawOverlay(keys.View(), 0, 0, factor, Overlay{Card::Paused, ""}, PlayOnHint::Key);
+  Image tap = Checkers(kPlayfieldSize * factor, factor);
+  DrawOverlay(tap.View(), 0, 0, factor, Overlay{Card::Paused, ""}, PlayOnHint::Tap);
+  // What the line should be: the darkened frame, and the words centred in gold.
+  Image want = keys;
+  const Image field = Checkers(kPlayfieldSize * factor, factor);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < want.width; ++x)
+      want.At(x, y) = (field.At(x, y) >> 2) & 0x3F3F3F;
+  }
+  const std::string_view words = "Tap to play on";
+  const int left = (kPlayfieldSize - static_cast<int>(std::floor(FontTextWidth(words)))) / 2;
+  DrawTextScaled(want.View(), left * factor, top, words, 0xFFD040, factor);
+  EXPECT_TRUE(tap.pixels == want.pixels);
+  EXPECT_FALSE(tap.pixels == keys.pixels);
+}
+
 TEST(Overlay, DarkensThePlayfieldAndDrawsNothingOutsideIt) {
   // The playfield in the middle of a full screen: the black around it stays black, even with a
   // note too long for the playfield and the densest card.
