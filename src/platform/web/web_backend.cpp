@@ -86,7 +86,7 @@ EM_BOOL OnFocus(int event_type, const EmscriptenFocusEvent*, void* user_data) {
   if (event_type == EMSCRIPTEN_EVENT_BLUR) {
     backend.FocusLost();
   } else {
-    backend.input().Focus();
+    backend.FocusBack();
   }
   vorlimba_input_arrived();
   return EM_FALSE;
@@ -181,6 +181,11 @@ void WebBackend::FocusLost() {
     return;
   }
   input_.Blur();
+}
+
+void WebBackend::FocusBack() {
+  if (vorlimba_page_hidden() == 0) focus_lost_in_change_ = false;
+  input_.Focus();
 }
 
 void WebBackend::FullscreenChanged(bool fullscreen) {

@@ -40,8 +40,9 @@ class WebBackend : public Backend {
   [[noreturn]] void End() override;
 
   PageInput& input() { return input_; }
-  // The page lost the keyboard focus or was hidden: a game pauses.
+  // The page lost the keyboard focus or was hidden (a game pauses), or has the focus back.
   void FocusLost();
+  void FocusBack();
   // The page went to full screen or left it (`fullscreen`: it is in full screen now).
   void FullscreenChanged(bool fullscreen);
   // The card over the frame, as last shown.
