@@ -1,9 +1,9 @@
 # Installing the game as a desktop program, and packing it for Debian.
 #
 # `cmake --install` puts, besides bin/vorlimba and bin/vorlimba-sim, under share/:
-#   applications/io.github.vorlimba.Vorlimba.desktop   the menu entry
-#   icons/hicolor/NxN/apps/io.github.vorlimba.Vorlimba.png  the icon, N = 16 to 512
-#   metainfo/io.github.vorlimba.Vorlimba.metainfo.xml  the software centre's description
+#   applications/io.github.vorlimba.vorlimba.desktop   the menu entry
+#   icons/hicolor/NxN/apps/io.github.vorlimba.vorlimba.png  the icon, N = 16 to 512
+#   metainfo/io.github.vorlimba.vorlimba.metainfo.xml  the software centre's description
 #   man/man6/vorlimba.6.gz, man/man1/vorlimba-sim.1.gz the manual pages
 #   doc/vorlimba/copyright                              the licences of the code and the font
 #   doc/vorlimba/changelog.gz                           what each release brought
@@ -13,8 +13,17 @@
 
 # The application's id names the desktop entry, the icon and the metainfo alike, so that
 # software centres can tie them together.
-set(VORLIMBA_APP_ID "io.github.vorlimba.Vorlimba")
-set(VORLIMBA_RELEASE_DATE "2026-12-20")
+set(VORLIMBA_APP_ID "io.github.vorlimba.vorlimba")
+# The release's date, for the metainfo: the heading of this version's section of CHANGELOG.md.
+set(changelog_md "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog_md}")
+file(STRINGS "${changelog_md}" release_heading
+     REGEX "^## ${PROJECT_VERSION} \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
+if(NOT release_heading)
+  message(FATAL_ERROR "CHANGELOG.md has no section '## ${PROJECT_VERSION} (YYYY-MM-DD)' for "
+                      "this version")
+endif()
+string(REGEX REPLACE ".*\\((.*)\\)$" "\\1" VORLIMBA_RELEASE_DATE "${release_heading}")
 set(VORLIMBA_HOMEPAGE "https://github.com/vorlimba/vorlimba"
     CACHE STRING "The project's home page, for the package and the metainfo")
 set(VORLIMBA_SCREENSHOT_URL
@@ -111,6 +120,14 @@ if(CMAKE_OBJCOPY)
     endforeach()"
     COMPONENT games EXCLUDE_FROM_ALL)
 endif()
+
+# `cmake --build build --target uninstall` removes what `cmake --install build` put in place,
+# as build/install_manifest.txt lists it.
+add_custom_target(uninstall
+  COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt"
+          -P "${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake"
+  COMMENT "Removing the installed files that install_manifest.txt lists"
+  VERBATIM)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlimba)

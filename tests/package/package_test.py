@@ -46,7 +46,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-APP_ID = "io.github.vorlimba.Vorlimba"
+APP_ID = "io.github.vorlimba.vorlimba"
 # Where the package puts each program, and its manual page's source in the tree.
 PROGRAMS = {"vorlimba": "docs/man/vorlimba.6", "vorlimba-sim": "docs/man/vorlimba-sim.1"}
 CHANGELOG = "packaging/changelog"
