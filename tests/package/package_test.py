@@ -7,7 +7,10 @@
         the metainfo is valid, names the entry, this version and the screenshot's real size
     package_test.py manual-pages README PAGE PROGRAM [PAGE PROGRAM]...
         each page renders without a groff warning and documents (in its OPTIONS) every option
-        that its program's --help names, and no other; the README mentions each of them too
+        that its program's --help names, and no other; the README mentions each of them too,
+        or links to the page that lists them
+    package_test.py changelog CHANGELOG VERSION
+        CHANGELOG.md has one section a version, newest first, and the newest is VERSION
     package_test.py build CPACK_CONFIG SCRATCH
         cpack makes exactly one .deb, unpacked with dpkg -x into SCRATCH/root
     package_test.py contents SCRATCH SOURCE_DIR VERSION DESKTOP METAINFO ICON_DIR SIZES...
@@ -125,11 +128,11 @@ def first_difference(a, b, width):
 
 
 def metainfo(path, desktop, version, screenshot):
-    result = run(["appstreamcli", "validate", "--no-net", "--explain", path])
+    result = run(["appstreamcli", "validate", "--pedantic", "--no-net", "--explain", path])
     check(result.returncode == 0, "appstreamcli validate failed:\n%s%s"
           % (result.stdout, result.stderr))
-    check(not re.search(r"^[EW]: ", result.stdout, re.M),
-          "appstreamcli reports errors or warnings:\n%s" % result.stdout)
+    check(not re.search(r"^[EWIP]: ", result.stdout, re.M),
+          "appstreamcli --pedantic has something to say:\n%s" % result.stdout)
     root = ET.parse(path).getroot()
     check(root.tag == "component" and root.get("type") == "desktop-application",
           "the root is not a desktop-application component")
@@ -146,6 +149,8 @@ def metainfo(path, desktop, version, screenshot):
     check(licences == {"MIT", "IPA"}, "project_license does not name the code's MIT and the "
           "font's IPA licence: %r" % root.findtext("project_license"))
     check(root.find("content_rating[@type='oars-1.1']") is not None, "no OARS content rating")
+    supported = {c.text for c in root.findall("supports/control")}
+    check("gamepad" in supported, "the metainfo does not say gamepads play: %s" % supported)
     release = root.find("releases/release")
     check(release is not None and release.get("version") == version,
           "the newest release is not %s" % version)
@@ -208,10 +213,31 @@ def manual_pages(readme, *pairs):
               % (os.path.basename(page), ", ".join(extra), os.path.basename(program)))
         word = lambda o: r"(?<![\w-])%s(?![\w-])" % re.escape(o)
         unmentioned = [o for o in options if not re.search(word(o), readme_text)]
-        check(not unmentioned, "the README does not mention %s of %s"
-              % (", ".join(unmentioned), os.path.basename(program)))
+        linked = "](docs/man/%s)" % os.path.basename(page) in readme_text
+        check(not unmentioned or linked, "the README neither mentions %s of %s nor links to "
+              "docs/man/%s" % (", ".join(unmentioned), os.path.basename(program),
+                               os.path.basename(page)))
         print("%s: renders cleanly; documents %s, as the README does"
               % (os.path.basename(page), " ".join(options)))
+
+
+def changelog(path, version):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    headings = re.findall(r"^## (.*)$", text, re.M)
+    check(headings, "%s has no section" % path)
+    sections = []
+    for heading in headings:
+        m = re.fullmatch(r"(\d+)\.(\d+)\.(\d+) \((\d{4}-\d{2}-\d{2})\)", heading)
+        check(m, "the heading %r is not 'VERSION (YYYY-MM-DD)'" % heading)
+        sections.append((tuple(int(n) for n in m.groups()[:3]), m.group(4)))
+    check(sections == sorted(sections, reverse=True) and len(set(s[0] for s in sections))
+          == len(sections), "the sections are not one a version, newest first: %s" % headings)
+    newest = ".".join(str(n) for n in sections[0][0])
+    check(newest == version, "the newest section is %s, but the version is %s"
+          % (newest, version))
+    print("%s: %d section(s), the newest %s of %s" % (os.path.basename(path), len(sections),
+                                                     version, sections[0][1]))
 
 
 def build(cpack_config, scratch):
@@ -487,7 +513,7 @@ def runs(scratch):
 
 
 def main(argv):
-    modes = {"desktop-entry": desktop_entry, "metainfo": metainfo,
+    modes = {"desktop-entry": desktop_entry, "metainfo": metainfo, "changelog": changelog,
              "manual-pages": manual_pages, "build": build,
              "contents": contents, "lintian": lintian, "reproducible": reproducible,
              "runs": runs}
