@@ -217,8 +217,9 @@ def manual_pages(readme, *pairs):
         check(not unmentioned or linked, "the README neither mentions %s of %s nor links to "
               "docs/man/%s" % (", ".join(unmentioned), os.path.basename(program),
                                os.path.basename(page)))
-        print("%s: renders cleanly; documents %s, as the README does"
-              % (os.path.basename(page), " ".join(options)))
+        print("%s: renders cleanly; documents %s, %s"
+              % (os.path.basename(page), " ".join(options),
+                 unmentioned and "and the README links to it" or "as the README does"))
 
 
 def changelog(path, version):
