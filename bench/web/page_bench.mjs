@@ -1,8 +1,8 @@
-// Pacing, cost and load time of the browser page, in the headless Chromium and Firefox the
-// tests use (their drivers from tests/web/node_modules).
+// Pacing, cost and load time of the browser page, in the headless Chromium and Firefox and the
+// WebKit the tests use (their drivers from tests/web/node_modules).
 //
 //     node bench/web/page_bench.mjs [--site build-web/site] [--seconds 30] [--loads 5]
-//                                   [--engines chromium,firefox] [--json FILE]
+//                                   [--engines chromium,firefox,webkit] [--json FILE]
 //
 // A benchmark, not a test: it measures and reports against targets, it does not pass or fail
 // (exit status 1 only when it could not measure). The page is served by web/serve.py on a free
@@ -26,9 +26,8 @@
 //   percentile and extremes (an iteration whose picture did not change puts nothing on the
 //   canvas and is left out).
 //
-// Targets: the title at most 1.2 times its floor, play at most 1.3 times its floor. WebKit
-// (--engines webkit) is measured side by side too, but its driver runs no script before the
-// page's own, so it gives no load time and no pacing.
+// Targets: the title at most 1.2 times its floor, play at most 1.3 times its floor. WebKit's
+// driver runs no script before the page's own, so WebKit gives no load time and no pacing.
 // Return is held to start a game; the cannon stands still and does not fire, and a game with
 // no keys lasts about 110 s, so play goes on for every measurement.
 import {spawn} from 'node:child_process';
@@ -292,7 +291,7 @@ async function main() {
     site: path.join(SOURCE, 'build-web', 'site'),
     seconds: 30,
     loads: 5,
-    engines: 'chromium,firefox',
+    engines: 'chromium,firefox,webkit',
     json: null
   };
   const argv = process.argv.slice(2);
