@@ -46,8 +46,10 @@ def release(source_dir, version, scratch):
         out = os.path.join(scratch, name)
         env = dict(os.environ, TMPDIR=os.path.join(scratch, name + "-work"))
         os.makedirs(env["TMPDIR"])
-        result = run([os.path.join(source_dir, "scripts", "release"), "--out", out,
-                      "--jobs", jobs], timeout=1500, env=env)
+        # At a lower priority: the builds give way to the timing-sensitive window and browser
+        # tests that run beside them.
+        result = run(["nice", "-n", "10", os.path.join(source_dir, "scripts", "release"),
+                      "--out", out, "--jobs", jobs], timeout=1500, env=env)
         check(result.returncode == 0, "scripts/release failed (status %d):\n%s%s"
               % (result.returncode, result.stdout, result.stderr))
         check(not os.listdir(env["TMPDIR"]), "scripts/release left %s behind in its scratch "
