@@ -17,6 +17,7 @@ bool ClipFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   path_ = path;
+  opened_.Note(path, fileno(file_.get()));
   return true;
 }
 
@@ -64,14 +65,14 @@ bool ClipFile::Close(bool stopped, std::string& error) {
   }
   if (written) return true;
   error = "cannot write the clip " + Quote(path_) + ": " + std::strerror(reason);
-  std::remove(path_.c_str());
+  opened_.RemoveIfOurs();
   return false;
 }
 
 void ClipFile::Abandon() {
   if (!file_) return;
   file_.reset();
-  std::remove(path_.c_str());
+  opened_.RemoveIfOurs();
 }
 
 }  // namespace vorlimba::sim

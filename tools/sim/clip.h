@@ -10,6 +10,7 @@
 
 #include "pictures/gif.h"
 #include "pictures/image.h"
+#include "sim/opened_output.h"
 
 namespace vorlimba::sim {
 
@@ -18,7 +19,8 @@ class ClipFile {
   // The clip of the iterations from `from` on, each pixel `scale` x `scale`; the clock reads
   // `clock_start` when the window is shown.
   ClipFile(uint64_t from, int scale, uint32_t clock_start);
-  // A clip not written whole by Close is taken away.
+  // A clip not written whole by Close is taken away (only a regular file the run made or
+  // emptied; a device, a FIFO or a link stays).
   ~ClipFile() { Abandon(); }
   ClipFile(const ClipFile&) = delete;
   ClipFile& operator=(const ClipFile&) = delete;
@@ -44,6 +46,7 @@ class ClipFile {
   uint64_t last_iteration_ = 0;  // the last presented frame's
   bool any_ = false;             // a frame of the clip has been presented
   std::string path_;
+  OpenedOutput opened_;  // what is taken away on failure
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
   std::unique_ptr<GifClip> clip_;
 };

@@ -12,6 +12,8 @@
 
 namespace vorlimba::sim {
 
+std::atomic<unsigned> output_progress{0};
+
 LinesFile::~LinesFile() {
   if (fd_ >= 0 && !is_stdout_) ::close(fd_);
 }
@@ -70,6 +72,7 @@ bool LinesFile::Drain(std::string& error) {
     const ssize_t n = ::write(fd_, buffer_.data() + written, WriteCount(used_ - written));
     if (n > 0) {
       written += static_cast<size_t>(n);
+      output_progress.fetch_add(1, std::memory_order_relaxed);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

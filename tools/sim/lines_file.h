@@ -1,12 +1,19 @@
 // The simulator's files of JSON lines (the trace, the cues), written out in big pieces.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlimba::sim {
+
+// Counts the writes to the simulator's outputs that took bytes. After SIGINT or SIGTERM the
+// program watches it to tell an output that is still being written from one that takes nothing
+// any more (a FIFO or a device no one reads).
+extern std::atomic<unsigned> output_progress;
+static_assert(std::atomic<unsigned>::is_always_lock_free, "read in a signal handler");
 
 // Collects whole lines in a buffer of its own and writes it out once `drain_size` bytes are
 // waiting. The file only ever ends with a whole line: when a write fails (a full disk, a

@@ -4,6 +4,7 @@
 // fixed loop iterations and the clock moves only when the game sleeps or the pump paces it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
@@ -16,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cues/cues.h"
@@ -28,7 +31,9 @@
 #include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
 #include "sim/clip.h"
+#include "sim/lines_file.h"
 #include "sim/link_output.h"
+#include "sim/opened_output.h"
 #include "sim/options.h"
 #include "sim/run.h"
 #include "sim/sound_track.h"
@@ -54,15 +59,36 @@ struct Stopped {};
 volatile std::sig_atomic_t stop_signal = 0;
 volatile std::sig_atomic_t writing = 0;  // outputs may have been made
 
+#ifndef _WIN32
+// After a stop, the outputs are given this long at a time to take what is left.
+constexpr unsigned kStallSeconds = 2;
+unsigned progress_at_last_look = 0;
+
+// An output that took nothing since the last look (a FIFO whose reader reads nothing, a
+// device that blocks) would keep the program waiting for ever: it is given up on.
+void OnStallCheck(int) {
+  const unsigned progress = output_progress.load(std::memory_order_relaxed);
+  if (progress == progress_at_last_look) _exit(128 + stop_signal);
+  progress_at_last_look = progress;
+  alarm(kStallSeconds);
+}
+#endif
+
 void OnStopSignal(int signal_number) {
   // Before any output is made there is nothing to finish: the program ends at once, even
   // in the middle of reading its script from a terminal or a pipe.
   if (writing == 0) _exit(128 + signal_number);
+  if (stop_signal != 0) return;
   stop_signal = signal_number;
+#ifndef _WIN32
+  progress_at_last_look = output_progress.load(std::memory_order_relaxed);
+  alarm(kStallSeconds);
+#endif
 }
 
 // Once outputs exist, a signal only raises the flag that the run checks between two frames;
-// a write that it interrupts goes on, so that the trace line being written is finished.
+// a write that it interrupts goes on, so that the trace line being written is finished. An
+// output that then takes nothing more for a while is left as it is, and the program ends.
 void CatchStopSignals() {
 #ifdef _WIN32
   // Windows has no sigaction: Ctrl+C and Ctrl+Break reach the handler through signal().
@@ -73,9 +99,14 @@ void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGALRM);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = OnStallCheck;
+  sigaction(SIGALRM, &action, nullptr);
 #endif
 }
 
@@ -88,6 +119,49 @@ int Complain(int status, const std::string& message) {
   const std::string line = "vorlimba-sim: " + Printable(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   return status;
+}
+
+// The file an output path names, where it exists: its device and number.
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+  struct stat info {};
+  const int found = path == "-" ? ::fstat(STDOUT_FILENO, &info) : ::stat(path.c_str(), &info);
+  // Windows gives no file numbers: there only the paths themselves are compared.
+  if (found != 0 || info.st_ino == 0) return std::nullopt;
+  return std::pair(info.st_dev, info.st_ino);
+}
+
+// Two outputs writing into one file would corrupt each other: the paths are compared as
+// written and cleaned up, and by the file they name (a link, another spelling).
+std::string SharedOutputFile(const Options& options) {
+  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+      {"--trace", &options.trace},
+      {"--png", &options.png_dir},
+      {"--cues", &options.cues},
+      {"--wav", &options.wav},
+      {"--gif", &options.gif}};
+  auto same = [](const std::string& a, const std::string& b) {
+    if (a == "-" && b == "-") return true;
+    if (a != "-" && b != "-") {
+      std::error_code ec_a;
+      std::error_code ec_b;
+      const auto clean_a = std::filesystem::weakly_canonical(a, ec_a);
+      const auto clean_b = std::filesystem::weakly_canonical(b, ec_b);
+      if (!ec_a && !ec_b && clean_a == clean_b) return true;
+    }
+    const auto first = FileIdentity(a);
+    return first && first == FileIdentity(b);
+  };
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& a = *outputs[i].second;
+      const auto& b = *outputs[j].second;
+      if (a && b && same(*a, *b)) {
+        return std::string(outputs[i].first) + " and " + outputs[j].first +
+               " cannot write to the same file " + Quote(*b);
+      }
+    }
+  }
+  return {};
 }
 
 // Makes sure pictures can be put into `dir`, creating it if need be.
@@ -111,6 +185,9 @@ int Run(const Options& options) {
     if (!script.error.empty()) return Complain(2, script.error);
     events = std::move(script.events);
   }
+  if (const std::string shared = SharedOutputFile(options); !shared.empty()) {
+    return Complain(2, shared);
+  }
   writing = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // before any file is made
 
@@ -125,25 +202,27 @@ int Run(const Options& options) {
   // written whole when the run is over; a run that fails takes it away again.
   SoundTrack track(options.clock_start);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> wav(nullptr, std::fclose);
+  OpenedOutput wav_file;
   if (options.wav) {
     wav.reset(std::fopen(options.wav->c_str(), "wb"));
     if (!wav) {
       return Complain(
           1, "cannot write the sound track " + Quote(*options.wav) + ": " + std::strerror(errno));
     }
+    wav_file.Note(*options.wav, fileno(wav.get()));
   }
   ClipFile clip(options.gif_from, options.gif_scale, options.clock_start);
   if (options.gif && !clip.Open(*options.gif, error)) {
     if (wav) {
       wav.reset();
-      std::remove(options.wav->c_str());
+      wav_file.RemoveIfOurs();
     }
     return Complain(1, error);
   }
   auto fail = [&](const std::string& message) {
     if (wav) {
       wav.reset();
-      std::remove(options.wav->c_str());
+      wav_file.RemoveIfOurs();
     }
     return Complain(1, message);
   };
@@ -203,7 +282,7 @@ int Run(const Options& options) {
     if (std::fclose(wav.release()) != 0) written = false;
     if (!written) {
       if (error.empty()) error = std::strerror(errno);
-      std::remove(options.wav->c_str());
+      wav_file.RemoveIfOurs();
       return Complain(1, "cannot write the sound track " + Quote(*options.wav) + ": " + error);
     }
   }

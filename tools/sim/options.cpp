@@ -198,6 +198,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (seen[kPngAt] && seen[kPngEvery]) {
     return fail("--png-at and --png-every cannot be given together");
   }
+  if (o.wav == "-") {
+    // A WAV file's header holds its length, written once the run is over; standard output
+    // could be a pipe, and a file named "-" is one nobody means.
+    return fail("--wav needs a file, not standard output ('-')");
+  }
   if (o.trace == "-" && o.cues == "-") {
     return fail("--trace and --cues cannot both write to standard output");
   }

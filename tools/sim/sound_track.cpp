@@ -90,6 +90,7 @@ bool SoundTrack::Write(std::FILE* file, std::string& error) const {
       error = std::strerror(errno);
       return false;
     }
+    output_progress.fetch_add(1, std::memory_order_relaxed);
     out.clear();
     return true;
   };
