@@ -1,5 +1,6 @@
 // Vorlimba: opens the window and runs the game until the window is closed.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,6 +41,10 @@ std::string WhyNoWindow(const vorlimba::OpenError& error) {
 
 int main(int argc, char** argv) {
   vorlimba::HoldClosedStandardDescriptors();
+  // A file that reaches the size limit (ulimit -f) fails its write, which every file the game
+  // writes (a screenshot, the settings, a recording, the frame log) tells and survives,
+  // instead of ending the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   const vorlimba::app::ParseResult parsed =
       vorlimba::app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {

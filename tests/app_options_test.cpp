@@ -55,11 +55,14 @@ TEST(GameOptions, ReadsHelpAnywhereAndRefusesRepeatsAndUnknowns) {
   }
 }
 
-TEST(GameOptions, RejectsScalesThatAreNotWholeFactors) {
-  for (const char* bad : {"", "0", "-1", "+2", "2x", " 2", "1.5", "99999999999999999999"}) {
+TEST(GameOptions, RejectsScalesThatAreNotWholeFactorsWithinTheLimit) {
+  for (const char* bad :
+       {"", "0", "-1", "+2", "2x", " 2", "1.5", "1001", "5000", "99999999999999999999"}) {
     const ParseResult parsed = ParseOptions({"--scale", bad});
-    EXPECT_NE(parsed.error.find("--scale needs a whole number"), std::string::npos) << bad;
+    EXPECT_EQ(parsed.error,
+              "--scale needs a whole number from 1 to 1000, not '" + std::string(bad) + "'");
   }
+  EXPECT_EQ(ParseOptions({"--scale", "1000"}).options.scale, 1000);
 }
 
 }  // namespace

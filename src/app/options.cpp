@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/os/command_line.h"
 #include "platform/os/text.h"
@@ -65,7 +66,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (option->id == kScale) {
       const std::optional<uint64_t> factor = ParseWholeNumber(value, kMaxScale);
       if (!factor || *factor < 1) {
-        return fail("--scale needs a whole number of at least 1, not " + Quote(value));
+        return fail("--scale needs a whole number from 1 to " + std::to_string(kMaxScale) +
+                    ", not " + Quote(value));
       }
       o.scale = static_cast<int>(*factor);
     } else if (option->id == kRecord) {

@@ -243,6 +243,9 @@ TEST_F(RecordingFileTest, AFileThatCannotBeMadeOrWrittenIsOneLineOfReason) {
       {"/dev/full", "cannot write the recording '/dev/full': No space left on device"},
       {(dir_ / "bad\x1b[m").string(),
        "cannot create the recording '" + dir_.string() + "/bad\\x1b[m': Is a directory"},
+      // A long path is cut as every error line cuts what it names.
+      {"/" + std::string(3072, 'p'),
+       "cannot create the recording '/" + std::string(79, 'p') + "'...: File name too long"},
   };
   std::filesystem::create_directory(dir_ / "bad\x1b[m");
   for (const Case& c : cases) {

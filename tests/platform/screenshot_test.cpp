@@ -2,13 +2,20 @@
 #include "platform/window/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/pictures_folder.h"
@@ -79,6 +86,51 @@ TEST(Screenshot, ThePicturesFolderIsTheDesktopsOrHomesPictures) {
   EXPECT_EQ(DesktopPicturesFolder(nullptr, nullptr), "");
 }
 
+// The pictures folder found with `config`'s user-dirs.dirs, or "(still reading)" when the
+// reader is still at it after a generous while: a reader stuck on a FIFO is never freed, so it
+// is left behind in a thread of its own.
+std::string FolderWithin(const fs::path& config) {
+  auto found = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> answer = found->get_future();
+  std::thread([found, config] {
+    found->set_value(DesktopPicturesFolder("/home/ann", config.c_str()));
+  }).detach();
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    return "(still reading)";
+  }
+  return answer.get();
+}
+
+TEST(Screenshot, OnlyASmallRegularUserDirsFileIsRead) {
+  // A FIFO is never waited on, a device never read without end, a huge file not read at all.
+  TempDir fifo;
+  ASSERT_EQ(mkfifo((fifo.path() / "user-dirs.dirs").c_str(), 0600), 0);
+  EXPECT_EQ(FolderWithin(fifo.path()), "/home/ann/Pictures");
+  TempDir zero;
+  fs::create_symlink("/dev/zero", zero.path() / "user-dirs.dirs");
+  EXPECT_EQ(FolderWithin(zero.path()), "/home/ann/Pictures");
+  TempDir huge;
+  std::ofstream(huge.path() / "user-dirs.dirs")
+      << std::string(kUserDirsLimit, '#') << "\nXDG_PICTURES_DIR=\"/srv/p\"\n";
+  EXPECT_EQ(FolderWithin(huge.path()), "/home/ann/Pictures");
+  // A link to the desktop's own file is followed.
+  TempDir linked;
+  std::ofstream(linked.path() / "real.dirs") << "XDG_PICTURES_DIR=\"/srv/p\"\n";
+  fs::create_symlink(linked.path() / "real.dirs", linked.path() / "user-dirs.dirs");
+  EXPECT_EQ(FolderWithin(linked.path()), "/srv/p");
+}
+
+TEST(Screenshot, AFolderNameWithANulByteIsNoFolder) {
+  using namespace std::string_literals;
+  EXPECT_EQ(PicturesFolderInUserDirs("XDG_PICTURES_DIR=\"$HOME/a\0b\"\n"s, "/home/ann"),
+            std::nullopt);
+  EXPECT_EQ(PicturesFolderInUserDirs(
+                "XDG_PICTURES_DIR=\"/srv/p\"\nXDG_PICTURES_DIR=\"/srv/\0x\"\n"s, "/home/ann"),
+            "/srv/p");
+  // Lines end at LF only, the last without one too.
+  EXPECT_EQ(PicturesFolderInUserDirs("XDG_PICTURES_DIR=\"/srv/p\"", ""), "/srv/p");
+}
+
 std::tm Moment() {
   std::tm when{};
   when.tm_year = 2026 - 1900;
@@ -134,6 +186,77 @@ TEST(Screenshot, AFolderThatCannotBeWrittenIsOneLineOfError) {
     EXPECT_NE(saved.error.find(folder.string()), std::string::npos) << saved.error;
     EXPECT_EQ(saved.error.find('\n'), std::string::npos);
   }
+}
+
+TEST(Screenshot, AnErrorLineQuotesTheFolderAndGivesTheSystemsReason) {
+  TempDir pictures;
+  std::ofstream(pictures.path() / "file") << "not a folder";
+  const std::string escape = (pictures.path() / "file" / "\x1b[2J\x07").string();
+  const std::string long_path = (pictures.path() / "file" / std::string(3000, 'x')).string();
+  fs::create_directory_symlink(pictures.path() / "gone", pictures.path() / "Vorlimba");
+  struct Case {
+    std::string folder;
+    std::string error_start;  // the line up to the reason
+    std::string reason;
+  };
+  const std::string at = pictures.path().string();
+  const Case cases[] = {
+      {escape, "cannot make the folder '" + at + "/file/\\x1b[2J\\x07': ", "Not a directory"},
+      {long_path,
+       "cannot make the folder '" + long_path.substr(0, 80) + "'...: ", "Not a directory"},
+      {at + "/Vorlimba", "cannot make the folder '" + at + "/Vorlimba': ",
+       "'" + at + "/Vorlimba' is a link to '" + at + "/gone', which does not exist"},
+  };
+  for (const Case& c : cases) {
+    const SavedFile saved = SaveScreenshot(c.folder, std::vector<uint8_t>{1}, Moment());
+    EXPECT_EQ(saved.path, "");
+    EXPECT_EQ(saved.error, c.error_start + c.reason);
+  }
+
+  // A file-size limit: the write's own reason, and no temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const SavedFile big = SaveScreenshot(at + "/big", std::vector<uint8_t>(10000, 7), Moment());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(big.error, "cannot write a screenshot in '" + at + "/big': File too large");
+  EXPECT_TRUE(fs::is_empty(at + "/big"));
+}
+
+TEST(Screenshot, TheNextScreenshotTakesAwayOnlyTheTemporaryFilesLeftByCutSaves) {
+  TempDir pictures;
+  const fs::path folder = pictures.path() / "Vorlimba";
+  fs::create_directories(folder);
+  auto make = [&](const std::string& name) { std::ofstream(folder / name) << "bytes"; };
+  make(".vorlimba-0123abcd.png.part");  // a save that was killed
+  make(".vorlimba-ffffffff.png.part");
+  // The player's own files, whatever they look like, and a save going on in another game.
+  make(".vorlimba-backup.png.part");
+  make(".vorlimba-0123abcd.png.part.keep");
+  make(".vorlimba-0123ABCD.png.part");
+  make("vorlimba-0123abcd.png.part");
+  fs::create_directory(folder / ".vorlimba-00000000.png.part");
+  fs::create_symlink(pictures.path() / "mine", folder / ".vorlimba-11111111.png.part");
+  make(".vorlimba-22222222.png.part");
+  const int saving = ::open((folder / ".vorlimba-22222222.png.part").c_str(), O_RDONLY);
+  ASSERT_GE(saving, 0);
+  ASSERT_EQ(::flock(saving, LOCK_EX), 0);
+
+  const SavedFile saved = SaveScreenshot(folder.string(), std::vector<uint8_t>{1}, Moment());
+  ::close(saving);
+  ASSERT_NE(saved.path, "") << saved.error;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{
+                      ".vorlimba-00000000.png.part", ".vorlimba-0123ABCD.png.part",
+                      ".vorlimba-0123abcd.png.part.keep", ".vorlimba-11111111.png.part",
+                      ".vorlimba-22222222.png.part", ".vorlimba-backup.png.part",
+                      "vorlimba-0123abcd.png.part", "vorlimba-20260102-030405.png"}));
 }
 
 TEST(Screenshot, TheNoteNamesTheFileFromThePicturesFoldersOwnName) {

@@ -174,7 +174,7 @@ def command_line(game):
         (["--frobnicate"], 2, None, "unknown option '--frobnicate'"),
         (["--help", "--frobnicate"], 2, None, "unknown option '--frobnicate'"),
         (["--scale"], 2, None, "--scale needs a value"),
-        (["--scale", "0"], 2, None, "--scale needs a whole number of at least 1, not '0'"),
+        (["--scale", "0"], 2, None, "--scale needs a whole number from 1 to 1000, not '0'"),
         (["--scale", "-3"], 2, None, "not '-3'"),
         (["--scale", "2", "--scale", "3"], 2, None, "--scale is given twice"),
         (["--record", "a", "--replay", "b"], 2, None, "cannot be given together"),

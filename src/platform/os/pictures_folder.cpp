@@ -1,7 +1,11 @@
 #include "platform/os/pictures_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 
@@ -41,7 +45,8 @@ std::optional<std::string> UserDirLine(std::string_view line, std::string_view k
       value += line[i];
     }
   }
-  if (!closed) return std::nullopt;
+  // No folder's name holds a NUL byte: a line with one is not the desktop's.
+  if (!closed || value.find('\0') != std::string::npos) return std::nullopt;
   constexpr std::string_view kHome = "$HOME";
   if (value.compare(0, kHome.size(), kHome) == 0 &&
       (value.size() == kHome.size() || value[kHome.size()] == '/')) {
@@ -52,7 +57,56 @@ std::optional<std::string> UserDirLine(std::string_view line, std::string_view k
   return std::nullopt;
 }
 
+// The text of the file at `path` when it is a regular file of at most kUserDirsLimit bytes;
+// nothing for anything else. A FIFO, a device or a link to one is never waited on or read.
+std::optional<std::string> ReadSmallRegularFile(const std::string& path) {
+#ifdef _WIN32
+  const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+#endif
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size <= static_cast<off_t>(kUserDirsLimit)) {
+    text.emplace();
+    char block[4096];
+    for (;;) {
+      const auto got = ::read(fd, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        text.reset();
+        break;
+      }
+      if (got == 0) break;
+      text->append(block, static_cast<size_t>(got));
+      // A file that grows as it is read is no settings file of the desktop's.
+      if (text->size() > kUserDirsLimit) {
+        text.reset();
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
+
+std::optional<std::string> PicturesFolderInUserDirs(std::string_view text,
+                                                    const std::string& home) {
+  std::optional<std::string> found;
+  // As the desktop reads it, the last line for the key wins.
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    if (auto folder = UserDirLine(text.substr(0, end), "XDG_PICTURES_DIR", home)) {
+      found = std::move(folder);
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return found;
+}
 
 std::string DesktopPicturesFolder(const char* home, const char* config_home) {
   const std::string home_dir = Named(home) ? home : "";
@@ -63,14 +117,9 @@ std::string DesktopPicturesFolder(const char* home, const char* config_home) {
     config = home_dir + "/.config";
   }
   if (!config.empty()) {
-    std::ifstream dirs(config + "/user-dirs.dirs");
-    std::string line;
-    std::optional<std::string> found;
-    // As the desktop reads it, the last line for the key wins.
-    while (std::getline(dirs, line)) {
-      if (auto folder = UserDirLine(line, "XDG_PICTURES_DIR", home_dir)) found = std::move(folder);
+    if (const auto text = ReadSmallRegularFile(config + "/user-dirs.dirs")) {
+      if (auto found = PicturesFolderInUserDirs(*text, home_dir)) return *found;
     }
-    if (found) return *found;
   }
   return home_dir.empty() ? std::string() : home_dir + "/Pictures";
 }

@@ -48,10 +48,10 @@ std::unique_ptr<RecordingFile> RecordingFile::Create(const std::string& path,
     if (fd < 0 && errno == EEXIST)
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kCreateFlags, 0666);
     if (fd < 0) {
-      error = "cannot create the recording " + Quote(path, kQuoteAll) + ": " + std::strerror(errno);
+      error = "cannot create the recording " + Quote(path) + ": " + std::strerror(errno);
       return nullptr;
     }
-    file.reset(new RecordingFile(fd, "the recording " + Quote(path, kQuoteAll)));
+    file.reset(new RecordingFile(fd, "the recording " + Quote(path)));
   }
   if (!file->Write(opening, error)) {
     if (created) ::unlink(path.c_str());

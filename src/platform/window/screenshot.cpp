@@ -1,12 +1,23 @@
 #include "platform/window/screenshot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string_view>
 #include <system_error>
+
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 
 namespace vorlimba {
 
@@ -45,6 +56,69 @@ Image ScaledPicture(const Image& frame, int factor) {
   return out;
 }
 
+namespace {
+
+constexpr std::string_view kPartPrefix = ".vorlimba-";
+constexpr std::string_view kPartSuffix = ".png.part";
+constexpr size_t kPartTagSize = 8;
+
+// A name that a screenshot's temporary file has: .vorlimba-XXXXXXXX.png.part, X a hex digit.
+bool IsPartName(std::string_view name) {
+  if (name.size() != kPartPrefix.size() + kPartTagSize + kPartSuffix.size() ||
+      name.substr(0, kPartPrefix.size()) != kPartPrefix ||
+      name.substr(name.size() - kPartSuffix.size()) != kPartSuffix) {
+    return false;
+  }
+  const std::string_view tag = name.substr(kPartPrefix.size(), kPartTagSize);
+  return std::all_of(tag.begin(), tag.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A save holds a lock on its temporary file until it is done with it, so that another game
+// saving at the same moment never takes it away. (Windows refuses to remove a file that is
+// open in another program by itself.)
+void HoldWhileSaving([[maybe_unused]] int fd) {
+#ifndef _WIN32
+  ::flock(fd, LOCK_EX | LOCK_NB);
+#endif
+}
+
+// Takes away the temporary files of saves that were cut short (a game killed, or ended by a
+// file-size limit, halfway through writing one): only regular files under the names those
+// saves give, and only those that no save is writing now.
+void RemoveLeftParts(const fs::path& dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (!IsPartName(path.filename().string())) continue;
+    if (fs::symlink_status(path, error).type() != fs::file_type::regular) continue;
+#ifdef _WIN32
+    fs::remove(path, error);
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+#endif
+  }
+}
+
+// Why `dir` could not be made, in the system's words, and in plain words for a link to
+// nothing (which the system calls "File exists").
+std::string WhyNoFolder(const fs::path& dir, const std::error_code& error) {
+  std::error_code ec;
+  for (fs::path at = dir; !at.empty(); at = at.parent_path()) {
+    if (fs::is_symlink(fs::symlink_status(at, ec)) && !fs::exists(at, ec)) {
+      return Quote(at.string()) + " is a link to " + Quote(fs::read_symlink(at, ec).string()) +
+             ", which does not exist";
+    }
+    if (at == at.parent_path()) break;
+  }
+  return error.message();
+}
+
+}  // namespace
+
 SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
                          const std::tm& when) {
   SavedFile saved;
@@ -52,26 +126,47 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
   const fs::path dir(folder);
   fs::create_directories(dir, error);
   if (error) {
-    saved.error = "cannot make the folder " + folder + ": " + error.message();
+    saved.error = "cannot make the folder " + Quote(folder) + ": " + WhyNoFolder(dir, error);
     return saved;
   }
+  RemoveLeftParts(dir);
 
   // The temporary file's name is the program's own and a random one, so that two games saving
   // at once do not write into each other's file.
   std::random_device random;
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-  const fs::path temporary = dir / (".vorlimba-" + std::string(tag) + ".png.part");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      saved.error = "cannot write a screenshot in " + folder;
-      return saved;
-    }
+  int fd = -1;
+  fs::path temporary;
+  int reason = 0;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    char tag[kPartTagSize + 1];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
+    temporary = dir / (std::string(kPartPrefix) + tag + std::string(kPartSuffix));
+    fd = ::open(temporary.string().c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | kCloseOnExec | kOpenBinary, 0666);
+    reason = errno;
+    if (fd < 0 && reason != EEXIST) break;
   }
+  if (fd < 0) {
+    saved.error = "cannot write a screenshot in " + Quote(folder) + ": " + std::strerror(reason);
+    return saved;
+  }
+  HoldWhileSaving(fd);
+  auto done = [&fd] {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  };
+  auto give_up = [&](const std::string& what, const std::string& why) {
+    done();
+    fs::remove(temporary, error);
+    saved.error = what + " in " + Quote(folder) + ": " + why;
+    return saved;
+  };
+  reason = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  if (reason != 0) return give_up("cannot write a screenshot", std::strerror(reason));
+#ifdef _WIN32
+  // Windows names and removes no file that is still open.
+  done();
+#endif
 
   // A hard link gives the file its name only where no file has that name yet; where the file
   // system has no hard links, a rename onto a name found free does the same but for a race
@@ -81,20 +176,22 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
     fs::create_hard_link(temporary, target, error);
     if (!error) {
       fs::remove(temporary, error);
+      done();
       saved.path = target.string();
       return saved;
     }
-    if (fs::exists(target)) continue;
+    std::error_code taken;
+    if (fs::exists(fs::symlink_status(target, taken))) continue;
     fs::rename(temporary, target, error);
     if (!error) {
+      done();
       saved.path = target.string();
       return saved;
     }
     break;
   }
-  fs::remove(temporary, error);
-  saved.error = "cannot name a screenshot in " + folder;
-  return saved;
+  return give_up("cannot name a screenshot",
+                 error ? error.message() : "a thousand screenshots were taken this second");
 }
 
 }  // namespace vorlimba

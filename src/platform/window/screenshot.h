@@ -2,6 +2,7 @@
 // folder under a name that tells when it was taken.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -27,7 +28,9 @@ struct SavedFile {
 
 // Writes `png` into `folder` (made if missing) under the first of the names of the second
 // `when` that no file has yet. The file is written whole under a temporary name first, then
-// given its own, which never replaces another file: a reader never sees half a picture.
+// given its own, which never replaces another file: a reader never sees half a picture. The
+// temporary files that earlier saves cut short left in `folder` are taken away first. The
+// error line quotes the folder as every error line does, with the system's reason.
 SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
                          const std::tm& when);
 
