@@ -10,6 +10,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -23,28 +24,36 @@ class Server:
     """serve.py's server on a free port, in a process of its own with the idle timeout given
     and, if asked, fewer file descriptors allowed."""
 
-    def __init__(self, site, idle_timeout=10, file_limit=None):
+    def __init__(self, site, idle_timeout=10, file_limit=None, header_timeout=10,
+                 max_connections=64):
         code = ("import resource, sys; sys.path.insert(0, %r); import serve\n" %
                 os.path.dirname(SERVE))
         if file_limit:
             code += "resource.setrlimit(resource.RLIMIT_NOFILE, (%d, %d))\n" % (file_limit,
                                                                                file_limit)
-        code += ("s = serve.make_server(%r, 0, idle_timeout=%r)\n"
+        code += ("s = serve.make_server(%r, 0, idle_timeout=%r, header_timeout=%r, "
+                 "max_connections=%r)\n"
                  "print(s.server_address[1], flush=True)\n"
-                 "s.serve_forever()\n" % (site, idle_timeout))
+                 "s.serve_forever()\n" % (site, idle_timeout, header_timeout, max_connections))
         self.process = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline())
 
-    def request(self, path, method="GET"):
+    def request(self, path, method="GET", headers=()):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=ANSWER_WITHIN_S)
         try:
             connection.putrequest(method, path, skip_accept_encoding=True)
+            for name, value in headers:
+                connection.putheader(name, value)
             connection.endheaders()
             response = connection.getresponse()
             return response.status, response.read(), dict(response.getheaders())
         finally:
             connection.close()
+
+    def threads(self):
+        with open("/proc/%d/status" % self.process.pid) as f:
+            return int(next(l for l in f if l.startswith("Threads:")).split()[1])
 
     def cpu_seconds(self):
         with open("/proc/%d/stat" % self.process.pid) as f:
@@ -109,6 +118,8 @@ class ServeTest(unittest.TestCase):
                 ("/%0a", 400, None),
                 ("/%ff%fe", 404, None),
                 ("/%ed%b2%80", 404, None),
+                ("/%ed%a0%80", 400, None),  # a lone surrogate names no file anywhere
+                ("/%ed%a0%80/x%00", 400, None),
             ]
             for path, status, body in cases:
                 with self.subTest(path=path):
@@ -163,6 +174,91 @@ class ServeTest(unittest.TestCase):
                             "the server used %.2f s of processor time in %.2f s" % (cpu, wall))
         finally:
             for s in idle:
+                s.close()
+            err = server.stop()
+        self.assertNotIn("Traceback", err)
+
+    def test_a_browsers_copy_is_confirmed_only_when_its_bytes_are_the_files(self):
+        # A rebuild in the same second, or a site put back with older file dates (cp -p, a
+        # rollback), is still a new file to the browser.
+        server = Server(self.site)
+        try:
+            path = os.path.join(self.site, "vorlimba.js")
+            status, body, headers = server.request("/vorlimba.js")
+            tag = headers.get("ETag")
+            self.assertEqual((status, body), (200, b"js"))
+            self.assertRegex(tag or "", r'^"[0-9a-f]+"$')
+            dated = headers.get("Last-Modified") or "Thu, 01 Jan 2099 00:00:00 GMT"
+            asked = [("If-None-Match", tag), ("If-Modified-Since", dated)]
+            self.assertEqual(server.request("/vorlimba.js", headers=asked)[0], 304)
+            self.assertEqual(server.request("/vorlimba.js", headers=[
+                ("If-None-Match", '"other", %s' % tag)])[0], 304)
+            then = os.stat(path).st_mtime - 3600
+            with open(path, "w") as f:
+                f.write("rebuilt")
+            os.utime(path, (then, then))
+            status, body, headers = server.request("/vorlimba.js", headers=asked)
+            self.assertEqual((status, body), (200, b"rebuilt"))
+            self.assertNotEqual(headers.get("ETag"), tag)
+            # A folder's address is its index file's, with that file's tag.
+            self.assertEqual(server.request("/sub/")[2].get("ETag"),
+                             server.request("/sub/index.html")[2].get("ETag"))
+        finally:
+            err = server.stop()
+        self.assertEqual(err, "")
+
+    def test_requests_that_trickle_in_are_cut_off_and_connections_are_bounded(self):
+        # Each slow client sends a byte of its request well within the idle timeout, for ever;
+        # more of them than the process may hold descriptors.
+        limit = 64
+        server = Server(self.site, idle_timeout=2, header_timeout=2, file_limit=limit,
+                        max_connections=16)
+        slow = []
+        stop = threading.Event()
+
+        def trickle():
+            while not stop.wait(0.3):
+                for s in slow:
+                    try:
+                        s.send(b"G")
+                    except OSError:
+                        pass
+
+        trickler = threading.Thread(target=trickle)
+        try:
+            for _ in range(limit + 40):
+                s = socket.socket()
+                s.setblocking(False)
+                s.connect_ex(("127.0.0.1", server.port))
+                slow.append(s)
+            trickler.start()
+            # A real request waits behind them and is answered.
+            status, body, _ = server.request("/")
+            self.assertEqual((status, body), (200, b"<!doctype html>page"))
+            # The first slow clients were cut off by the server.
+            closed = 0
+            deadline = time.monotonic() + ANSWER_WITHIN_S
+            for s in slow[:8]:
+                while time.monotonic() < deadline:
+                    s.settimeout(max(0.01, deadline - time.monotonic()))
+                    try:
+                        if s.recv(4096) == b"":
+                            closed += 1
+                            break
+                    except TimeoutError:
+                        break  # still open
+                    except ConnectionError:
+                        closed += 1
+                        break
+            self.assertEqual(closed, 8)
+            # No more connections served than allowed: a thread for each, and one for its
+            # request's deadline.
+            self.assertLessEqual(server.threads(), 2 * 16 + 4)
+        finally:
+            stop.set()
+            if trickler.is_alive():
+                trickler.join()
+            for s in slow:
                 s.close()
             err = server.stop()
         self.assertNotIn("Traceback", err)
