@@ -11,11 +11,19 @@ const FILES = [@VORLIMBA_SITE_FILES@];
 const PREFIX = 'vorlimba ' + self.registration.scope + ' ';
 const CACHE = PREFIX + BUILD;
 
+// A build whose files cannot all be fetched (one missing from the site) is not installed, and
+// leaves no cache of its own behind: the page then tells that offline play is not ready.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    const existed = await caches.has(CACHE);
     const cache = await caches.open(CACHE);
-    // Straight from the server, never from the browser's own cache of an older build.
-    await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
+    try {
+      // Straight from the server, never from the browser's own cache of an older build.
+      await cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})));
+    } catch (error) {
+      if (!existed) await caches.delete(CACHE);
+      throw error;
+    }
     await self.skipWaiting();
   })());
 });

@@ -1347,6 +1347,34 @@ async function checkOffline(ctx) {
   }
 }
 
+// A site with one of its files missing: the first visit keeps nothing, leaves no cache behind,
+// and says once that offline play is not ready; the game itself still plays.
+async function checkOfflineNotReady(ctx) {
+  const site = await Site.start(ctx.siteDir, ctx.workdir, {watcher: false});
+  // An icon only the manifest names: the page itself asks for nothing that is missing.
+  fs.rmSync(path.join(site.dir, 'icon-512.png'));
+  const tab = await ctx.engine.newTab();
+  try {
+    await tab.goto(site.url);
+    const told = 'Offline play is not ready: the page could not keep its files.';
+    const hint = () => tab.evaluate(() => document.getElementById('hint').textContent);
+    await waitFor(
+        'the hint that offline play is not ready', LOAD_WITHIN_MS,
+        async () => (await hint()) === told, 100);
+    const kept = await tab.evaluate(() => caches.keys());
+    check(
+        !kept.some((name) => name.startsWith(`vorlimba ${site.url}`)),
+        `a failed first visit left the caches ${kept}`);
+    check(
+        await tab.evaluate(() => !navigator.serviceWorker.controller),
+        'a worker took over though it could not keep the files');
+    await plays(tab, 'a site without all its files');
+  } finally {
+    await tab.close();
+    await site.stop();
+  }
+}
+
 function overlaps(a, b) {
   return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
       b.top < a.top + a.height;
@@ -1533,6 +1561,7 @@ const CHECKS = [
   ['fullscreen', checkFullscreen],
   ['install', checkInstall],
   ['offline', checkOffline],
+  ['offline-not-ready', checkOfflineNotReady],
 ];
 
 async function main() {
