@@ -188,6 +188,20 @@ def simulator(prefix, sim_exe, sim, golden):
                 check(not differing, "%s: these pictures differ: %s" % (name, differing))
                 print("%s: %d trace lines and %d pictures, the same bytes under Windows"
                       % (name, linux_trace.count(b"\n"), len(linux_png)))
+            # Paths outside the system's old code page reach the program whole, as they reach
+            # the game: a script and a trace named in Japanese.
+            script = os.path.join(work, "\u65e5\u672c.keys")
+            shutil.copyfile(scripts[0], script)
+            trace = os.path.join(work, "\u8ecc\u8de1.jsonl")
+            status, _, err = run_wine(sim_exe, "--script", script, "--trace", trace,
+                                      *golden_settings(scripts[0]), timeout=300)
+            check(status == 0, "a script named %r: exit %d: %s" % (script, status, err[-500:]))
+            expected = subprocess.run([sim, "--script", scripts[0], "--trace", "-"] +
+                                      golden_settings(scripts[0]), capture_output=True,
+                                      timeout=300).stdout
+            with open(trace, "rb") as f:
+                check(f.read() == expected, "the trace written to %r is not the script's" % trace)
+            print("a script and a trace with Japanese names: read and written whole")
     finally:
         wineserver("-k")
 
