@@ -9,9 +9,9 @@ served: a symbolic link that leads out of the folder is answered as a missing fi
 that cannot name a file (a NUL byte in it, say) is answered with 400. A connection that sends
 nothing for IDLE_TIMEOUT seconds is closed, and so is one whose request has not arrived whole
 HEADER_TIMEOUT seconds after it began, however it trickles in; at most MAX_CONNECTIONS are
-served at once, the others wait to be accepted. When the process runs out of file descriptors
-it waits a moment before accepting again, rather than spinning on the connections it cannot
-take.
+served at once (fewer under a low limit on file descriptors), the others wait to be accepted.
+When the process runs out of file descriptors all the same, it waits a moment before accepting
+again, rather than spinning on the connections it cannot take.
 
 Every file goes out with an ETag made of its bytes, and a browser's copy is confirmed (304)
 only when its tag is the file's: a rebuilt or rolled-back site is seen at once, whatever the
@@ -25,6 +25,7 @@ import http
 import http.server
 import io
 import os
+import resource
 import socket
 import sys
 import threading
@@ -33,6 +34,9 @@ import time
 IDLE_TIMEOUT = 10  # seconds; the page's own requests come at once
 HEADER_TIMEOUT = 10  # seconds for a request line and its headers, all told
 MAX_CONNECTIONS = 64  # served at once; a page load opens a handful
+# Descriptors the process keeps besides its connections: standard streams, the listening
+# socket, Python's own.
+OTHER_DESCRIPTORS = 16
 # After a failed accept() for want of descriptors: long enough not to spin, short enough
 # that a freed descriptor is soon used.
 ACCEPT_BACKOFF = 0.05
@@ -101,8 +105,13 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         try:
             with open(real, "rb") as f:
                 body = f.read()
-        except OSError:
-            self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+        except OSError as error:
+            if error.errno in (errno.EACCES, errno.EPERM):
+                self.send_error(http.HTTPStatus.FORBIDDEN, "The file cannot be read")
+            elif error.errno in (errno.ENOENT, errno.ENOTDIR, errno.EISDIR, errno.ELOOP):
+                self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+            else:
+                self.send_error(http.HTTPStatus.SERVICE_UNAVAILABLE, "The file cannot be read now")
             return None
         tag = '"%s"' % hashlib.sha256(body).hexdigest()[:32]
         if tag in (t.strip() for t in self.headers.get("If-None-Match", "").split(",")):
@@ -139,6 +148,12 @@ class SiteServer(http.server.ThreadingHTTPServer):
     request_queue_size = 64  # a browser opens several connections at once
 
     def __init__(self, *args, max_connections=MAX_CONNECTIONS, **kwargs):
+        # Each connection served holds its socket and, for a moment, the file it sends: under a
+        # low limit on descriptors, fewer are served at once, so that a file can always be
+        # opened for the ones that are.
+        allowed, _ = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if allowed != resource.RLIM_INFINITY:
+            max_connections = max(1, min(max_connections, (allowed - OTHER_DESCRIPTORS) // 2))
         self.slots = threading.BoundedSemaphore(max_connections)
         super().__init__(*args, **kwargs)
 
