@@ -132,7 +132,7 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
     }
   }
-  if (redraw) Redraw();
+  if (redraw) presenter_.Redraw();
   return delivered;
 }
 
@@ -168,20 +168,8 @@ Delivery SdlBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
 }
 
 void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
-  // The title waits here sixty times a second for a picture that never changes. Once a pump
-  // has shown no new picture and brought no event, the passes after it are its repeats until
-  // an event comes: the window sleeps until then, or until the timer's tick or the end of a
-  // note is due. A key still reaches the game within a frame.
-  const uint32_t start = Clock();
-  const uint32_t until_due = core.UntilDue(start);
-  const bool repeats = still_.repeating() && !delivered_ && !waited_;
-  if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
-    Sleep(ms);
-    return;
-  }
-  WaitForEvent(until_due);
-  // Never sooner than the pacing allows.
-  if (const uint32_t slept = Clock() - start; slept < ms) Sleep(ms - slept);
+  presenter_.PaceWait(core, *this, ms, !delivered_ && !waited_,
+                      [this](uint32_t wait) { WaitForEvent(wait); });
 }
 
 void SdlBackend::OnWindowKey(WindowKey key) {

@@ -195,6 +195,8 @@ void SdlBackend::Close() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
   surface_ = nullptr;
+  SDL_FreeSurface(converted_);
+  converted_ = nullptr;
   if (sdl_started_) SDL_Quit();
   sdl_started_ = false;
 }

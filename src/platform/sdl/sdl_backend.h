@@ -27,7 +27,7 @@
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/size_keys.h"
 #include "platform/sdl/trouble.h"
-#include "platform/window/overlay.h"
+#include "platform/window/presenter.h"
 #include "platform/window/scaler.h"
 
 struct SDL_Window;
@@ -72,7 +72,7 @@ struct OpenError {
   NamedDisplays unopened;
 };
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, private WindowSurface {
  public:
   // Starts SDL's video and game controllers and creates the window, still hidden, at its
   // opening size. On failure returns null and says why in `error`; SDL is then shut down.
@@ -119,42 +119,27 @@ class SdlBackend : public Backend {
   void SetFullScreen(bool on);
   bool IsFullScreen() const;
 
-  // Presenting (present.cpp): shows the core's frame when it differs from the one on screen;
-  // true when it did.
-  bool ShowFrame(const Core& core);
-  // Composes the core's frame into the scaler's newest frame.
-  void Compose(const Core& core);
-  // Shows the newest frame in the window. After a compose (`only_changes`) only the rows that
-  // differ from the ones on the window's surface are scaled and sent, as long as that surface
-  // is the one drawn last time; otherwise (an expose, a new size, a draw that failed) the
-  // whole window is drawn again.
-  void Redraw(bool only_changes = false);
-  // Draws `rows` of the newest frame into `surface` at `at`, and the overlay over them; false
-  // when SDL failed.
-  bool DrawInto(SDL_Surface* surface, const Viewport& at, RowSpan rows, bool whole);
+  // The window's pixels for the presenter (present.cpp).
+  std::optional<WindowPixels> Pixels(bool& fresh) override;
+  bool Send(const WindowPixels& pixels, const Viewport& at, RowSpan rows, bool whole,
+            Sent what) override;
 
   // The clock counts milliseconds from the backend's creation.
   std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   SDL_Window* window_ = nullptr;
   bool sdl_started_ = false;
   TroubleReport troubles_;
-  ShownFrame shown_;  // the frame the scaler's newest frame holds
-  Scaler scaler_;
-  // The window's surface at the last redraw that reached the screen, and its size; null when
-  // the surface holds nothing known of ours.
+  Presenter presenter_{*this};
+  // The window's surface at the last draw, and its size; null when it holds nothing known of
+  // ours. On a display of another format than 32-bit RGB, the pixels the presenter draws in.
   SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0;
   int surface_h_ = 0;
+  SDL_Surface* converted_ = nullptr;
+  bool locked_ = false;          // the window's surface is locked for the presenter's drawing
   int factor_ = 1;               // the window's factor, also while full screen
   SDL_Point windowed_at_{0, 0};  // where the window goes back to when full screen ends
-  // What shows over the frame (drawn with every redraw while there is any), and whether the
-  // surface holds some of it, which only a whole redraw takes away.
-  Overlay overlay_;
-  bool overlay_on_surface_ = false;
-  // For the idle title's sleep: how many pumps in a row have shown no new picture, whether the
-  // early present of the pass under way showed one, and whether the last delivery brought
-  // anything.
-  StillPicture still_;
+  // For the idle title's sleep: whether the last delivery brought anything.
   bool delivered_ = false;
   std::optional<SDL_Event> waited_;  // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;

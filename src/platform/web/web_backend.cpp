@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "pictures/image.h"
 #include "platform/core.h"
 #include "platform/playfield.h"
-#include "platform/window/overlay.h"
 
 // The page's side, in library.js.
 extern "C" {
@@ -145,7 +143,7 @@ EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_da
 }  // namespace
 
 WebBackend::WebBackend() {
-  shown_.assign(kFramePixels, 0);
+  pixels_.assign(kFramePixels, 0);
   rgba_.assign(kFramePixels * 4, 0);
   for (size_t i = 0; i < kFramePixels; ++i)
     rgba_[i * 4 + 3] = 255;
@@ -161,6 +159,7 @@ WebBackend::WebBackend() {
                                            OnFullscreenChange);
   emscripten_set_touchstart_callback("#pause", this, EM_FALSE, OnPauseTouch);
   touch_screen_ = vorlimba_touch_screen() != 0;
+  presenter_.set_play_on(touch_screen_ ? PlayOnHint::Tap : PlayOnHint::Key);
   if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
     touch_bindings[i] = {this, kTouchTargets[i].button};
@@ -222,17 +221,18 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
   // has run that saw no new key, the next ones are its repeats until an event comes: the page
   // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
   // A gamepad announces no presses, so with one about the title keeps looking.
-  const bool repeats = still_.repeating() && !delivered_ && !input_.pending();
-  const auto to_tick = static_cast<int32_t>(core.UntilDue(Clock()));
-  if (!repeats || gamepads_seen_ || to_tick <= static_cast<int32_t>(ms)) {
+  const std::optional<uint32_t> idle =
+      presenter_.IdleWait(core, Clock(), ms, !delivered_ && !input_.pending() && !gamepads_seen_);
+  if (!idle) {
     vorlimba_sleep_until(earliest);
     return;
   }
-  vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + to_tick);
+  vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle);
 }
 
 void WebBackend::Show(const Core& core) {
-  ShowFrame(core);
+  iteration_ = static_cast<uint32_t>(core.iteration());
+  presenter_.Show(core);
 }
 
 void WebBackend::ReadGamepads() {
@@ -261,56 +261,39 @@ Delivery WebBackend::DeliverEvents(Keyboard& keys) {
   return Delivery{};  // a page is closed with its tab, and the game ends with it
 }
 
-bool WebBackend::ShowFrame(const Core& core) {
-  // A frame drawn with the same calls as the one on the canvas is the same picture: it is
-  // neither composed nor compared.
-  if (shown_frame_.Same(core.playfield(), core.gauge())) return false;
-  shown_frame_.Record(core.playfield(), core.gauge());
-  const Image& frame = core.ComposedFrame();
-  return PutPicture(frame.pixels, static_cast<uint32_t>(core.iteration()));
+std::optional<WindowPixels> WebBackend::Pixels(bool& fresh) {
+  fresh = !drawn_;
+  return WindowPixels{pixels_.data(), kPlayfieldSize, kPlayfieldSize,
+                      static_cast<size_t>(kPlayfieldSize) * sizeof(uint32_t)};
 }
 
-bool WebBackend::PutPicture(const std::vector<uint32_t>& frame, std::optional<uint32_t> iteration) {
-  // Only the rows and columns that changed go to the canvas: the browser then redraws only
-  // that part of the page.
-  int left = kPlayfieldSize, right = -1, top = kPlayfieldSize, bottom = -1;
-  for (int y = 0; y < kPlayfieldSize; ++y) {
-    for (int x = 0; x < kPlayfieldSize; ++x) {
-      const size_t i = static_cast<size_t>(y) * kPlayfieldSize + static_cast<size_t>(x);
-      const Rgb pixel = frame[i];
-      if (pixel == shown_[i]) continue;
-      shown_[i] = pixel;
-      rgba_[i * 4 + 0] = static_cast<uint8_t>(pixel >> 16);
-      rgba_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
-      rgba_[i * 4 + 2] = static_cast<uint8_t>(pixel);
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+bool WebBackend::Send(const WindowPixels&, const Viewport&, RowSpan rows, bool, Sent what) {
+  if (rows.empty()) return true;
+  // Only the rows that changed go to the canvas: the browser then redraws only that part of
+  // the page.
+  const size_t first = static_cast<size_t>(rows.first) * kPlayfieldSize;
+  const size_t last = static_cast<size_t>(rows.last) * kPlayfieldSize;
+  for (size_t i = first; i < last; ++i) {
+    const uint32_t pixel = pixels_[i];
+    rgba_[i * 4 + 0] = static_cast<uint8_t>(pixel >> 16);
+    rgba_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba_[i * 4 + 2] = static_cast<uint8_t>(pixel);
   }
-  if (right < 0) return false;  // drawn differently, the same picture all the same
-  if (iteration) {
-    vorlimba_put_frame(rgba_.data(), left, top, right - left + 1, bottom - top + 1, *iteration);
+  const int height = rows.last - rows.first;
+  if (what == Sent::Frame) {
+    vorlimba_put_frame(rgba_.data(), 0, rows.first, kPlayfieldSize, height, iteration_);
   } else {
-    vorlimba_put_picture(rgba_.data(), left, top, right - left + 1, bottom - top + 1);
+    vorlimba_put_picture(rgba_.data(), 0, rows.first, kPlayfieldSize, height);
   }
+  drawn_ = true;
   return true;
 }
 
 void WebBackend::ShowOverlay(const Core& core) {
   // The canvas holds the playfield at factor 1, and the page scales it, sharp: the cards are
-  // drawn over the frame at that size. Without one, the frame itself goes back on the canvas.
-  // (The page takes no screenshots, so it has no notes.)
-  Image picture = core.ComposedFrame();
-  const Overlay& overlay = core.overlay();
-  card_ = overlay.card;
-  if (!overlay.empty()) {
-    DrawOverlay(picture.View(), 0, 0, 1, overlay,
-                touch_screen_ ? PlayOnHint::Tap : PlayOnHint::Key);
-  }
-  PutPicture(picture.pixels, std::nullopt);
-  still_.Changed();
+  // drawn over the frame at that size. (The page takes no screenshots, so it has no notes.)
+  card_ = core.overlay().card;
+  presenter_.ShowOverlay(core);
 }
 
 Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
@@ -326,11 +309,13 @@ Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
 }
 
 void WebBackend::PresentEarly(const Core& core) {
-  still_.ShownEarly(ShowFrame(core));
+  iteration_ = static_cast<uint32_t>(core.iteration());
+  presenter_.PresentEarly(core);
 }
 
 void WebBackend::Present(const Core& core) {
-  still_.Presented(ShowFrame(core));
+  iteration_ = static_cast<uint32_t>(core.iteration());
+  presenter_.Present(core);
   if (watched_) vorlimba_watch_frame(static_cast<uint32_t>(core.iteration()));
 }
 

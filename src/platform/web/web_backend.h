@@ -18,10 +18,11 @@
 #include "platform/playfield.h"
 #include "platform/recorder.h"
 #include "platform/web/input.h"
+#include "platform/window/presenter.h"
 
 namespace vorlimba {
 
-class WebBackend : public Backend {
+class WebBackend : public Backend, private WindowSurface {
  public:
   // Starts listening to the page's keys, touches and focus.
   WebBackend();
@@ -51,23 +52,21 @@ class WebBackend : public Backend {
   bool watched() const { return watched_; }
 
  private:
-  // Puts the frame on the canvas unless the canvas already shows it; returns whether it did.
-  bool ShowFrame(const Core& core);
-  // Puts the changed part of `frame` on the canvas, as the frame of loop iteration
-  // `iteration` (none: a picture of the overlay's, which no watcher hears of); returns whether
-  // anything changed.
-  bool PutPicture(const std::vector<uint32_t>& frame, std::optional<uint32_t> iteration);
+  // The canvas's pixels for the presenter: the playfield at its own size (the page scales it,
+  // sharp), sent to the canvas as the frame of the iteration shown, or as a picture of the
+  // overlay's, which no watcher hears of.
+  std::optional<WindowPixels> Pixels(bool& fresh) override;
+  bool Send(const WindowPixels& pixels, const Viewport& at, RowSpan rows, bool whole,
+            Sent what) override;
   void ReadGamepads();
 
   PageInput input_;
-  std::vector<uint32_t> shown_;  // the frame on the canvas, 0xRRGGBB
-  std::vector<uint8_t> rgba_;    // the same, as the canvas takes it
-  // What the frame on the canvas was drawn from. A frame of sprites alone is the same picture
-  // when it has the same sprite copies and gauge, so the title costs no composing at all.
-  ShownFrame shown_frame_;      // the calls that drew the frame on the canvas
+  std::vector<uint32_t> pixels_;  // the canvas's pixels, 0xRRGGBB
+  std::vector<uint8_t> rgba_;     // the same, as the canvas takes them
+  bool drawn_ = false;            // the canvas holds a picture of ours
+  uint32_t iteration_ = 0;        // the iteration whose frame is being shown
+  Presenter presenter_{*this};
   bool gamepads_seen_ = false;  // the page has heard of a gamepad, so it reads them
-  // How many pumps in a row have shown the picture already on the canvas.
-  StillPicture still_;
   bool watched_ = false;
   bool delivered_ = false;             // the last delivery brought changes
   bool touch_screen_ = false;          // the page is played on a touch screen

@@ -10,11 +10,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "pictures/png.h"
 #include "platform/core.h"
 #include "platform/win32/console.h"
 #include "platform/win32/wide.h"
-#include "platform/window/screenshot.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -238,10 +236,9 @@ void Win32Backend::Sleep(uint32_t ms) {
 }
 
 void Win32Backend::Show(const Core& core) {
-  Compose(core);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
-  Redraw();
+  presenter_.Show(core);
 }
 
 Delivery Win32Backend::DeliverEvents(Keyboard& keys) {
@@ -355,12 +352,12 @@ LRESULT Win32Backend::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       RECT client{};
       GetClientRect(window_, &client);
       const bool current =
-          pixels_current_ && client.right == pixels_w_ && client.bottom == pixels_h_;
+          presenter_.current() && client.right == pixels_w_ && client.bottom == pixels_h_;
       if (HDC dc = BeginPaint(window_, &paint)) {
         if (current) BitBlt(dc, 0, 0, pixels_w_, pixels_h_, memory_dc_, 0, 0, SRCCOPY);
         EndPaint(window_, &paint);
       }
-      if (!current) Redraw();
+      if (!current) presenter_.Redraw();
       return 0;
     }
     case WM_DPICHANGED:
@@ -518,34 +515,16 @@ void Win32Backend::SetFullScreen(bool on) {
   InvalidateRect(window_, nullptr, FALSE);
 }
 
-bool Win32Backend::ShowFrame(const Core& core) {
-  // The title shows the same picture sixty times a second, and the event pump presents again
-  // the game frame its early present has just shown: a frame drawn exactly as the one on
-  // screen is neither composed nor presented again.
-  if (shown_.Same(core.playfield(), core.gauge())) return false;
-  Compose(core);
-  Redraw(/*only_changes=*/true);
-  return true;
-}
-
 void Win32Backend::PresentEarly(const Core& core) {
-  still_.ShownEarly(ShowFrame(core));
+  presenter_.PresentEarly(core);
 }
 
 void Win32Backend::Present(const Core& core) {
-  still_.Presented(ShowFrame(core));
+  presenter_.Present(core);
 }
 
 void Win32Backend::ShowOverlay(const Core& core) {
-  // Drawn over the frame on screen: the whole window again, which takes the last overlay away.
-  overlay_ = core.overlay();
-  still_.Changed();
-  Redraw();
-}
-
-void Win32Backend::Compose(const Core& core) {
-  core.ComposeFrameInto(scaler_.frame());
-  shown_.Record(core.playfield(), core.gauge());
+  presenter_.ShowOverlay(core);
 }
 
 int Win32Backend::Factor() const {
@@ -561,7 +540,6 @@ bool Win32Backend::FitPixels(int width, int height) {
   if (pixels_bitmap_ != nullptr) DeleteObject(pixels_bitmap_);
   pixels_bitmap_ = nullptr;
   pixels_ = nullptr;
-  pixels_current_ = false;
   // 32-bit pixels, 0x00RRGGBB as the frame's, rows from the top (a negative height).
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -582,53 +560,33 @@ bool Win32Backend::FitPixels(int width, int height) {
   return true;
 }
 
-void Win32Backend::Redraw(bool only_changes) {
+std::optional<WindowPixels> Win32Backend::Pixels(bool& fresh) {
   // A minimised window has no client area: it is drawn whole when it comes back.
-  if (IsIconic(window_)) {
-    pixels_current_ = false;
-    return;
-  }
+  if (IsIconic(window_)) return std::nullopt;
   RECT client{};
   GetClientRect(window_, &client);
   const int width = std::max<int>(1, client.right);
   const int height = std::max<int>(1, client.bottom);
-  const bool fresh = FitPixels(width, height);
-  if (pixels_ == nullptr) return;  // no memory for the pixels: tried again at the next frame
-  // Whatever is laid over the frame is drawn again with it, over the whole window.
-  const bool whole =
-      !only_changes || fresh || !pixels_current_ || overlay_on_pixels_ || !overlay_.empty();
-  const Viewport at = PlayfieldViewport(width, height);
-  if (!Fits(at, width, height)) return;  // a window smaller than the playfield: never
-  const RowSpan rows = scaler_.RowsToDraw(whole);
-  if (rows.empty()) return;
+  fresh = FitPixels(width, height);
+  if (pixels_ == nullptr) return std::nullopt;  // no memory for the pixels: tried again later
+  return WindowPixels{pixels_, width, height, static_cast<size_t>(width) * sizeof(Rgb)};
+}
 
-  const size_t pitch = static_cast<size_t>(width) * sizeof(Rgb);
-  if (whole && (at.size() < width || at.size() < height)) {
-    std::memset(pixels_, 0, pitch * static_cast<size_t>(height));  // black around it
-  }
-  scaler_.Draw(rows, WindowPixels{pixels_, width, height, pitch}, at);
-  overlay_on_pixels_ = !overlay_.empty();
-  if (overlay_on_pixels_) {
-    DrawOverlay(PixelView{static_cast<Rgb*>(pixels_), width, height, static_cast<size_t>(width)},
-                at.x, at.y, at.factor, overlay_);
-  }
+bool Win32Backend::Send(const WindowPixels& pixels, const Viewport& at, RowSpan rows, bool whole,
+                        Sent) {
+  if (rows.empty()) return true;
   GdiFlush();  // the pixels written before GDI reads them
   bool sent = false;
   if (HDC dc = GetDC(window_)) {
-    sent = whole ? BitBlt(dc, 0, 0, width, height, memory_dc_, 0, 0, SRCCOPY) != 0
+    sent = whole ? BitBlt(dc, 0, 0, pixels.width, pixels.height, memory_dc_, 0, 0, SRCCOPY) != 0
                  : BitBlt(dc, at.x, at.y + rows.first * at.factor, at.size(),
                           (rows.last - rows.first) * at.factor, memory_dc_, at.x,
                           at.y + rows.first * at.factor, SRCCOPY) != 0;
     ReleaseDC(window_, dc);
   }
-  // Rows that did not reach the screen are sent again with the next frame.
-  if (!sent) {
-    pixels_current_ = false;
-    return;
-  }
-  scaler_.MarkDrawn(rows);
-  pixels_current_ = true;
+  if (!sent) return false;
   ShowNow();
+  return true;
 }
 
 void Win32Backend::ShowNow() {
@@ -663,48 +621,15 @@ Delivery Win32Backend::WaitEvents(Keyboard& keys, uint32_t ms) {
 }
 
 void Win32Backend::PaceWait(const Core& core, uint32_t ms) {
-  // The title waits here sixty times a second for a picture that never changes. Once a pump
-  // has shown no new picture and brought no message, the passes after it are its repeats
-  // until a message comes: the window sleeps until then, or until the timer's tick or the end
-  // of a note is due. A key still reaches the game within a frame.
-  const uint32_t start = Clock();
-  const uint32_t until_due = core.UntilDue(start);
-  const bool repeats = still_.repeating() && !delivered_ && !PadsConnected();
-  if (!repeats || static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) {
-    Sleep(ms);
-    return;
-  }
-  WaitForMessage(until_due);
-  // Never sooner than the pacing allows.
-  if (const uint32_t slept = Clock() - start; slept < ms) Sleep(ms - slept);
+  presenter_.PaceWait(core, *this, ms, !delivered_ && !PadsConnected(),
+                      [this](uint32_t wait) { WaitForMessage(wait); });
 }
 
 std::string Win32Backend::TakeScreenshot(const Core&) {
-  // The frame on screen, never what lies over it.
-  const PixelView shown = scaler_.frame();
-  Image frame(shown.width, shown.height);
-  for (int y = 0; y < shown.height; ++y) {
-    for (int x = 0; x < shown.width; ++x)
-      frame.At(x, y) = shown.At(x, y);
-  }
-  const std::string pictures = PicturesFolder();
-  if (pictures.empty()) {
-    TellPlayer(Stream::Warning, "vorlimba: cannot save a screenshot: no pictures folder\n");
-    return "Screenshot failed";
-  }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const SavedFile saved =
-      SaveScreenshot(pictures + "\\Vorlimba", EncodePng(ScaledPicture(frame, Factor())), local);
-  if (saved.path.empty()) {
-    TellPlayer(Stream::Warning, "vorlimba: cannot save a screenshot: " + saved.error + "\n");
-    return "Screenshot failed";
-  }
-  TellPlayer(Stream::Note, saved.path + "\n");
-  // Shown from the pictures folder's own name on ("Pictures\Vorlimba\...").
-  const size_t parent = pictures.find_last_of("\\/");
-  return parent == std::string::npos ? saved.path : saved.path.substr(parent + 1);
+  return presenter_.Screenshot({PicturesFolder(), "no pictures folder", '\\'}, Factor(),
+                               [](bool warning, const std::string& line) {
+                                 TellPlayer(warning ? Stream::Warning : Stream::Note, line + "\n");
+                               });
 }
 
 void Win32Backend::End() {

@@ -21,7 +21,7 @@
 #include "platform/playfield.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/xinput_pads.h"
-#include "platform/window/overlay.h"
+#include "platform/window/presenter.h"
 #include "platform/window/scaler.h"
 #include "platform/window/window_size.h"
 
@@ -34,7 +34,7 @@ struct OpenError {
   std::optional<int> largest_scale;
 };
 
-class Win32Backend : public Backend {
+class Win32Backend : public Backend, private WindowSurface {
  public:
   // Makes the process aware of each monitor's DPI, starts the millisecond timer and creates
   // the window, still hidden, at its opening size. On failure returns null and says why in
@@ -68,15 +68,10 @@ class Win32Backend : public Backend {
   // The window lost the keyboard focus or was minimised.
   void FocusLost();
 
-  // Shows the core's frame when it differs from the one on screen; whether it did.
-  bool ShowFrame(const Core& core);
-  // Composes the core's frame into the scaler's.
-  void Compose(const Core& core);
-  // Draws the frame, and the overlay over it, into the window's pixels and sends them to the
-  // screen: after a new frame (`only_changes`) only the rows that differ from the ones shown,
-  // as long as those pixels hold the window's whole picture; otherwise all of it, black
-  // around a playfield that does not fill the window.
-  void Redraw(bool only_changes = false);
+  // The window's pixels for the presenter, and their sending to the screen.
+  std::optional<WindowPixels> Pixels(bool& fresh) override;
+  bool Send(const WindowPixels& pixels, const Viewport& at, RowSpan rows, bool whole,
+            Sent what) override;
   // The window's pixels (a DIB section) at the client area's size, made anew when that size
   // changed; true when they were, and so hold nothing of ours.
   bool FitPixels(int width, int height);
@@ -113,18 +108,13 @@ class Win32Backend : public Backend {
   bool focused_ = false;
   bool delivered_ = false;  // the last delivery brought a message
 
-  ShownFrame shown_;  // the frame the scaler holds
-  Scaler scaler_;
-  Overlay overlay_;  // what lies over the frame
-  bool overlay_on_pixels_ = false;
+  Presenter presenter_{*this};
   HDC memory_dc_ = nullptr;  // holds the window's pixels for BitBlt
   HBITMAP pixels_bitmap_ = nullptr;
   HGDIOBJ old_bitmap_ = nullptr;
   void* pixels_ = nullptr;  // the DIB section's 32-bit pixels, rows from the top
   int pixels_w_ = 0;
   int pixels_h_ = 0;
-  bool pixels_current_ = false;  // the pixels hold the window's whole picture
-  StillPicture still_;
 
   int factor_ = 1;  // the window's factor, also while full screen
   bool fullscreen_ = false;
