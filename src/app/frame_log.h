@@ -43,6 +43,7 @@ class FrameLog final : public Backend {
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
+  void ReadHeldKeys(Keyboard& keys) override { inner_.ReadHeldKeys(keys); }
   void ShowOverlay(const Core& core) override;
   int Factor() const override { return inner_.Factor(); }
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }

@@ -54,6 +54,11 @@ class Backend {
     Sleep(ms < 16 ? ms : 16);
     return DeliverEvents(keys);
   }
+  // Tells `keys` which of the keyboard's keys the system holds down now, where the window's
+  // events may have missed their changes (a pause the focus ended: key-ups and key-downs went
+  // to another window meanwhile). Only a window with the keyboard focus reads them; where the
+  // system cannot tell, `keys` stays as the events left it.
+  virtual void ReadHeldKeys(Keyboard& keys) { (void)keys; }
   // Shows the frame on screen again with the core's overlay as it now stands (the pause card,
   // the help card, a note; see Core::overlay), drawn over it at the window's own resolution.
   virtual void ShowOverlay(const Core& core) { (void)core; }

@@ -83,8 +83,10 @@ void Core::Hold(Card card, Delivery& delivered) {
   // The player's keys go elsewhere meanwhile: the game's records stay as the pause found them.
   Keyboard during = Keyboard::HoldingAs(keys_);
   overlay_.card = card;
-  if (pass_observer_ != nullptr) pass_observer_->Held(true);
+  // The card shows in this pump, before anything else is done (the sound's fade may take a
+  // while).
   backend_.ShowOverlay(*this);
+  if (pass_observer_ != nullptr) pass_observer_->Held(true);
   while (overlay_.card != Card::None) {
     // Until the player acts, or the note over the frame is due to go.
     uint32_t wait = Backend::kNoTimeout;
@@ -129,8 +131,10 @@ void Core::Hold(Card card, Delivery& delivered) {
   held_ms_ += held;
   timer_.Delay(held);
   throttle_.Delay(held);
-  // A paused game sees the keys then held as just pressed. The title does not see the key
-  // that closed the help card, nor any other.
+  // A paused game sees the keys then held as just pressed, as the system holds them: a key
+  // held while the focus was away went up with it and did not come down again. The title
+  // does not see the key that closed the help card, nor any other.
+  if (!delivered.close) backend_.ReadHeldKeys(during);
   keys_.ResumeFrom(during, game_on);
   if (delivered.close) return;
   backend_.ShowOverlay(*this);

@@ -160,6 +160,15 @@ class Keyboard {
     if (!AnyPhysicalHeld(game_key)) Release(game_key);
   }
 
+  // The system says the keyboard's `key` is held now (or not), whatever its events said: only
+  // what is held changes, and a key held then counts as pressed once the pause ends (see
+  // ResumeFrom).
+  void SetHeld(PhysicalKey key, bool held) {
+    const uint16_t bit = PhysicalBit(key);
+    physical_held_ = static_cast<uint16_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
+    if (!held) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+  }
+
   // The game key went down: held, and recorded as pressed.
   void Press(Key key) {
     State& s = state(key);

@@ -14,6 +14,10 @@
         each of its pixels a sharp square; Return closes it and the game does not start; a
         screenshot into a folder that cannot be made is one line on standard error and the game
         goes on; a game minimised pauses, and stays paused when shown again.
+    pause_test.py held-keys VORLIMBA
+        Space and Left held down in play, through a lost focus that pauses the game and past
+        P: the game goes on with both seen as just pressed, though the window heard neither go
+        down again (the recording shows each go down again as the pause ends).
 
 Which iteration a screenshot shows is read from the frame log (VORLIMBA_FRAME_LOG), which also
 says when a card is on the screen. Needs Xvfb and xdotool. Every wait is bounded; pictures of
@@ -251,6 +255,40 @@ def help_card(xvfb, grabber, private, game):
 
 
 
+def held_keys(xvfb, grabber, private, game):
+    recording = os.path.join(private, "held.keys")
+    g = GameWindow(xvfb, game, private, "held", ["--record", recording], grabber=grabber)
+    try:
+        g.watch(WAIT_S, until=lambda i, p: any(p.raw))
+        g.start_game()
+        grabber.key("space", True)
+        grabber.key("Left", True)
+        g.watch(0.5)
+        grabber.dpy.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+        grabber.dpy.sync()
+        wait_overlay(g, "paused")
+        g.tool("xdotool", "windowfocus", "--sync", str(g.window))
+        time.sleep(0.3)
+        g.key("key", "p")
+        wait_overlay(g, "none")
+        g.watch(0.5)
+        grabber.key("space", False)
+        grabber.key("Left", False)
+        g.watch(0.3)
+        status, _ = g.close_and_wait()
+        check(status == 0, "held keys: exit status %d:\n%s" % (status, g.output()))
+    finally:
+        g.stop()
+    with open(recording) as f:
+        lines = [line.split() for line in f if not line.startswith("#")]
+    for key in ("Space", "Left"):
+        changes = [line[2] for line in lines if len(line) == 3 and line[1] == key]
+        check(changes == ["down", "up", "down", "up"],
+              "held keys: %s went %s; held through the pause, it goes up as the focus goes and "
+              "down again as the game goes on" % (key, changes))
+    print("Space and Left held through a lost focus were pressed again as the game went on")
+
+
 def watched(name, case):
     def run(*args):
         need_tools("Xvfb", "xdotool")
@@ -260,7 +298,8 @@ def watched(name, case):
 
 def main(argv):
     return run_modes(__doc__, {"pause-in-play": (watched("pause-in-play", pause_in_play), 2),
-                               "help-card": (watched("help-card", help_card), 1)}, argv)
+                               "help-card": (watched("help-card", help_card), 1),
+                               "held-keys": (watched("held-keys", held_keys), 1)}, argv)
 
 
 if __name__ == "__main__":

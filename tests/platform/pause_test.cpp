@@ -187,6 +187,63 @@ TEST(Pause, KeysHeldAtItsEndAreSeenAsJustPressed) {
   EXPECT_FALSE(keys.QueryHeld(Key::Left));
 }
 
+// Keys held while the focus was away went up as it went, and the window hears of no key going
+// down as it comes back: the keys the system holds as the game goes on are the ones held.
+TEST(Pause, KeysHeldThroughALostFocusAreReadFromTheSystem) {
+  Rig rig(1000);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Physical(PhysicalKey::Left, true));  // iteration 1
+  q.push_back([](QueuedWindow&, Keyboard& keys, Delivery&) {
+    keys.Physical(PhysicalKey::Space, true);
+    keys.Physical(PhysicalKey::Return, true);
+  });
+  rig.Pass();
+  rig.Pass();
+  for (Key key : {Key::Left, Key::Space, Key::Return})
+    rig.core.keys().QueryDown(key);
+  q.push_back([](QueuedWindow&, Keyboard& keys, Delivery&) { keys.LoseFocus(); });  // pauses
+  q.push_back([](QueuedWindow& w, Keyboard& keys, Delivery&) {
+    // Return was let go elsewhere; Space and Left are still held as P goes on.
+    w.system_keys = {PhysicalKey::Space, PhysicalKey::Left};
+    keys.PlatformPress(PlatformKey::Pause);
+  });
+  rig.Pass();
+  ASSERT_EQ(rig.window.cards, (std::vector<Card>{Card::Paused, Card::None}));
+  Keyboard& keys = rig.core.keys();
+  EXPECT_TRUE(keys.QueryHeld(Key::Space));
+  EXPECT_TRUE(keys.QueryHeld(Key::Left));
+  EXPECT_FALSE(keys.QueryDown(Key::Return));
+  EXPECT_EQ(rig.sink.text(),
+            "1 Left down\n2 Space down\n2 Return down\n"
+            "3 Return up\n3 Left up\n3 Space up\n3 Left down\n3 Space down\n");
+}
+
+// The card shows in the pump that took the key, before the pass observer hears of the hold
+// (the sound's fade, which may take a while).
+TEST(Pause, TheCardShowsBeforeTheHoldIsHeard) {
+  Rig rig(1000);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  std::vector<std::string> order;
+  rig.window.on_overlay = [&] {
+    order.push_back("card " + std::to_string(rig.window.cards.size()));
+  };
+  struct Heard : PassObserver {
+    std::vector<std::string>* order;
+    void FrameShown(uint64_t, uint32_t) override {}
+    void Held(bool held) override { order->push_back(held ? "held" : "goes on"); }
+  } heard;
+  heard.order = &order;
+  rig.core.set_pass_observer(&heard);
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(order, (std::vector<std::string>{"card 1", "held", "card 2", "goes on"}));
+}
+
 TEST(Pause, OnlyAGameIsPausedAndStartIsReturnOnTheTitle) {
   struct Case {
     const char* what;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,6 +66,18 @@ class QueuedWindow : public Backend {
   void ShowOverlay(const Core& core) override {
     cards.push_back(core.overlay().card);
     notes.push_back(core.overlay().note);
+    if (on_overlay) on_overlay();
+  }
+  // The system's keyboard, when the test gives one: the keys it holds now.
+  void ReadHeldKeys(Keyboard& keys) override {
+    if (!system_keys) return;
+    for (PhysicalKey key : {PhysicalKey::Return, PhysicalKey::KeypadEnter, PhysicalKey::Left,
+                            PhysicalKey::Right, PhysicalKey::Space}) {
+      bool held = false;
+      for (PhysicalKey down : *system_keys)
+        held = held || down == key;
+      keys.SetHeld(key, held);
+    }
   }
   std::string TakeScreenshot(const Core&) override { return "saved"; }
   void Present(const Core&) override {}
@@ -85,6 +98,8 @@ class QueuedWindow : public Backend {
   std::vector<uint32_t> wait_times;  // how long each wait was asked to last
   std::vector<Card> cards;
   std::vector<std::string> notes;
+  std::function<void()> on_overlay;  // called at each overlay shown
+  std::optional<std::vector<PhysicalKey>> system_keys;
 };
 
 }  // namespace vorlimba::testing

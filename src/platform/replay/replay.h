@@ -32,6 +32,10 @@ class ReplayBackend final : public Backend {
   // A pause waits for the player, and so only once the recording is over: while it lasts the
   // platform's keys go nowhere either, since pausing would add key presses it does not hold.
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }
+  // The player's keys count once the recording is over.
+  void ReadHeldKeys(Keyboard& keys) override {
+    if (live()) inner_.ReadHeldKeys(keys);
+  }
   void ShowOverlay(const Core& core) override { inner_.ShowOverlay(core); }
   int Factor() const override { return inner_.Factor(); }
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core.h"
+#include "platform/sdl/held_keys.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
 
@@ -75,6 +76,7 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
             // Key-ups that happen elsewhere never reach us: let go of everything. A game the
             // player has turned away from pauses.
             keys.LoseFocus();
+            unknown_held_.clear();
             if (gamepads_) gamepads_->ForgetHeld();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -132,8 +134,34 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
     }
   }
+  if (!unknown_held_.empty()) DeliverUnknownReleases(keys);
   if (redraw) presenter_.Redraw();
   return delivered;
+}
+
+void SdlBackend::ReadHeldKeys(Keyboard& keys) {
+  if (SDL_GetKeyboardFocus() != window_) return;
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  unknown_held_.clear();
+  for (const SDL_Scancode scancode : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_LEFT,
+                                      SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE}) {
+    const bool known = state[scancode] != 0;
+    const bool held = X11KeyHeld(window_, scancode).value_or(known);
+    keys.SetHeld(*KeyForScancode(scancode), held);
+    // SDL passes on no release of a key it does not know is held: the system is asked.
+    if (held && !known) unknown_held_.push_back(scancode);
+  }
+}
+
+void SdlBackend::DeliverUnknownReleases(Keyboard& keys) {
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  std::erase_if(unknown_held_, [&](SDL_Scancode scancode) {
+    if (state[scancode] != 0) return true;  // SDL heard it go down again, and will hear it go up
+    if (X11KeyHeld(window_, scancode).value_or(false)) return false;
+    keys.Physical(*KeyForScancode(scancode), false);
+    delivered_ = true;
+    return true;
+  });
 }
 
 bool SdlBackend::WaitForEvent(uint32_t ms) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/keys.h"
@@ -90,6 +91,7 @@ class SdlBackend : public Backend, private WindowSurface {
   void PaceWait(const Core& core, uint32_t ms) override;
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
+  void ReadHeldKeys(Keyboard& keys) override;
   void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
@@ -104,6 +106,9 @@ class SdlBackend : public Backend, private WindowSurface {
 
   // Events and keys (events.cpp): the player's keys for the window itself.
   void OnWindowKey(WindowKey key);
+  // Lets go of the keys read as held at a pause's end that SDL did not know were, once the
+  // system says they are up.
+  void DeliverUnknownReleases(Keyboard& keys);
   // Waits up to `ms` (kNoTimeout: for ever) for an event, which the next delivery takes
   // first; false when none came.
   bool WaitForEvent(uint32_t ms);
@@ -141,7 +146,8 @@ class SdlBackend : public Backend, private WindowSurface {
   SDL_Point windowed_at_{0, 0};  // where the window goes back to when full screen ends
   // For the idle title's sleep: whether the last delivery brought anything.
   bool delivered_ = false;
-  std::optional<SDL_Event> waited_;  // the event a wait took, not yet delivered
+  std::vector<SDL_Scancode> unknown_held_;  // held, says the system; not, thinks SDL
+  std::optional<SDL_Event> waited_;         // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start

@@ -406,6 +406,18 @@ bool Win32Backend::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
   return platform_key.has_value();
 }
 
+void Win32Backend::ReadHeldKeys(Keyboard& keys) {
+  // Only the window the player types into reads the keyboard.
+  if (GetForegroundWindow() != window_) return;
+  const auto held = [](int virtual_key) { return (GetAsyncKeyState(virtual_key) & 0x8000) != 0; };
+  // Windows names both Return keys alike: either held holds Return.
+  keys.SetHeld(PhysicalKey::Return, held(VK_RETURN));
+  keys.SetHeld(PhysicalKey::KeypadEnter, false);
+  keys.SetHeld(PhysicalKey::Left, held(VK_LEFT));
+  keys.SetHeld(PhysicalKey::Right, held(VK_RIGHT));
+  keys.SetHeld(PhysicalKey::Space, held(VK_SPACE));
+}
+
 void Win32Backend::FocusLost() {
   // Key-ups that happen elsewhere never reach us: let go of everything, and a game the
   // player has turned away from pauses. The keys change only while events are delivered, as

@@ -53,6 +53,7 @@ class Win32Backend : public Backend, private WindowSurface {
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
+  void ReadHeldKeys(Keyboard& keys) override;
   void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
