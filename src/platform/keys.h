@@ -115,7 +115,22 @@ struct PlatformInput {
   bool focus_lost = false;  // the window lost the keyboard focus or was minimised
 };
 
-class Keyboard {
+// Where a backend hands its key changes: the core's keyboard at once (Keyboard), or a queue
+// that hands them to it at the next delivery (InputQueue).
+class KeySink {
+ public:
+  // A physical key went down (auto-repeat included) or came up.
+  virtual void Physical(PhysicalKey key, bool down) = 0;
+  // One of the platform's own keys went down.
+  virtual void PlatformPress(PlatformKey key) = 0;
+  // The window lost the keyboard focus: no key stays down, and a game pauses.
+  virtual void LoseFocus() = 0;
+
+ protected:
+  ~KeySink() = default;
+};
+
+class Keyboard final : public KeySink {
  public:
   Keyboard() = default;
   // A keyboard that starts with the physical keys `other` holds held, and no records: where a
@@ -136,7 +151,7 @@ class Keyboard {
 
   // A physical key went down (auto-repeat included) or came up. A game key is held while any
   // of its physical keys is, and every key that goes down is recorded as pressed.
-  void Physical(PhysicalKey key, bool down) {
+  void Physical(PhysicalKey key, bool down) override {
     const uint16_t bit = PhysicalBit(key);
     const Key game_key = GameKey(key);
     if ((swallowed_ & bit) != 0) {
@@ -199,13 +214,13 @@ class Keyboard {
       Release(key);
   }
   // The same, told as a focus loss, which pauses a game.
-  void LoseFocus() {
+  void LoseFocus() override {
     ReleaseAll();
     platform_.focus_lost = true;
   }
 
   // One of the platform's own keys went down.
-  void PlatformPress(PlatformKey key) {
+  void PlatformPress(PlatformKey key) override {
     platform_.any_key = true;
     switch (key) {
       case PlatformKey::Pause:

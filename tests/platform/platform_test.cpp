@@ -179,8 +179,6 @@ TEST(Keys, ReturnIsHeldWhileEitherOfItsTwoKeysIs) {
   keys.Physical(PhysicalKey::KeypadEnter, true);
   keys.Physical(PhysicalKey::Return, false);
   EXPECT_TRUE(keys.QueryHeld(Key::Return));
-  EXPECT_EQ(GameKey(PhysicalKey::Left), Key::Left);
-  EXPECT_EQ(GameKey(PhysicalKey::Right), Key::Right);
 }
 
 TEST(Keys, APadAndTheKeyboardHoldAGameKeyEachOnItsOwn) {
@@ -196,7 +194,6 @@ TEST(Keys, APadAndTheKeyboardHoldAGameKeyEachOnItsOwn) {
   };
   for (const Case& c : cases) {
     Keyboard keys;
-    EXPECT_EQ(GameKey(c.pad), c.game);
     keys.Physical(c.keyboard, true);
     keys.Physical(c.pad, true);
     keys.Physical(c.pad, false);

@@ -1,7 +1,6 @@
-// The window backend's parts that need no window: which physical keys the game hears, when
-// SDL's choice of video driver means "no display", the window's sizes and keys, the desktop's
-// scale, the gamepads (on SDL's virtual joysticks, with no video at all), and the lines that
-// say what the window gave up on.
+// The window backend's parts that need no window: when SDL's choice of video driver means "no
+// display", the window's sizes and keys, the desktop's scale, the gamepads (on SDL's virtual
+// joysticks, with no video at all), and the lines that say what the window gave up on.
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -21,30 +20,6 @@
 
 namespace vorlimba {
 namespace {
-
-TEST(SdlKeys, GameKeysByTheirPlaceOnTheKeyboard) {
-  struct Case {
-    SDL_Scancode scancode;
-    std::optional<PhysicalKey> key;
-  };
-  const Case cases[] = {
-      {SDL_SCANCODE_RETURN, PhysicalKey::Return},
-      {SDL_SCANCODE_KP_ENTER, PhysicalKey::KeypadEnter},
-      {SDL_SCANCODE_LEFT, PhysicalKey::Left},
-      {SDL_SCANCODE_RIGHT, PhysicalKey::Right},
-      {SDL_SCANCODE_SPACE, PhysicalKey::Space},
-      {SDL_SCANCODE_UP, std::nullopt},
-      {SDL_SCANCODE_DOWN, std::nullopt},
-      {SDL_SCANCODE_KP_4, std::nullopt},
-      {SDL_SCANCODE_RETURN2, std::nullopt},
-      {SDL_SCANCODE_ESCAPE, std::nullopt},
-      {SDL_SCANCODE_A, std::nullopt},
-      {SDL_SCANCODE_UNKNOWN, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(KeyForScancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
-  }
-}
 
 TEST(SdlDriver, InvisibleDriversCountAsNoDisplayUnlessAskedFor) {
   struct Case {

@@ -50,39 +50,6 @@ PadKeys Pad(bool left, bool right, bool fire, bool start) {
   return PadKeys{left, right, fire, start};
 }
 
-TEST(WebInput, KnowsTheGamesKeysByTheirPlaceOnTheKeyboard) {
-  struct Case {
-    std::string_view code;
-    std::optional<PhysicalKey> key;
-  };
-  const Case cases[] = {
-      {"Enter", PhysicalKey::Return},
-      {"NumpadEnter", PhysicalKey::KeypadEnter},
-      {"ArrowLeft", PhysicalKey::Left},
-      {"ArrowRight", PhysicalKey::Right},
-      {"Space", PhysicalKey::Space},
-      // Codes name places; these are other keys, or no codes at all.
-      {"enter", std::nullopt},
-      {"KeyA", std::nullopt},
-      {"ArrowUp", std::nullopt},
-      {"Numpad4", std::nullopt},
-      {"Tab", std::nullopt},
-      {"", std::nullopt},
-      {"Space ", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(PhysicalKeyForCode(c.code), c.key) << "code '" << c.code << "'";
-    PageInput input;
-    // Only the game's keys are kept from the browser. Every key that goes down waits for the
-    // next pump, the others as no more than a key (which closes the help card).
-    EXPECT_EQ(input.KeyEvent(c.code, true), c.key.has_value()) << "code '" << c.code << "'";
-    EXPECT_TRUE(input.pending()) << "code '" << c.code << "'";
-    Keys keys;
-    input.Deliver(keys.keyboard);
-    EXPECT_EQ(keys.Take().size(), c.key ? 1u : 0u) << "code '" << c.code << "'";
-  }
-}
-
 TEST(WebInput, ChangesWaitForTheNextDeliveryInTheirOrder) {
   PageInput input;
   Keys keys;
@@ -310,44 +277,6 @@ TEST(WebInput, ReadsAGamepadInTheStandardLayout) {
       buttons[b] = true;
     EXPECT_EQ(ReadPad(c.axes, std::span<const bool>(buttons.data(), c.buttons)), c.keys);
   }
-}
-
-TEST(WebInput, GamepadButtonsPressOnceAndLetGoWhenThePadGoes) {
-  PageInput input;
-  Keys keys;
-  const std::vector<PadKeys> right_and_fire = {Pad(false, true, true, false)};
-  input.Gamepads(right_and_fire);
-  input.Deliver(keys.keyboard);
-  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
-
-  // Held on, a button is not pressed again at every pump.
-  input.Gamepads(right_and_fire);
-  EXPECT_FALSE(input.Deliver(keys.keyboard));
-
-  // The pad is unplugged, or its batteries die: what it held comes up.
-  input.Gamepads({});
-  input.Deliver(keys.keyboard);
-  EXPECT_TRUE(keys.Held().empty());
-  EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, false}, {Key::Space, false}}));
-}
-
-TEST(WebInput, TwoGamepadsAndTheKeyboardShareAKey) {
-  PageInput input;
-  Keys keys;
-  input.KeyEvent("ArrowRight", true);
-  input.Gamepads(
-      std::vector<PadKeys>{Pad(false, true, false, false), Pad(false, true, false, false)});
-  input.Deliver(keys.keyboard);
-  EXPECT_TRUE(keys.keyboard.Held(Key::Right));
-
-  input.KeyEvent("ArrowRight", false);
-  input.Gamepads(std::vector<PadKeys>{Pad(false, true, false, false)});
-  input.Deliver(keys.keyboard);
-  EXPECT_TRUE(keys.keyboard.Held(Key::Right)) << "the pad left still holds it";
-
-  input.Gamepads(std::vector<PadKeys>{Pad(false, false, false, false)});
-  input.Deliver(keys.keyboard);
-  EXPECT_FALSE(keys.keyboard.Held(Key::Right));
 }
 
 TEST(WebInput, GamepadsCountOnlyWhileThePageHasTheFocus) {

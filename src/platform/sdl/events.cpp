@@ -5,48 +5,46 @@
 #include <optional>
 
 #include "platform/core.h"
+#include "platform/key_input.h"
 #include "platform/sdl/held_keys.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/timing.h"
 
 namespace vorlimba {
 
-std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-      return PhysicalKey::Return;
-    case SDL_SCANCODE_KP_ENTER:
-      return PhysicalKey::KeypadEnter;
-    case SDL_SCANCODE_LEFT:
-      return PhysicalKey::Left;
-    case SDL_SCANCODE_RIGHT:
-      return PhysicalKey::Right;
-    case SDL_SCANCODE_SPACE:
-      return PhysicalKey::Space;
-    default:
-      return std::nullopt;
-  }
-}
-
 namespace {
 
-// The keys the platform answers itself.
-std::optional<PlatformKey> PlatformKeyForScancode(SDL_Scancode scancode) {
-  switch (scancode) {
-    case SDL_SCANCODE_P:
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_ESCAPE:
-      return PlatformKey::Pause;
-    case SDL_SCANCODE_F1:
-      return PlatformKey::Help;
-    case SDL_SCANCODE_F12:
-      return PlatformKey::Screenshot;
-    default:
-      return std::nullopt;
-  }
-}
+// The keys the platform knows, by their place on the keyboard.
+struct ScancodeRole {
+  SDL_Scancode scancode;
+  KeyRole role;
+};
+constexpr ScancodeRole kScancodeRoles[] = {
+    {SDL_SCANCODE_RETURN, KeyRole::Of(PhysicalKey::Return)},
+    {SDL_SCANCODE_KP_ENTER, KeyRole::Of(PhysicalKey::KeypadEnter)},
+    {SDL_SCANCODE_LEFT, KeyRole::Of(PhysicalKey::Left)},
+    {SDL_SCANCODE_RIGHT, KeyRole::Of(PhysicalKey::Right)},
+    {SDL_SCANCODE_SPACE, KeyRole::Of(PhysicalKey::Space)},
+    {SDL_SCANCODE_P, KeyRole::Of(PlatformKey::Pause)},
+    {SDL_SCANCODE_PAUSE, KeyRole::Of(PlatformKey::Pause)},
+    {SDL_SCANCODE_ESCAPE, KeyRole::Of(PlatformKey::Pause)},
+    {SDL_SCANCODE_F1, KeyRole::Of(PlatformKey::Help)},
+    {SDL_SCANCODE_F12, KeyRole::Of(PlatformKey::Screenshot)},
+    {SDL_SCANCODE_M, KeyRole::Mute()},
+};
 
 }  // namespace
+
+KeyRole KeyRoleForScancode(SDL_Scancode scancode, uint16_t modifiers) {
+  for (const ScancodeRole& entry : kScancodeRoles) {
+    if (entry.scancode != scancode) continue;
+    // Ctrl+M, Alt+M are not M.
+    if (entry.role.kind == KeyRole::Kind::Mute && (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+      return KeyRole::Other();
+    return entry.role;
+  }
+  return KeyRole::Other();
+}
 
 Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
   Delivery delivered;
@@ -89,44 +87,17 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        if (event.type == SDL_KEYDOWN) {
-          const std::optional<WindowKey> window_key =
-              WindowKeyFor(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
-          if (window_key) {
-            // The window's own key, not the game's (so Alt+Return starts no game). A key held
-            // down changes the window once.
-            if (event.key.repeat == 0 && event.key.windowID == SDL_GetWindowID(window_)) {
-              OnWindowKey(*window_key);
-            }
-            break;
-          }
-        }
-        if (event.key.keysym.scancode == SDL_SCANCODE_M) {
-          // The sound's key, by its place on the keyboard; held down, it mutes once.
-          if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
-              event.key.windowID == SDL_GetWindowID(window_) &&
-              (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
-            keys.PlatformPress(PlatformKey::Other);
-            if (on_mute_) on_mute_();
-          }
-          break;
-        }
+        const SDL_Keysym& pressed = event.key.keysym;
         const bool down = event.type == SDL_KEYDOWN;
-        const std::optional<PhysicalKey> key = KeyForScancode(event.key.keysym.scancode);
-        if (!key) {
-          // The platform's own keys (pause, help, screenshot), and any other key, which closes
-          // the help card; once for a key held down, and only for the window with the focus.
-          if (down && event.key.repeat == 0 && event.key.windowID == SDL_GetWindowID(window_)) {
-            keys.PlatformPress(
-                PlatformKeyForScancode(event.key.keysym.scancode).value_or(PlatformKey::Other));
-          }
-          break;
-        }
-        // A key going down counts only while the window has the keyboard focus; SDL stamps
-        // each key event with the window that had it at that moment. Each auto-repeat is a
-        // new "went down".
-        if (down && event.key.windowID != SDL_GetWindowID(window_)) break;
-        keys.Physical(*key, down);
+        const std::optional<WindowKey> window_key =
+            down ? WindowKeyFor(pressed.scancode, pressed.sym, pressed.mod) : std::nullopt;
+        // SDL stamps each key event with the window that had the keyboard focus at that moment.
+        const KeyEvent key{KeyRoleForScancode(pressed.scancode, pressed.mod),
+                           window_key.has_value(), down, event.key.repeat != 0,
+                           event.key.windowID == SDL_GetWindowID(window_)};
+        const KeyAnswer answer = TakeKey(key, keys);
+        if (answer == KeyAnswer::Window) OnWindowKey(*window_key);
+        if (answer == KeyAnswer::Mute && on_mute_) on_mute_();
         break;
       }
       default:
@@ -147,7 +118,7 @@ void SdlBackend::ReadHeldKeys(Keyboard& keys) {
                                       SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE}) {
     const bool known = state[scancode] != 0;
     const bool held = X11KeyHeld(window_, scancode).value_or(known);
-    keys.SetHeld(*KeyForScancode(scancode), held);
+    keys.SetHeld(KeyRoleForScancode(scancode, 0).game, held);
     // SDL passes on no release of a key it does not know is held: the system is asked.
     if (held && !known) unknown_held_.push_back(scancode);
   }
@@ -158,7 +129,7 @@ void SdlBackend::DeliverUnknownReleases(Keyboard& keys) {
   std::erase_if(unknown_held_, [&](SDL_Scancode scancode) {
     if (state[scancode] != 0) return true;  // SDL heard it go down again, and will hear it go up
     if (X11KeyHeld(window_, scancode).value_or(false)) return false;
-    keys.Physical(*KeyForScancode(scancode), false);
+    keys.Physical(KeyRoleForScancode(scancode, 0).game, false);
     delivered_ = true;
     return true;
   });

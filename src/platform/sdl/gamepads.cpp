@@ -9,10 +9,6 @@ namespace {
 // Past half-way along the stick's travel (its values run from -32768 to 32767).
 constexpr int kStickHalfway = 16384;
 
-constexpr uint16_t Bit(PhysicalKey key) {
-  return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
-}
-
 }  // namespace
 
 Gamepads::~Gamepads() {
@@ -25,7 +21,7 @@ Gamepads::Pad* Gamepads::Find(SDL_JoystickID id) {
   return it == pads_.end() ? nullptr : &*it;
 }
 
-void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
+void Gamepads::Handle(const SDL_Event& event, KeySink& keys) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: {
       // `which` is the device's index here; the other events name the pad by its instance id.
@@ -48,7 +44,8 @@ void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
       if (it != pads_.end()) {
         SDL_GameControllerClose(it->controller);
         pads_.erase(it);
-        Forward(keys);  // what it held is let go
+        set_.Remove(id);
+        set_.Forward(keys);  // what it held is let go
       }
       return;
     }
@@ -78,7 +75,7 @@ void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
       } else {
         pad->held = static_cast<uint8_t>(pad->held & ~source);
       }
-      Forward(keys);
+      Changed(*pad, keys);
       return;
     }
     case SDL_CONTROLLERAXISMOTION: {
@@ -90,7 +87,7 @@ void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
       if (value < -kStickHalfway) held = static_cast<uint8_t>(held | kStickLeft);
       if (value > kStickHalfway) held = static_cast<uint8_t>(held | kStickRight);
       pad->held = held;
-      Forward(keys);
+      Changed(*pad, keys);
       return;
     }
     default:
@@ -101,25 +98,17 @@ void Gamepads::Handle(const SDL_Event& event, Keyboard& keys) {
 void Gamepads::ForgetHeld() {
   for (Pad& pad : pads_)
     pad.held = 0;
-  forwarded_ = 0;
+  set_.ForgetHeld();
 }
 
-void Gamepads::Forward(Keyboard& keys) {
-  uint8_t any = 0;
-  for (const Pad& pad : pads_)
-    any = static_cast<uint8_t>(any | pad.held);
-  uint16_t now = 0;
-  if ((any & (kDpadLeft | kStickLeft)) != 0) now |= Bit(PhysicalKey::PadLeft);
-  if ((any & (kDpadRight | kStickRight)) != 0) now |= Bit(PhysicalKey::PadRight);
-  if ((any & kSouth) != 0) now |= Bit(PhysicalKey::PadFire);
-  if ((any & kStart) != 0) now |= Bit(PhysicalKey::PadStart);
-  for (const PhysicalKey key :
-       {PhysicalKey::PadLeft, PhysicalKey::PadRight, PhysicalKey::PadFire, PhysicalKey::PadStart}) {
-    const bool was = (forwarded_ & Bit(key)) != 0;
-    const bool is = (now & Bit(key)) != 0;
-    if (was != is) keys.Physical(key, is);
-  }
-  forwarded_ = now;
+void Gamepads::Changed(const Pad& pad, KeySink& keys) {
+  uint16_t held = 0;
+  if ((pad.held & (kDpadLeft | kStickLeft)) != 0) held |= PadSet::Bit(PhysicalKey::PadLeft);
+  if ((pad.held & (kDpadRight | kStickRight)) != 0) held |= PadSet::Bit(PhysicalKey::PadRight);
+  if ((pad.held & kSouth) != 0) held |= PadSet::Bit(PhysicalKey::PadFire);
+  if ((pad.held & kStart) != 0) held |= PadSet::Bit(PhysicalKey::PadStart);
+  set_.Set(pad.id, held);
+  set_.Forward(keys);
 }
 
 }  // namespace vorlimba

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/key_input.h"
 #include "platform/sdl/trouble.h"
 
 namespace vorlimba {
@@ -25,7 +25,7 @@ class Gamepads {
   // Takes a controller event (a pad added or removed, a button, an axis) and hands the changes
   // of the pad keys to `keys`; any other event is left alone. Needs SDL's game controller
   // subsystem; no window.
-  void Handle(const SDL_Event& event, Keyboard& keys);
+  void Handle(const SDL_Event& event, KeySink& keys);
 
   // The window lost the focus and the keyboard let go of every key: the pads start afresh,
   // so a pad's next press is seen as one.
@@ -50,12 +50,12 @@ class Gamepads {
     uint8_t held;
   };
   Pad* Find(SDL_JoystickID id);
-  // Hands `keys` the pad keys that went down or up since the last call.
-  void Forward(Keyboard& keys);
+  // Tells the set of pads what `pad` holds now, and hands `keys` what changed.
+  void Changed(const Pad& pad, KeySink& keys);
 
   TroubleReport& troubles_;
   std::vector<Pad> pads_;
-  uint16_t forwarded_ = 0;  // the pad keys `keys` holds, one bit a PhysicalKey
+  PadSet set_;
 };
 
 }  // namespace vorlimba

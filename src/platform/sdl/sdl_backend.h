@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/key_input.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/playfield.h"
@@ -36,9 +37,11 @@ struct SDL_Surface;
 
 namespace vorlimba {
 
-// The physical key a scancode is: Return, keypad Enter, Left, Right, Space. Keys are told
-// apart by their position on the keyboard, whatever the layout prints on them.
-std::optional<PhysicalKey> KeyForScancode(SDL_Scancode scancode);
+// What the key at `scancode` is to the platform, with `modifiers` held (SDL's KMOD_ bits): the
+// game's Return, keypad Enter, Left, Right and Space; P, Pause and Escape pause, F1 the help
+// card, F12 a screenshot; M without Ctrl, Alt or the system key mutes. Keys are told apart by
+// their position on the keyboard, whatever the layout prints on them.
+KeyRole KeyRoleForScancode(SDL_Scancode scancode, uint16_t modifiers);
 
 // True when SDL's video driver shows nothing on any screen ("offscreen", "dummy"), unless the
 // user asked for that very driver in SDL_VIDEODRIVER (`requested`, may be null; SDL accepts a

@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
 namespace vorlimba {
 
 namespace {
 
-struct CodeKey {
+struct CodeRole {
   std::string_view code;
-  PhysicalKey key;
+  KeyRole role;
 };
 
-constexpr std::array<CodeKey, 5> kCodes = {{
-    {"Enter", PhysicalKey::Return},
-    {"NumpadEnter", PhysicalKey::KeypadEnter},
-    {"ArrowLeft", PhysicalKey::Left},
-    {"ArrowRight", PhysicalKey::Right},
-    {"Space", PhysicalKey::Space},
+constexpr std::array<CodeRole, 9> kCodeRoles = {{
+    {"Enter", KeyRole::Of(PhysicalKey::Return)},
+    {"NumpadEnter", KeyRole::Of(PhysicalKey::KeypadEnter)},
+    {"ArrowLeft", KeyRole::Of(PhysicalKey::Left)},
+    {"ArrowRight", KeyRole::Of(PhysicalKey::Right)},
+    {"Space", KeyRole::Of(PhysicalKey::Space)},
+    {"KeyP", KeyRole::Of(PlatformKey::Pause)},
+    {"Pause", KeyRole::Of(PlatformKey::Pause)},
+    {"Escape", KeyRole::Of(PlatformKey::Pause)},
+    {"F1", KeyRole::Of(PlatformKey::Help)},
 }};
 
 // The standard layout's buttons and axes.
@@ -35,17 +38,11 @@ bool Pressed(std::span<const bool> buttons, size_t index) {
 
 }  // namespace
 
-std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code) {
-  for (const CodeKey& entry : kCodes) {
-    if (entry.code == code) return entry.key;
+KeyRole KeyRoleForCode(std::string_view code) {
+  for (const CodeRole& entry : kCodeRoles) {
+    if (entry.code == code) return entry.role;
   }
-  return std::nullopt;
-}
-
-std::optional<PlatformKey> PlatformKeyForCode(std::string_view code) {
-  if (code == "KeyP" || code == "Pause" || code == "Escape") return PlatformKey::Pause;
-  if (code == "F1") return PlatformKey::Help;
-  return std::nullopt;
+  return KeyRole::Other();
 }
 
 PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
@@ -59,22 +56,13 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
 }
 
 bool PageInput::KeyEvent(std::string_view code, bool down, bool repeat) {
-  if (const std::optional<PhysicalKey> key = PhysicalKeyForCode(code)) {
-    Push(*key, down);
-    return true;
-  }
-  // The platform's keys act once for a key held down; any other key closes the help card,
-  // and the browser still does with it what it does.
-  const std::optional<PlatformKey> platform = PlatformKeyForCode(code);
-  if (down && !repeat) {
-    pending_.push_back(
-        {Event::Kind::Platform, PhysicalKey::Return, false, platform.value_or(PlatformKey::Other)});
-  }
-  return platform.has_value();
+  // The keys the game and the platform use are kept from the browser; any other key still
+  // closes the help card, and the browser does with it what it does.
+  return TakeKey({KeyRoleForCode(code), false, down, repeat}, queue_) != KeyAnswer::NotOurs;
 }
 
 void PageInput::PauseTouched() {
-  pending_.push_back({Event::Kind::Platform, PhysicalKey::Return, false, PlatformKey::Pause});
+  queue_.PlatformPress(PlatformKey::Pause);
 }
 
 bool PageInput::Touched(PhysicalKey button) const {
@@ -84,7 +72,7 @@ bool PageInput::Touched(PhysicalKey button) const {
 
 void PageInput::TouchStart(int64_t touch_id, PhysicalKey button) {
   TouchEnd(touch_id);  // a finger whose end never came is done with
-  if (!Touched(button)) Push(button, true);
+  if (!Touched(button)) queue_.Physical(button, true);
   touches_.emplace_back(touch_id, button);
 }
 
@@ -94,15 +82,15 @@ void PageInput::TouchEnd(int64_t touch_id) {
   if (touch == touches_.end()) return;
   const PhysicalKey button = touch->second;
   touches_.erase(touch);
-  if (!Touched(button)) Push(button, false);
+  if (!Touched(button)) queue_.Physical(button, false);
 }
 
 void PageInput::Blur() {
-  pending_.push_back({Event::Kind::FocusLost});
+  queue_.LoseFocus();
   // The fingers and the pads let go with everything else; a button still held when the focus
   // comes back is a new press.
   touches_.clear();
-  pads_ = {};
+  pads_.ForgetHeld();
   focused_ = false;
 }
 
@@ -112,42 +100,24 @@ void PageInput::Focus() {
 
 void PageInput::Gamepads(std::span<const PadKeys> pads) {
   // Without the focus the page sees no pad at all.
-  PadKeys now;
-  for (const PadKeys& pad : focused_ ? pads : std::span<const PadKeys>{}) {
-    now.left = now.left || pad.left;
-    now.right = now.right || pad.right;
-    now.fire = now.fire || pad.fire;
-    now.start = now.start || pad.start;
+  const size_t seen = focused_ ? pads.size() : 0;
+  for (size_t i = 0; i < seen; ++i) {
+    const PadKeys& pad = pads[i];
+    uint16_t held = 0;
+    if (pad.left) held |= PadSet::Bit(PhysicalKey::PadLeft);
+    if (pad.right) held |= PadSet::Bit(PhysicalKey::PadRight);
+    if (pad.fire) held |= PadSet::Bit(PhysicalKey::PadFire);
+    if (pad.start) held |= PadSet::Bit(PhysicalKey::PadStart);
+    pads_.Set(static_cast<int64_t>(i), held);
   }
-  const std::array<std::tuple<bool, bool, PhysicalKey>, 4> changes = {{
-      {pads_.left, now.left, PhysicalKey::PadLeft},
-      {pads_.right, now.right, PhysicalKey::PadRight},
-      {pads_.fire, now.fire, PhysicalKey::PadFire},
-      {pads_.start, now.start, PhysicalKey::PadStart},
-  }};
-  for (const auto& [was, is, key] : changes) {
-    if (was != is) Push(key, is);
-  }
-  pads_ = now;
+  for (size_t i = seen; i < pad_count_; ++i)
+    pads_.Remove(static_cast<int64_t>(i));
+  pad_count_ = seen;
+  pads_.Forward(queue_);
 }
 
 bool PageInput::Deliver(Keyboard& keys) {
-  for (const Event& event : pending_) {
-    switch (event.kind) {
-      case Event::Kind::Key:
-        keys.Physical(event.key, event.down);
-        break;
-      case Event::Kind::FocusLost:
-        keys.LoseFocus();
-        break;
-      case Event::Kind::Platform:
-        keys.PlatformPress(event.platform);
-        break;
-    }
-  }
-  const bool any = !pending_.empty();
-  pending_.clear();
-  return any;
+  return queue_.Deliver(keys);
 }
 
 }  // namespace vorlimba

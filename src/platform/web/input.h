@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_input.h"
 #include "platform/keys.h"
 
 namespace vorlimba {
 
-// The physical key the DOM's `code` names ("Enter", "NumpadEnter", "ArrowLeft", "ArrowRight",
-// "Space"): keys are known by their place on the keyboard, whatever their labels say.
-std::optional<PhysicalKey> PhysicalKeyForCode(std::string_view code);
-// The platform's own key it names: "KeyP", "Pause" and "Escape" pause, "F1" shows the help
-// card.
-std::optional<PlatformKey> PlatformKeyForCode(std::string_view code);
+// What the key the DOM's `code` names is to the platform: the game's "Enter", "NumpadEnter",
+// "ArrowLeft", "ArrowRight" and "Space"; "KeyP", "Pause" and "Escape" pause, "F1" shows the
+// help card. Keys are known by their place on the keyboard, whatever their labels say. (The
+// page takes no screenshots, and its sound's script hears M itself.)
+KeyRole KeyRoleForCode(std::string_view code);
 
 // What one gamepad holds of the game's keys.
 struct PadKeys {
@@ -67,23 +67,15 @@ class PageInput {
   // were any.
   bool Deliver(Keyboard& keys);
   // Whether changes wait for the next Deliver.
-  bool pending() const { return !pending_.empty(); }
+  bool pending() const { return queue_.pending(); }
 
  private:
-  struct Event {
-    enum class Kind : uint8_t { Key, FocusLost, Platform };
-    Kind kind;
-    PhysicalKey key = PhysicalKey::Return;  // Key: which went down or up
-    bool down = false;
-    PlatformKey platform = PlatformKey::Other;  // Platform: which went down
-  };
-
   bool Touched(PhysicalKey button) const;
-  void Push(PhysicalKey key, bool down) { pending_.push_back({Event::Kind::Key, key, down}); }
 
-  std::vector<Event> pending_;
+  InputQueue queue_;
   std::vector<std::pair<int64_t, PhysicalKey>> touches_;  // the fingers down, on which button
-  PadKeys pads_;  // the pad keys handed on, all pads together
+  PadSet pads_;           // by their place in the page's list of pads
+  size_t pad_count_ = 0;  // how many the last call had
   bool focused_ = true;
 };
 

@@ -38,6 +38,8 @@ KeyMessage ReadKeyMessage(uint64_t wparam, int64_t lparam) {
   return key;
 }
 
+namespace {
+
 std::optional<PhysicalKey> GameKeyFor(const KeyMessage& key) {
   switch (key.scan_code) {
     case kScanReturn:
@@ -71,6 +73,17 @@ std::optional<PlatformKey> PlatformKeyFor(const KeyMessage& key) {
 
 bool IsMuteKey(const KeyMessage& key) {
   return key.scan_code == kScanM && !key.extended && !key.ctrl && !key.alt;
+}
+
+}  // namespace
+
+KeyRole KeyRoleFor(const KeyMessage& key) {
+  if (const std::optional<PhysicalKey> game = GameKeyFor(key)) return KeyRole::Of(*game);
+  if (IsMuteKey(key)) return KeyRole::Mute();
+  if (const std::optional<PlatformKey> platform = PlatformKeyFor(key)) {
+    return KeyRole::Of(*platform);
+  }
+  return KeyRole::Other();
 }
 
 std::optional<WindowKey> WindowKeyFor(const KeyMessage& key) {

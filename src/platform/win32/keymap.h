@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keys.h"
+#include "platform/key_input.h"
 #include "platform/window/window_size.h"
 
 namespace vorlimba::win32 {
@@ -26,17 +26,11 @@ struct KeyMessage {
 // Reads a key message's lParam and wParam; `printed`, `ctrl` are the caller's to fill.
 KeyMessage ReadKeyMessage(uint64_t wparam, int64_t lparam);
 
-// The physical key of the game a key is: Return and the keypad's Enter (the same scan code,
-// told apart by the extended flag), the arrow keys Left and Right (the extended ones, not
-// the keypad's 4 and 6), and Space.
-std::optional<PhysicalKey> GameKeyFor(const KeyMessage& key);
-
-// The platform's own key a key going down is, which the game never sees: P, Pause and Escape
-// pause a game, F1 shows the help card, F12 takes a screenshot. None for any other key.
-std::optional<PlatformKey> PlatformKeyFor(const KeyMessage& key);
-
-// Whether a key going down is M without Ctrl or Alt, which mutes and unmutes the sound.
-bool IsMuteKey(const KeyMessage& key);
+// What a key is to the platform: the game's Return and the keypad's Enter (the same scan code,
+// told apart by the extended flag), the arrow keys Left and Right (the extended ones, not the
+// keypad's 4 and 6), and Space; P, Pause and Escape pause, F1 shows the help card, F12 takes a
+// screenshot; M without Ctrl or Alt mutes and unmutes the sound.
+KeyRole KeyRoleFor(const KeyMessage& key);
 
 // The window's own key a key going down is: F11, Alt with either Return, and with Ctrl held
 // the keypad's Plus and Minus, the keys where a US keyboard has = (Plus is Shift+=) and -, and

@@ -242,29 +242,23 @@ void Win32Backend::Show(const Core& core) {
 }
 
 Delivery Win32Backend::DeliverEvents(Keyboard& keys) {
-  keys_ = &keys;
-  delivering_ = true;
   delivered_ = false;
-  if (release_pending_) {
-    keys.LoseFocus();  // the focus went while a frame was shown
-    release_pending_ = false;
-    delivered_ = true;
-  }
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // No TranslateMessage: the game reads keys, never characters.
     DispatchMessageW(&message);
     delivered_ = true;
   }
-  delivering_ = false;
-  PollPads(keys);
+  PollPads();
+  // What the messages brought, and what came while a frame was shown (a focus lost).
+  if (input_.Deliver(keys)) delivered_ = true;
   Delivery delivered;
   delivered.close = close_requested_;
   close_requested_ = false;
   return delivered;
 }
 
-void Win32Backend::PollPads(Keyboard& keys) {
+void Win32Backend::PollPads() {
   const XInputGetStateFn get_state = XInputGetStateFunction();
   if (get_state == nullptr) return;
   // Without the focus a pad presses nothing, as a key does not.
@@ -284,7 +278,7 @@ void Win32Backend::PollPads(Keyboard& keys) {
       pads_.Read(slot, std::nullopt);  // unplugged: what it held is let go
     }
   }
-  pads_.Forward(keys);
+  pads_.Forward(input_);
 }
 
 LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -377,33 +371,20 @@ bool Win32Backend::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
   key.printed = static_cast<char32_t>(MapVirtualKeyW(key.virtual_key, MAPVK_VK_TO_CHAR) & 0x7FFF);
   const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
   const bool repeat = (static_cast<uint64_t>(lparam) & (1ull << 30)) != 0;
-  if (down) {
-    if (const std::optional<WindowKey> window_key = WindowKeyFor(key)) {
-      // The window's own key, not the game's (so Alt+Return starts no game). A key held
-      // down changes the window once.
-      if (!repeat) OnWindowKey(*window_key);
+  const std::optional<WindowKey> window_key = down ? WindowKeyFor(key) : std::nullopt;
+  switch (TakeKey({KeyRoleFor(key), window_key.has_value(), down, repeat}, input_)) {
+    case KeyAnswer::Window:
+      OnWindowKey(*window_key);
       return true;
-    }
-  }
-  if (keys_ == nullptr) return false;
-  if (IsMuteKey(key)) {
-    // The sound's key, by its place on the keyboard; held down, it mutes once.
-    if (down && !repeat) {
-      keys_->PlatformPress(PlatformKey::Other);
+    case KeyAnswer::Mute:
       if (on_mute_) on_mute_();
-    }
-    return true;
+      return true;
+    case KeyAnswer::Taken:
+      return true;
+    case KeyAnswer::NotOurs:
+      break;
   }
-  if (const std::optional<PhysicalKey> game_key = GameKeyFor(key)) {
-    // Each auto-repeat is a new "went down".
-    keys_->Physical(*game_key, down);
-    return true;
-  }
-  // The platform's own keys (pause, help, screenshot), and any other key, which closes the
-  // help card; once for a key held down. Other keys go on to Windows (Alt+F4 closes).
-  const std::optional<PlatformKey> platform_key = PlatformKeyFor(key);
-  if (down && !repeat) keys_->PlatformPress(platform_key.value_or(PlatformKey::Other));
-  return platform_key.has_value();
+  return false;  // on to Windows (Alt+F4 closes)
 }
 
 void Win32Backend::ReadHeldKeys(Keyboard& keys) {
@@ -420,14 +401,9 @@ void Win32Backend::ReadHeldKeys(Keyboard& keys) {
 
 void Win32Backend::FocusLost() {
   // Key-ups that happen elsewhere never reach us: let go of everything, and a game the
-  // player has turned away from pauses. The keys change only while events are delivered, as
-  // the recorder hears them; a focus lost while a frame is shown counts at the next delivery.
+  // player has turned away from pauses.
   focused_ = false;
-  if (delivering_ && keys_ != nullptr) {
-    keys_->LoseFocus();
-  } else {
-    release_pending_ = true;
-  }
+  input_.LoseFocus();
   pads_.ForgetHeld();
 }
 
@@ -606,7 +582,7 @@ void Win32Backend::ShowNow() {
   // Wine puts a window's drawing on the screen only when its thread next finds no message
   // waiting, which for a frame shown early would be after the pacing sleep. Looking for a
   // message that is never sent takes no message from the queue, and any message sent to the
-  // window meanwhile (a focus change) only sets a flag for the next delivery.
+  // window meanwhile (a focus change) only queues its input for the next delivery.
   MSG message;
   PeekMessageW(&message, nullptr, kNeverSent, kNeverSent, PM_NOREMOVE);
 }

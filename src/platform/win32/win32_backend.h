@@ -93,7 +93,7 @@ class Win32Backend : public Backend, private WindowSurface {
   void Resize(int factor);
   void SetFullScreen(bool on);
   // Reads the gamepads, and now and then looks for new ones.
-  void PollPads(Keyboard& keys);
+  void PollPads();
   bool PadsConnected() const;
 
   HWND window_ = nullptr;
@@ -102,9 +102,7 @@ class Win32Backend : public Backend, private WindowSurface {
   LARGE_INTEGER frequency_{};
   LARGE_INTEGER origin_{};
 
-  Keyboard* keys_ = nullptr;      // the core's, from the first delivery on
-  bool delivering_ = false;       // within DeliverEvents
-  bool release_pending_ = false;  // the focus went outside DeliverEvents
+  InputQueue input_;  // what the messages brought, until the next delivery
   bool close_requested_ = false;
   bool focused_ = false;
   bool delivered_ = false;  // the last delivery brought a message

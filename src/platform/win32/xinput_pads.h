@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keys.h"
+#include "platform/key_input.h"
 
 namespace vorlimba::win32 {
 
@@ -33,18 +33,17 @@ class XInputPads {
   void Read(int slot, const std::optional<PadReading>& reading);
 
   // Hands `keys` the pad keys that went down or up since the last call.
-  void Forward(Keyboard& keys);
+  void Forward(KeySink& keys) { set_.Forward(keys); }
 
   // The window lost the focus and the keyboard let go of every key: what the pads hold is
   // forgotten, and a button still held when the focus comes back counts as a new press.
-  void ForgetHeld();
+  void ForgetHeld() { set_.ForgetHeld(); }
 
   bool connected(int slot) const { return connected_[static_cast<size_t>(slot)]; }
 
  private:
-  std::array<uint16_t, kSlots> held_{};
   std::array<bool, kSlots> connected_{};
-  uint16_t forwarded_ = 0;  // the pad keys `keys` holds
+  PadSet set_;  // the slots' pads
 };
 
 }  // namespace vorlimba::win32
