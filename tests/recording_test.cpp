@@ -34,10 +34,6 @@ class LateSleeps : public Backend {
   void Show(const Core& core) override { inner_.Show(core); }
   Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
   void Present(const Core& core) override { inner_.Present(core); }
-  [[noreturn]] void End() override {
-    inner_.End();
-    std::abort();  // a backend's End never returns
-  }
 
  private:
   VirtualBackend& inner_;
@@ -55,16 +51,9 @@ std::string RecordGame(std::vector<ScriptEvent> events, uint64_t iterations, uin
     frames.push_back({backend.Clock(), gs, core.playfield().draws(), core.gauge().sen.visible,
                       core.gauge().sen.x2});
   });
-  gs = GameState{};
-  Core core(backend, Timer1_Timer);
   MemorySink sink;
   Recorder recorder(sink);
-  core.set_recorder(&recorder);
-  InstallCore(core);
-  try {
-    Main();
-  } catch (const RunEnded&) {
-  }
+  RunModule(kGame, backend, {&recorder, nullptr});
   return RecordingOpening("test", 0) + sink.text();
 }
 

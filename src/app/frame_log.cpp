@@ -30,12 +30,6 @@ void FrameLog::Line(const std::string& text) {
   std::fflush(file_);
 }
 
-void FrameLog::End() {
-  std::fflush(file_);
-  inner_.End();
-  std::abort();  // a backend's End never returns
-}
-
 template <typename ShowFrame>
 void FrameLog::Logged(const std::string& name, ShowFrame show) {
   Line("show " + name);

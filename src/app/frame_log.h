@@ -49,7 +49,6 @@ class FrameLog final : public Backend {
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
-  [[noreturn]] void End() override;
 
  private:
   FrameLog(Backend& inner, std::FILE* file) : inner_(inner), file_(file) {}

@@ -7,7 +7,6 @@
 #include "app/frame_log.h"
 #include "cues/cues.h"
 #include "game/loop.h"
-#include "game/state.h"
 #include "platform/core.h"
 #include "platform/replay/replay.h"
 #include "platform/script/link.h"
@@ -84,15 +83,8 @@ std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
     backend = frame_log.get();
   }
 
-  // The platform calls the game only through its timer handler; the game reaches the
-  // platform only through the operations of platform.h. The core also asks whether a game is
-  // under way, for only a game can be paused.
-  Core core(*backend, Timer1_Timer, [] { return gs.InGame == kTrue; });
   std::unique_ptr<Recorder> recorder;
-  if (launch.record_file) {
-    recorder = std::make_unique<Recorder>(*launch.record_file);
-    core.set_recorder(recorder.get());
-  }
+  if (launch.record_file) recorder = std::make_unique<Recorder>(*launch.record_file);
   // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   cues::CueObserver heard(
       [sound](uint64_t, uint32_t, CueSet cues) {
@@ -103,9 +95,8 @@ std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
       [sound](bool held) {
         if (sound != nullptr && held) sound->Hold();
       });
-  core.set_pass_observer(&heard);
-  InstallCore(core);
-  Main();  // never returns: closing the window ends the process
+  RunModule(kGame, *backend, {recorder.get(), &heard});
+  return {};
 }
 
 }  // namespace vorlimba::app

@@ -62,10 +62,10 @@ class KeptChoices {
   sound::Output* sound_ = nullptr;
 };
 
-// Runs the game in `window` until the window is closed, which ends the process; `sound` (may
-// be null) plays each pass's cues as its frame is first shown and falls silent in a pause.
-// Returns only when the game cannot start, with the one line that says why (the program exits
-// with 2).
+// Runs the game in `window` until the window is closed; `sound` (may be null) plays each
+// pass's cues as its frame is first shown and falls silent in a pause. Returns empty once the
+// window is closed, or the one line that says why the game could not start (the program then
+// exits with 2).
 std::string RunGame(Backend& window, Launch& launch, sound::Output* sound = nullptr);
 
 }  // namespace vorlimba::app

@@ -146,4 +146,11 @@ void Timer1_Timer() {
   gs.Energy = Add16(gs.Energy, -1);
 }
 
+const GameModule kGame = {
+    [] { gs = GameState{}; },
+    Main,
+    Timer1_Timer,
+    [] { return gs.InGame == kTrue; },
+};
+
 }  // namespace vorlimba

@@ -71,8 +71,6 @@ class Backend {
     (void)core;
     return {};
   }
-  // Ends the run, as closing the window does: exit status 0.
-  [[noreturn]] virtual void End() = 0;
 };
 
 }  // namespace vorlimba

@@ -197,10 +197,22 @@ void Form_Load() {
 }
 
 void Form_Unload() {
-  TheCore().backend().End();
-  // End never returns, but a call through the backend's interface does not tell the
-  // compiler so.
-  std::abort();
+  throw RunEnded{};
+}
+
+void RunModule(const GameModule& game, Backend& backend, const RunExtras& extras) {
+  game.start();
+  // The platform calls the game only through its timer handler; the game reaches the
+  // platform only through the operations of platform.h.
+  Core core(backend, game.on_timer, game.game_on);
+  core.set_recorder(extras.recorder);
+  core.set_pass_observer(extras.observer);
+  InstallCore(core);
+  try {
+    game.main();
+  } catch (const RunEnded&) {
+  }
+  the_core = nullptr;
 }
 
 // --- The operations of platform.h ------------------------------------------------------------

@@ -141,13 +141,30 @@ class Core {
   uint32_t note_until_ = 0;
 };
 
+// Thrown where a run ends: the window was closed (Form_Unload), or a run of the simulator has
+// shown all its frames. RunModule catches it, so that each program's own locals (its window,
+// its sound) are closed by their owners as the program returns.
+struct RunEnded {};
+
+// What a program hangs on a run beside the game: a recorder of what every pump delivers, and
+// an observer of each pass (null: none).
+struct RunExtras {
+  Recorder* recorder = nullptr;
+  PassObserver* observer = nullptr;
+};
+
+// Runs `game` on `backend` as a new process would: the game's state set to its start, a core
+// wired to the game's timer handler and query and to `extras`, installed, and the game's loop
+// run until the run ends. Returns then.
+void RunModule(const GameModule& game, Backend& backend, const RunExtras& extras = {});
+
 // Makes `core` the one the platform operations act on. The game state is the program's to
 // set up: a core only brings its own playfield, keys, timer and random sequence.
 void InstallCore(Core& core);
 Core& TheCore();
 
 // What the window does as it is set up (both gauge lines hidden until a stage begins) and
-// when it is closed (the program ends at once, saving nothing).
+// when it is closed (the run ends at once, saving nothing: it throws RunEnded).
 void Form_Load();
 [[noreturn]] void Form_Unload();
 

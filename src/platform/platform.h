@@ -28,6 +28,16 @@ enum class GaugeLine : uint8_t {
   sen,   // the light-red bar whose length is the energy left
 };
 
+// --- The game, as it is handed to the platform ------------------------------------------------
+// What the game hands the platform as a program wires the two together: the platform calls
+// the game only through these.
+struct GameModule {
+  void (*start)();     // sets the game's state to its start, as a new process has it
+  void (*main)();      // the game's endless loop
+  void (*on_timer)();  // the handler of the window's one-second timer
+  bool (*game_on)();   // whether a game is under way (the title is not one): only a game pauses
+};
+
 // --- The window ------------------------------------------------------------------------------
 // Shows frmMain, the game's window: sets it up (its gauge lines hidden, its timer started),
 // then makes it visible.

@@ -42,8 +42,8 @@ struct MemorySink : RecordingSink {
   size_t fail_from = SIZE_MAX;
 };
 
-// What the window's End throws: the test sees the window close.
-struct WindowClosed {};
+// What a run's end throws: the test sees the window close.
+using WindowClosed = RunEnded;
 
 // A window whose event deliveries, both the pumps' and a pause's waits, hand over what the
 // test queued, one entry each (the first at load): physical key changes, focus losses, time
@@ -81,7 +81,6 @@ class QueuedWindow : public Backend {
   }
   std::string TakeScreenshot(const Core&) override { return "saved"; }
   void Present(const Core&) override {}
-  [[noreturn]] void End() override { throw WindowClosed{}; }
 
   Delivery Next(Keyboard& keys) {
     Delivery delivered;

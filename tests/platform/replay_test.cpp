@@ -19,7 +19,7 @@ namespace {
 
 using Action = ScriptEvent::Action;
 
-struct Closed {};
+using Closed = RunEnded;  // the run ends as the window closes
 
 // A player at a window: each pump delivers what the test queued for it (the first at load).
 class PlayerWindow : public Backend {
@@ -38,7 +38,6 @@ class PlayerWindow : public Backend {
     return delivered;
   }
   void Present(const Core&) override {}
-  [[noreturn]] void End() override { throw Closed{}; }
 
   std::deque<Events> queued;
   uint32_t clock = 0;

@@ -6,9 +6,8 @@
 
 namespace vorlimba::sim {
 
-// Runs the game's Main on `backend` until the run ends: the game state is zeroed and a new
-// platform core, wired to the game's timer handler, to `observer` and to `recorder` (if any),
-// is installed first.
+// Runs the game on `backend` until the run ends, as a new process would (see RunModule), with
+// `observer` (if any) told of each pass and `recorder` (if any) of what each pump delivered.
 void RunVirtual(VirtualBackend& backend, PassObserver* observer = nullptr,
                 Recorder* recorder = nullptr);
 

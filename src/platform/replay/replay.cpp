@@ -28,9 +28,4 @@ void ReplayBackend::PaceWait(const Core& core, uint32_t ms) {
   }
 }
 
-void ReplayBackend::End() {
-  inner_.End();
-  std::abort();  // a backend's End never returns
-}
-
 }  // namespace vorlimba

@@ -41,7 +41,6 @@ class ReplayBackend final : public Backend {
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
   void Present(const Core& core) override { inner_.Present(core); }
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
-  [[noreturn]] void End() override;
 
  private:
   // True once the recording is over and the player plays on.

@@ -12,6 +12,7 @@
 
 #include "pictures/image.h"
 #include "pictures/pictures.h"
+#include "platform/os/text.h"
 #include "platform/playfield.h"
 #include "platform/sdl/desktop_scale.h"
 #include "platform/sdl/frame_extents.h"
@@ -76,10 +77,29 @@ NamedDisplays DisplaysTried(const char* requested, const char* display, const ch
   return tried;
 }
 
+namespace {
+
+// Why the window did not open, in one line: the displays that could not be opened, named as
+// the environment names them, then SDL's own reason.
+std::string WhyNoWindow(const NamedDisplays& unopened, std::string reason) {
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  std::string displays;
+  if (!unopened.wayland.empty()) displays = "the Wayland display " + Quote(unopened.wayland);
+  if (!unopened.x11.empty()) {
+    if (!displays.empty()) displays += " or ";
+    displays += "the X display " + Quote(unopened.x11);
+  }
+  if (displays.empty()) return reason;
+  return "cannot open " + displays + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowSetup& setup, OpenError& error) {
   std::unique_ptr<SdlBackend> backend(new SdlBackend());
-  if (!backend->Open(setup, error)) return nullptr;
-  return backend;
+  if (backend->Open(setup, error)) return backend;
+  error.reason = WhyNoWindow(backend->unopened_, error.reason);
+  return nullptr;
 }
 
 SdlBackend::~SdlBackend() {
@@ -111,14 +131,14 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   IgnoreErrorsOfGoneWindows();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
-    failure.unopened = tried;
+    unopened_ = tried;
     return false;
   }
   sdl_started_ = true;
   // Without X11 or Wayland, SDL falls back to drivers that open nothing anyone can see.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver(), SDL_getenv("SDL_VIDEODRIVER"))) {
     error = tried == NamedDisplays{} ? "no display found" : "";
-    failure.unopened = tried;
+    unopened_ = tried;
     Close();
     return false;
   }
@@ -215,11 +235,6 @@ void SdlBackend::Sleep(uint32_t ms) {
   const auto now = std::chrono::steady_clock::now();
   const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - clock_origin_);
   std::this_thread::sleep_until(clock_origin_ + whole_ms + std::chrono::milliseconds(ms));
-}
-
-void SdlBackend::End() {
-  Close();
-  std::exit(0);
 }
 
 }  // namespace vorlimba

@@ -67,19 +67,12 @@ struct NamedDisplays {
 };
 NamedDisplays DisplaysTried(const char* requested, const char* display, const char* wayland);
 
-struct OpenError {
-  std::string reason;  // one line
-  // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:
-  // the largest factor that does.
-  std::optional<int> largest_scale;
-  // The displays that were tried and could not be opened (empty when none was).
-  NamedDisplays unopened;
-};
-
 class SdlBackend : public Backend, private WindowSurface {
  public:
   // Starts SDL's video and game controllers and creates the window, still hidden, at its
-  // opening size. On failure returns null and says why in `error`; SDL is then shut down.
+  // opening size. On failure returns null and says why in `error` (the displays that were
+  // tried and could not be opened, named as the environment names them, then SDL's own
+  // reason); SDL is then shut down.
   static std::unique_ptr<SdlBackend> Create(const WindowSetup& setup, OpenError& error);
   ~SdlBackend() override;
 
@@ -98,7 +91,6 @@ class SdlBackend : public Backend, private WindowSurface {
   void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
-  [[noreturn]] void End() override;
 
  private:
   SdlBackend() = default;
@@ -153,6 +145,7 @@ class SdlBackend : public Backend, private WindowSurface {
   std::optional<SDL_Event> waited_;         // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
+  NamedDisplays unopened_;              // the displays tried that could not be opened
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };
 

@@ -18,7 +18,7 @@ Delivery VirtualBackend::DeliverEvents(Keyboard& keys) {
 void VirtualBackend::Present(const Core& core) {
   if (observer_) observer_(presented_, core);
   ++presented_;
-  if (limit_ != 0 && presented_ >= limit_) End();
+  if (limit_ != 0 && presented_ >= limit_) throw RunEnded{};
 }
 
 }  // namespace vorlimba

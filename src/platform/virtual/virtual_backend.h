@@ -15,15 +15,12 @@
 
 namespace vorlimba {
 
-// Thrown by End to end a virtual run; whoever started the run catches it.
-struct RunEnded {};
-
 class VirtualBackend : public Backend {
  public:
   using FrameObserver = std::function<void(uint64_t iteration, const Core& core)>;
 
   // `events` must be in iteration order. The run ends after `iterations` presented frames
-  // (0: no limit, the run ends only by a Close event).
+  // (0: no limit, the run ends only by a Close event): the last present throws RunEnded.
   VirtualBackend(uint32_t clock_start, std::vector<ScriptEvent> events, uint64_t iterations);
 
   // Called at every presented frame, with the number of the iteration it ends.
@@ -34,7 +31,6 @@ class VirtualBackend : public Backend {
   void Show(const Core&) override {}
   Delivery DeliverEvents(Keyboard& keys) override;
   void Present(const Core& core) override;
-  [[noreturn]] void End() override { throw RunEnded{}; }
 
  private:
   uint32_t clock_;

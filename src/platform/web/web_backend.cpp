@@ -324,9 +324,4 @@ bool WatcherSink::Write(std::string_view text, std::string&) {
   return true;
 }
 
-void WebBackend::End() {
-  emscripten_force_exit(0);
-  std::abort();
-}
-
 }  // namespace vorlimba

@@ -38,7 +38,6 @@ class WebBackend : public Backend, private WindowSurface {
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
   void ShowOverlay(const Core& core) override;
-  [[noreturn]] void End() override;
 
   PageInput& input() { return input_; }
   // The page lost the keyboard focus or was hidden (a game pauses), or has the focus back.

@@ -620,9 +620,4 @@ std::string Win32Backend::TakeScreenshot(const Core&) {
                                });
 }
 
-void Win32Backend::End() {
-  Close();
-  std::exit(0);
-}
-
 }  // namespace vorlimba::win32

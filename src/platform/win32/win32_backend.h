@@ -27,13 +27,6 @@
 
 namespace vorlimba::win32 {
 
-struct OpenError {
-  std::string reason;  // one line
-  // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:
-  // the largest factor that does.
-  std::optional<int> largest_scale;
-};
-
 class Win32Backend : public Backend, private WindowSurface {
  public:
   // Makes the process aware of each monitor's DPI, starts the millisecond timer and creates
@@ -57,7 +50,6 @@ class Win32Backend : public Backend, private WindowSurface {
   void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
-  [[noreturn]] void End() override;
 
  private:
   Win32Backend() = default;

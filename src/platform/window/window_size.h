@@ -62,6 +62,14 @@ struct WindowChoice {
 std::optional<WindowChoice> AfterWindowKey(WindowKey key, const WindowChoice& now,
                                            const std::function<int()>& largest);
 
+// Why a window did not open.
+struct OpenError {
+  std::string reason;  // one line
+  // Set when the window could have opened but `WindowSetup::scale` does not fit the screen:
+  // the largest factor that does.
+  std::optional<int> largest_scale;
+};
+
 // How a window opens, and whom it tells of the player's changes.
 struct WindowSetup {
   std::optional<int> scale;        // asked for on the command line: it must fit the screen
