@@ -303,7 +303,7 @@ struct TempFile {
 TEST(Troubles, EachKindIsSaidOnceInOneLineWithSdlsReason) {
   TempFile out;
   ASSERT_NE(out.file, nullptr);
-  TroubleReport troubles(out.file);
+  TroubleReport troubles = SdlTroubles(out.file);
   SDL_SetError("the window manager said\nno");
   troubles.Report(Trouble::FullScreen, "cannot switch to full screen");
   SDL_SetError("still no");
@@ -379,7 +379,7 @@ class Pads : public ::testing::Test {
 
   Keyboard keys;
   TempFile reported;
-  TroubleReport troubles{reported.file};
+  TroubleReport troubles = SdlTroubles(reported.file);
   Gamepads pads{troubles};
   size_t pads_before_ = 0;
   std::vector<SDL_Joystick*> plugged_;

@@ -172,16 +172,7 @@ void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
 }
 
 void SdlBackend::OnWindowKey(WindowKey key) {
-  const WindowChoice now{factor_, IsFullScreen()};
-  const std::optional<WindowChoice> next =
-      AfterWindowKey(key, now, [this] { return LargestFactor(); });
-  if (!next) return;
-  if (next->fullscreen != now.fullscreen) {
-    SetFullScreen(next->fullscreen);
-  } else {
-    Resize(next->scale);
-  }
-  if (on_change_) on_change_(WindowChoice{factor_, IsFullScreen()});
+  ActOnWindowKey(key, *this, on_change_);
 }
 
 }  // namespace vorlimba

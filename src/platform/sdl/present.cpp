@@ -7,19 +7,7 @@ namespace vorlimba {
 
 void SdlBackend::Show(const Core& core) {
   SDL_ShowWindow(window_);
-  presenter_.Show(core);
-}
-
-void SdlBackend::PresentEarly(const Core& core) {
-  presenter_.PresentEarly(core);
-}
-
-void SdlBackend::Present(const Core& core) {
-  presenter_.Present(core);
-}
-
-void SdlBackend::ShowOverlay(const Core& core) {
-  presenter_.ShowOverlay(core);
+  PresentedBackend::Show(core);
 }
 
 std::optional<WindowPixels> SdlBackend::Pixels(bool& fresh) {

@@ -31,6 +31,7 @@
 #include "platform/sdl/trouble.h"
 #include "platform/window/presenter.h"
 #include "platform/window/scaler.h"
+#include "platform/window/trouble.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -67,7 +68,7 @@ struct NamedDisplays {
 };
 NamedDisplays DisplaysTried(const char* requested, const char* display, const char* wayland);
 
-class SdlBackend : public Backend, private WindowSurface {
+class SdlBackend : public PresentedBackend, private SizedWindow {
  public:
   // Starts SDL's video and game controllers and creates the window, still hidden, at its
   // opening size. On failure returns null and says why in `error` (the displays that were
@@ -76,19 +77,13 @@ class SdlBackend : public Backend, private WindowSurface {
   static std::unique_ptr<SdlBackend> Create(const WindowSetup& setup, OpenError& error);
   ~SdlBackend() override;
 
-  SdlBackend(const SdlBackend&) = delete;
-  SdlBackend& operator=(const SdlBackend&) = delete;
-
   uint32_t Clock() override;
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void PaceWait(const Core& core, uint32_t ms) override;
-  void Present(const Core& core) override;
-  void PresentEarly(const Core& core) override;
   void ReadHeldKeys(Keyboard& keys) override;
-  void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
 
@@ -113,10 +108,10 @@ class SdlBackend : public Backend, private WindowSurface {
   // frame fit in that part.
   SDL_Rect UsableArea() const;
   FrameInsets Frame() const;
-  int LargestFactor() const;
-  // Makes the window's client area 180N x 180N around its centre, kept on the screen.
-  void Resize(int factor);
-  void SetFullScreen(bool on);
+  WindowChoice Chosen() const override { return {factor_, IsFullScreen()}; }
+  int LargestFactor() const override;
+  void Resize(int factor) override;
+  void SetFullScreen(bool on) override;
   bool IsFullScreen() const;
 
   // The window's pixels for the presenter (present.cpp).
@@ -128,8 +123,7 @@ class SdlBackend : public Backend, private WindowSurface {
   std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   SDL_Window* window_ = nullptr;
   bool sdl_started_ = false;
-  TroubleReport troubles_;
-  Presenter presenter_{*this};
+  TroubleReport troubles_ = SdlTroubles();
   // The window's surface at the last draw, and its size; null when it holds nothing known of
   // ours. On a display of another format than 32-bit RGB, the pixels the presenter draws in.
   SDL_Surface* surface_ = nullptr;

@@ -230,11 +230,6 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
   vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle);
 }
 
-void WebBackend::Show(const Core& core) {
-  iteration_ = static_cast<uint32_t>(core.iteration());
-  presenter_.Show(core);
-}
-
 void WebBackend::ReadGamepads() {
   if (!gamepads_seen_) gamepads_seen_ = vorlimba_gamepads_seen() != 0;
   if (!gamepads_seen_ || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
@@ -281,7 +276,8 @@ bool WebBackend::Send(const WindowPixels&, const Viewport&, RowSpan rows, bool, 
   }
   const int height = rows.last - rows.first;
   if (what == Sent::Frame) {
-    vorlimba_put_frame(rgba_.data(), 0, rows.first, kPlayfieldSize, height, iteration_);
+    vorlimba_put_frame(rgba_.data(), 0, rows.first, kPlayfieldSize, height,
+                       static_cast<uint32_t>(presenter_.frame_iteration()));
   } else {
     vorlimba_put_picture(rgba_.data(), 0, rows.first, kPlayfieldSize, height);
   }
@@ -293,7 +289,7 @@ void WebBackend::ShowOverlay(const Core& core) {
   // The canvas holds the playfield at factor 1, and the page scales it, sharp: the cards are
   // drawn over the frame at that size. (The page takes no screenshots, so it has no notes.)
   card_ = core.overlay().card;
-  presenter_.ShowOverlay(core);
+  PresentedBackend::ShowOverlay(core);
 }
 
 Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
@@ -308,14 +304,8 @@ Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
   return DeliverEvents(keys);
 }
 
-void WebBackend::PresentEarly(const Core& core) {
-  iteration_ = static_cast<uint32_t>(core.iteration());
-  presenter_.PresentEarly(core);
-}
-
 void WebBackend::Present(const Core& core) {
-  iteration_ = static_cast<uint32_t>(core.iteration());
-  presenter_.Present(core);
+  PresentedBackend::Present(core);
   if (watched_) vorlimba_watch_frame(static_cast<uint32_t>(core.iteration()));
 }
 

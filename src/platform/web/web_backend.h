@@ -22,21 +22,17 @@
 
 namespace vorlimba {
 
-class WebBackend : public Backend, private WindowSurface {
+class WebBackend : public PresentedBackend {
  public:
   // Starts listening to the page's keys, touches and focus.
   WebBackend();
-  WebBackend(const WebBackend&) = delete;
-  WebBackend& operator=(const WebBackend&) = delete;
 
   uint32_t Clock() override;
   void Sleep(uint32_t ms) override;
   void PaceWait(const Core& core, uint32_t ms) override;
-  void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void Present(const Core& core) override;
-  void PresentEarly(const Core& core) override;
   void ShowOverlay(const Core& core) override;
 
   PageInput& input() { return input_; }
@@ -63,9 +59,7 @@ class WebBackend : public Backend, private WindowSurface {
   std::vector<uint32_t> pixels_;  // the canvas's pixels, 0xRRGGBB
   std::vector<uint8_t> rgba_;     // the same, as the canvas takes them
   bool drawn_ = false;            // the canvas holds a picture of ours
-  uint32_t iteration_ = 0;        // the iteration whose frame is being shown
-  Presenter presenter_{*this};
-  bool gamepads_seen_ = false;  // the page has heard of a gamepad, so it reads them
+  bool gamepads_seen_ = false;    // the page has heard of a gamepad, so it reads them
   bool watched_ = false;
   bool delivered_ = false;             // the last delivery brought changes
   bool touch_screen_ = false;          // the page is played on a touch screen

@@ -103,7 +103,12 @@ void Win32Audio::Send(WAVEHDR& header, std::vector<int16_t>& samples) {
     mixer_->Render(std::span(samples.data(), samples.size()));
   }
   header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
-  waveOutWrite(device_, &header, sizeof header);
+  const MMRESULT written = waveOutWrite(device_, &header, sizeof header);
+  // A buffer the device refuses goes unheard, and the sound goes on with the next; the player
+  // hears of it once.
+  if (written != MMSYSERR_NOERROR && !write_failed_.exchange(true)) {
+    TellPlayer(Stream::Warning, "vorlimba: cannot play the sound: " + DeviceError(written) + "\n");
+  }
 }
 
 void Win32Audio::Refill() {

@@ -53,8 +53,9 @@ class Win32Audio final : public sound::Device {
   std::array<WAVEHDR, kBuffers> headers_{};
   std::thread thread_;
   std::atomic<bool> stopping_{false};
-  std::mutex mixing_;              // the thread mixes from the mixer while it holds this
-  sound::Mixer* mixer_ = nullptr;  // while open
+  std::atomic<bool> write_failed_{false};  // a write to the device failed, and was said
+  std::mutex mixing_;                      // the thread mixes from the mixer while it holds this
+  sound::Mixer* mixer_ = nullptr;          // while open
 };
 
 }  // namespace vorlimba::win32

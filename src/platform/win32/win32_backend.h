@@ -3,9 +3,11 @@
 // the playfield as large as it fits, black around it.
 //
 // The platform core does everything that is the same for every backend (the playfield, the
-// key records, the timer, the present throttle); this backend only opens the window, shows
-// frames in it, reads the keyboard, the XInput gamepads and the close button, sizes the window
-// on the player's keys, and keeps time with the performance counter.
+// key records, the timer, the present throttle), and the window layer's presenter shows the
+// frames; this backend only opens the window and keeps time with the performance counter
+// (window.cpp), reads the keyboard, the XInput gamepads and the close button (messages.cpp),
+// sizes the window on the player's keys and switches full screen (sizing.cpp), and gives the
+// presenter its pixels (present.cpp). What it cannot do it says once, and plays on.
 #pragma once
 
 #include <windows.h>
@@ -23,11 +25,12 @@
 #include "platform/win32/xinput_pads.h"
 #include "platform/window/presenter.h"
 #include "platform/window/scaler.h"
+#include "platform/window/trouble.h"
 #include "platform/window/window_size.h"
 
 namespace vorlimba::win32 {
 
-class Win32Backend : public Backend, private WindowSurface {
+class Win32Backend : public PresentedBackend, private SizedWindow {
  public:
   // Makes the process aware of each monitor's DPI, starts the millisecond timer and creates
   // the window, still hidden, at its opening size. On failure returns null and says why in
@@ -35,24 +38,18 @@ class Win32Backend : public Backend, private WindowSurface {
   static std::unique_ptr<Win32Backend> Create(const WindowSetup& setup, OpenError& error);
   ~Win32Backend() override;
 
-  Win32Backend(const Win32Backend&) = delete;
-  Win32Backend& operator=(const Win32Backend&) = delete;
-
   uint32_t Clock() override;
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
   void PaceWait(const Core& core, uint32_t ms) override;
-  void Present(const Core& core) override;
-  void PresentEarly(const Core& core) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void ReadHeldKeys(Keyboard& keys) override;
-  void ShowOverlay(const Core& core) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
 
  private:
-  Win32Backend() = default;
+  Win32Backend();
   bool Open(const WindowSetup& setup, OpenError& error);
   void Close();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -78,12 +75,13 @@ class Win32Backend : public Backend, private WindowSurface {
   ScreenRect WorkArea() const;
   ScreenRect MonitorArea() const;
   FrameInsets Frame() const;
-  int LargestFactor() const;
+  WindowChoice Chosen() const override { return {factor_, fullscreen_}; }
+  int LargestFactor() const override;
   UINT Dpi() const;
   void OnWindowKey(WindowKey key);
   // Makes the client area 180N x 180N around its centre, kept on the monitor.
-  void Resize(int factor);
-  void SetFullScreen(bool on);
+  void Resize(int factor) override;
+  void SetFullScreen(bool on) override;
   // Reads the gamepads, and now and then looks for new ones.
   void PollPads();
   bool PadsConnected() const;
@@ -99,7 +97,8 @@ class Win32Backend : public Backend, private WindowSurface {
   bool focused_ = false;
   bool delivered_ = false;  // the last delivery brought a message
 
-  Presenter presenter_{*this};
+  // What the window gives up on, said once each.
+  TroubleReport troubles_;
   HDC memory_dc_ = nullptr;  // holds the window's pixels for BitBlt
   HBITMAP pixels_bitmap_ = nullptr;
   HGDIOBJ old_bitmap_ = nullptr;

@@ -30,6 +30,7 @@ void Presenter::ShowOverlay(const Core& core) {
 void Presenter::Compose(const Core& core) {
   core.ComposeFrameInto(scaler_.frame());
   shown_.Record(core.playfield(), core.gauge());
+  frame_iteration_ = core.iteration();
 }
 
 bool Presenter::Draw(bool only_changes, WindowSurface::Sent what) {

@@ -62,6 +62,9 @@ class Presenter {
   // How the pause card tells the player to go on (by a tap, on a touch screen).
   void set_play_on(PlayOnHint play_on) { play_on_ = play_on; }
 
+  // The iteration whose frame was composed last.
+  uint64_t frame_iteration() const { return frame_iteration_; }
+
   // Whether the window's pixels hold its whole picture as last sent, so that a repaint may
   // send them again as they are.
   bool current() const { return current_; }
@@ -110,6 +113,24 @@ class Presenter {
   bool current_ = false;        // the window's pixels hold its whole picture, as sent
   StillPicture still_;
   PlayOnHint play_on_ = PlayOnHint::Key;
+  uint64_t frame_iteration_ = 0;
+};
+
+// A backend whose frames a presenter shows, as every window's are.
+class PresentedBackend : public Backend, protected WindowSurface {
+ public:
+  PresentedBackend() = default;
+  // The presenter draws into this very backend's pixels.
+  PresentedBackend(const PresentedBackend&) = delete;
+  PresentedBackend& operator=(const PresentedBackend&) = delete;
+
+  void Show(const Core& core) override { presenter_.Show(core); }
+  void Present(const Core& core) override { presenter_.Present(core); }
+  void PresentEarly(const Core& core) override { presenter_.PresentEarly(core); }
+  void ShowOverlay(const Core& core) override { presenter_.ShowOverlay(core); }
+
+ protected:
+  Presenter presenter_{*this};
 };
 
 }  // namespace vorlimba

@@ -52,4 +52,18 @@ std::optional<WindowChoice> AfterWindowKey(WindowKey key, const WindowChoice& no
   return WindowChoice{factor, false};
 }
 
+void ActOnWindowKey(WindowKey key, SizedWindow& window,
+                    const std::function<void(const WindowChoice&)>& on_change) {
+  const WindowChoice now = window.Chosen();
+  const std::optional<WindowChoice> next =
+      AfterWindowKey(key, now, [&window] { return window.LargestFactor(); });
+  if (!next) return;
+  if (next->fullscreen != now.fullscreen) {
+    window.SetFullScreen(next->fullscreen);
+  } else {
+    window.Resize(next->scale);
+  }
+  if (on_change) on_change(window.Chosen());
+}
+
 }  // namespace vorlimba

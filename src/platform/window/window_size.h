@@ -62,6 +62,26 @@ struct WindowChoice {
 std::optional<WindowChoice> AfterWindowKey(WindowKey key, const WindowChoice& now,
                                            const std::function<int()>& largest);
 
+// A window the player's own keys size.
+class SizedWindow {
+ public:
+  // The window's size and mode now.
+  virtual WindowChoice Chosen() const = 0;
+  // The largest factor whose window fits the screen.
+  virtual int LargestFactor() const = 0;
+  virtual void SetFullScreen(bool on) = 0;
+  // Makes the window's client area 180N x 180N around its centre, kept on the screen.
+  virtual void Resize(int factor) = 0;
+
+ protected:
+  ~SizedWindow() = default;
+};
+
+// Acts on the window's own `key` (see AfterWindowKey), and tells `on_change` (may be empty)
+// of the player's new choice.
+void ActOnWindowKey(WindowKey key, SizedWindow& window,
+                    const std::function<void(const WindowChoice&)>& on_change);
+
 // Why a window did not open.
 struct OpenError {
   std::string reason;  // one line

@@ -1,0 +1,190 @@
+#include <windows.h>
+// After windows.h, which they need.
+#include <mmsystem.h>
+
+#include <algorithm>
+
+#include "platform/core.h"
+#include "platform/win32/console.h"
+#include "platform/win32/system.h"
+#include "platform/win32/wide.h"
+#include "platform/win32/win32_backend.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace vorlimba::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Vorlimba";
+// The program's icon in its resources (see main_win32.rc).
+constexpr WORD kIconResource = 1;
+
+using SetDpiAwarenessContextFn = BOOL(WINAPI*)(HANDLE);
+
+void BecomeDpiAware() {
+  // Each monitor's own DPI, and the window's pixels are the screen's: the playfield is scaled
+  // by whole factors here, never stretched by the system. (The program's manifest says the
+  // same; this covers a system that does not read it.)
+  if (auto set = Lookup<SetDpiAwarenessContextFn>(User32(), "SetProcessDpiAwarenessContext")) {
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)));
+  }
+}
+
+}  // namespace
+
+std::string LastErrorText() {
+  return SystemErrorText(GetLastError());
+}
+
+Win32Backend::Win32Backend()
+    : troubles_([](const std::string& line) { TellPlayer(Stream::Warning, line); }, LastErrorText) {
+}
+
+std::unique_ptr<Win32Backend> Win32Backend::Create(const WindowSetup& setup, OpenError& error) {
+  std::unique_ptr<Win32Backend> backend(new Win32Backend());
+  if (!backend->Open(setup, error)) return nullptr;
+  return backend;
+}
+
+Win32Backend::~Win32Backend() {
+  Close();
+}
+
+bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
+  BecomeDpiAware();
+  QueryPerformanceFrequency(&frequency_);
+  QueryPerformanceCounter(&origin_);
+  // Sleeps that end within a millisecond of when they are asked to: the game's frames are
+  // 50 ms apart, and Windows' default tick is 15.6 ms.
+  period_set_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                  TIMER_ALL_ACCESS);
+  if (timer_ == nullptr) timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_OWNDC;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.lpszClassName = kClassName;
+  window_class.hIcon =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                       IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), 0));
+  if (RegisterClassExW(&window_class) == 0) {
+    failure.reason = "cannot register the window class: " + LastErrorText();
+    return false;
+  }
+
+  // Not resizable: no border to drag and no maximise button.
+  window_ = CreateWindowExW(0, kClassName, L"Vorlimba", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            kPlayfieldSize, kPlayfieldSize, nullptr, nullptr, instance, this);
+  if (window_ == nullptr) {
+    failure.reason = "cannot create the window: " + LastErrorText();
+    Close();
+    return false;
+  }
+
+  // The opening size, known only now: the desktop's scale is the DPI of the window's monitor.
+  on_change_ = setup.on_change;
+  on_mute_ = setup.on_mute;
+  const int desktop = std::max(1, static_cast<int>(Dpi() / kBaseDpi));
+  const OpeningFactor opening =
+      ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, LargestFactor());
+  if (opening.option_too_large) {
+    failure.reason = "the window does not fit the screen at that scale";
+    failure.largest_scale = LargestFactor();
+    Close();
+    return false;
+  }
+  factor_ = opening.factor;
+  // Centred in the monitor's work area, with its frame.
+  const int size = kPlayfieldSize * factor_;
+  const FrameInsets frame = Frame();
+  const ScreenRect place = CentredPlace(WorkArea(), size, frame);
+  SetWindowPos(window_, nullptr, place.x - frame.left, place.y - frame.top,
+               size + frame.left + frame.right, size + frame.top + frame.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (setup.fullscreen) SetFullScreen(true);
+
+  memory_dc_ = CreateCompatibleDC(nullptr);
+  if (memory_dc_ == nullptr) {
+    failure.reason = "cannot draw: " + LastErrorText();
+    Close();
+    return false;
+  }
+  // A game keeps the screen awake, as a film does, while its window is open.
+  SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+  return true;
+}
+
+void Win32Backend::Close() {
+  if (memory_dc_ != nullptr) {
+    if (old_bitmap_ != nullptr) SelectObject(memory_dc_, old_bitmap_);
+    DeleteDC(memory_dc_);
+  }
+  memory_dc_ = nullptr;
+  old_bitmap_ = nullptr;
+  if (pixels_bitmap_ != nullptr) DeleteObject(pixels_bitmap_);
+  pixels_bitmap_ = nullptr;
+  pixels_ = nullptr;
+  if (window_ != nullptr) DestroyWindow(window_);
+  window_ = nullptr;
+  if (timer_ != nullptr) CloseHandle(timer_);
+  timer_ = nullptr;
+  if (period_set_) timeEndPeriod(1);
+  period_set_ = false;
+  SetThreadExecutionState(ES_CONTINUOUS);
+}
+
+uint32_t Win32Backend::Clock() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t ticks = now.QuadPart - origin_.QuadPart;
+  const int64_t per_second = frequency_.QuadPart;
+  const int64_t ms = ticks / per_second * 1000 + ticks % per_second * 1000 / per_second;
+  return static_cast<uint32_t>(ms);
+}
+
+void Win32Backend::Sleep(uint32_t ms) {
+  // Sleeps until the clock reads `ms` more than it did at the call, measured on the clock's
+  // own millisecond grid. A frame's pacing sleep then ends when the frame is 50 ms old by
+  // the clock, and the event pump's own time after it, which lies within the same
+  // millisecond, is not added to the next frame.
+  const int64_t per_second = frequency_.QuadPart;
+  const int64_t whole_ms = static_cast<int64_t>(Clock()) + ms;
+  const int64_t target = origin_.QuadPart + whole_ms / 1000 * per_second +
+                         whole_ms % 1000 * per_second / 1000 + (per_second % 1000 != 0 ? 1 : 0);
+  for (;;) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const int64_t left = target - now.QuadPart;
+    if (left <= 0) return;
+    // In units of 100 ns, negative: relative to now.
+    const int64_t hundreds =
+        left / per_second * 10'000'000 + left % per_second * 10'000'000 / per_second;
+    LARGE_INTEGER due;
+    due.QuadPart = -std::max<int64_t>(1, hundreds);
+    if (timer_ != nullptr && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
+      WaitForSingleObject(timer_, INFINITE);
+    } else {
+      ::Sleep(static_cast<DWORD>(std::max<int64_t>(1, hundreds / 10'000)));
+    }
+  }
+}
+
+void Win32Backend::Show(const Core& core) {
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  presenter_.Show(core);
+}
+
+}  // namespace vorlimba::win32
