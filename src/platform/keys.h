@@ -1,4 +1,5 @@
-// The key records behind KeyDown and KeyHeld, fed by the physical keys of a backend.
+// The keys of a backend in the platform's terms: the physical keys on a keyboard, a gamepad or a
+// touch screen, the game's key records behind KeyDown and KeyHeld, and the platform's own keys.
 //
 // Each of the game's four keys is held or not, and separately records that it went down since
 // it was last queried. Every query clears that record, so a key tapped and released between
@@ -115,74 +116,42 @@ struct PlatformInput {
   bool focus_lost = false;  // the window lost the keyboard focus or was minimised
 };
 
-// Where a backend hands its key changes: the core's keyboard at once (Keyboard), or a queue
-// that hands them to it at the next delivery (InputQueue).
-class KeySink {
+// The platform's own keys, gathered between two takes by the core.
+class PlatformKeys {
  public:
-  // A physical key went down (auto-repeat included) or came up.
-  virtual void Physical(PhysicalKey key, bool down) = 0;
   // One of the platform's own keys went down.
-  virtual void PlatformPress(PlatformKey key) = 0;
-  // The window lost the keyboard focus: no key stays down, and a game pauses.
-  virtual void LoseFocus() = 0;
+  void Press(PlatformKey key) {
+    input_.any_key = true;
+    switch (key) {
+      case PlatformKey::Pause:
+        input_.pause = true;
+        break;
+      case PlatformKey::Help:
+        input_.help = true;
+        break;
+      case PlatformKey::Screenshot:
+        input_.screenshot = true;
+        break;
+      case PlatformKey::Other:
+        break;
+    }
+  }
+  // One of the game's keys went down: it too closes the help card.
+  void AnyKey() { input_.any_key = true; }
+  void FocusLost() { input_.focus_lost = true; }
+  // What the platform's keys did since the last call.
+  PlatformInput Take() { return std::exchange(input_, PlatformInput{}); }
 
- protected:
-  ~KeySink() = default;
+ private:
+  PlatformInput input_;
 };
 
-class Keyboard final : public KeySink {
+// The game's key records: each of the game's four keys is held or not, and separately records
+// that it went down since it was last queried.
+class GameKeys {
  public:
-  Keyboard() = default;
-  // A keyboard that starts with the physical keys `other` holds held, and no records: where a
-  // pause sends the keys, so that the game's records stay as they were.
-  static Keyboard HoldingAs(const Keyboard& other) {
-    Keyboard keys;
-    keys.physical_held_ = other.physical_held_;
-    keys.swallowed_ = other.swallowed_;
-    keys.start_pauses_ = other.start_pauses_;
-    return keys;
-  }
-
   // Tells `observer` (null: no one) of every change from now on.
   void set_observer(KeyObserver* observer) { observer_ = observer; }
-
-  // Whether a gamepad's Start pauses (during a game) instead of being Return (on the title).
-  void set_start_pauses(bool pauses) { start_pauses_ = pauses; }
-
-  // A physical key went down (auto-repeat included) or came up. A game key is held while any
-  // of its physical keys is, and every key that goes down is recorded as pressed.
-  void Physical(PhysicalKey key, bool down) override {
-    const uint16_t bit = PhysicalBit(key);
-    const Key game_key = GameKey(key);
-    if ((swallowed_ & bit) != 0) {
-      // Held since it closed the help card: its repeats are not new presses.
-      if (!down) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
-      return;
-    }
-    if (down) platform_.any_key = true;
-    if (down && key == PhysicalKey::PadStart && start_pauses_) {
-      // Start pauses a game: the game does not see it go down, nor, since it holds nothing,
-      // come up.
-      platform_.pause = true;
-      return;
-    }
-    if (down) {
-      physical_held_ = static_cast<uint16_t>(physical_held_ | bit);
-      Press(game_key);
-      return;
-    }
-    physical_held_ = static_cast<uint16_t>(physical_held_ & ~bit);
-    if (!AnyPhysicalHeld(game_key)) Release(game_key);
-  }
-
-  // The system says the keyboard's `key` is held now (or not), whatever its events said: only
-  // what is held changes, and a key held then counts as pressed once the pause ends (see
-  // ResumeFrom).
-  void SetHeld(PhysicalKey key, bool held) {
-    const uint16_t bit = PhysicalBit(key);
-    physical_held_ = static_cast<uint16_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
-    if (!held) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
-  }
 
   // The game key went down: held, and recorded as pressed.
   void Press(Key key) {
@@ -206,55 +175,6 @@ class Keyboard final : public KeySink {
     Tell(key, true);
     if (!s.held) Tell(key, false);
   }
-  // The window lost the keyboard focus: no key stays down.
-  void ReleaseAll() {
-    physical_held_ = 0;
-    swallowed_ = 0;
-    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
-      Release(key);
-  }
-  // The same, told as a focus loss, which pauses a game.
-  void LoseFocus() override {
-    ReleaseAll();
-    platform_.focus_lost = true;
-  }
-
-  // One of the platform's own keys went down.
-  void PlatformPress(PlatformKey key) override {
-    platform_.any_key = true;
-    switch (key) {
-      case PlatformKey::Pause:
-        platform_.pause = true;
-        break;
-      case PlatformKey::Help:
-        platform_.help = true;
-        break;
-      case PlatformKey::Screenshot:
-        platform_.screenshot = true;
-        break;
-      case PlatformKey::Other:
-        break;
-    }
-  }
-  // What the platform's keys did since the last call.
-  PlatformInput TakePlatformInput() { return std::exchange(platform_, PlatformInput{}); }
-
-  // The end of a pause, whose keys went to `during`: the physical keys held now are the ones it
-  // holds. With `press_held`, the game sees the keys then held as just pressed, and every other
-  // key as let go; without, the game sees no key held (a key that closed the help card on the
-  // title must not start a game), and a key still down counts again only once it has come up
-  // and gone down anew. Whatever was pressed and let go during the pause is forgotten.
-  void ResumeFrom(const Keyboard& during, bool press_held) {
-    physical_held_ = press_held ? during.physical_held_ : 0;
-    swallowed_ = press_held ? during.swallowed_ : during.physical_held_;
-    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space}) {
-      if (AnyPhysicalHeld(key)) {
-        Press(key);
-      } else {
-        Release(key);
-      }
-    }
-  }
 
   bool Held(Key key) const { return states_[Index(key)].held; }
 
@@ -275,15 +195,6 @@ class Keyboard final : public KeySink {
     bool held = false;
     bool pressed = false;
   };
-  static constexpr uint16_t PhysicalBit(PhysicalKey key) {
-    return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
-  }
-  bool AnyPhysicalHeld(Key key) const {
-    for (PhysicalKey k : kPhysicalKeys) {
-      if (GameKey(k) == key && (physical_held_ & PhysicalBit(k)) != 0) return true;
-    }
-    return false;
-  }
   static constexpr size_t Index(Key key) {
     switch (key) {
       case Key::Return:
@@ -303,11 +214,127 @@ class Keyboard final : public KeySink {
   }
 
   std::array<State, 4> states_{};
+  KeyObserver* observer_ = nullptr;
+};
+
+// Where a backend hands its key changes: the core's keyboard at once (Keyboard), or a queue
+// that hands them to it at the next delivery (InputQueue).
+class KeySink {
+ public:
+  // A physical key went down (auto-repeat included) or came up.
+  virtual void Physical(PhysicalKey key, bool down) = 0;
+  // One of the platform's own keys went down.
+  virtual void PlatformPress(PlatformKey key) = 0;
+  // The window lost the keyboard focus: no key stays down, and a game pauses.
+  virtual void LoseFocus() = 0;
+
+ protected:
+  ~KeySink() = default;
+};
+
+// The physical keys of a backend, turned into the game's key records (which it is) and the
+// platform's own keys (which it gathers): a game key is held while any of its physical keys is.
+class Keyboard final : public KeySink, public GameKeys {
+ public:
+  Keyboard() = default;
+  // A keyboard that starts with the physical keys `other` holds held, and no records: where a
+  // pause sends the keys, so that the game's records stay as they were.
+  static Keyboard HoldingAs(const Keyboard& other) {
+    Keyboard keys;
+    keys.physical_held_ = other.physical_held_;
+    keys.swallowed_ = other.swallowed_;
+    keys.start_pauses_ = other.start_pauses_;
+    return keys;
+  }
+
+  // Whether a gamepad's Start pauses (during a game) instead of being Return (on the title).
+  void set_start_pauses(bool pauses) { start_pauses_ = pauses; }
+
+  // A physical key went down (auto-repeat included) or came up. A game key is held while any
+  // of its physical keys is, and every key that goes down is recorded as pressed.
+  void Physical(PhysicalKey key, bool down) override {
+    const uint16_t bit = PhysicalBit(key);
+    const Key game_key = GameKey(key);
+    if ((swallowed_ & bit) != 0) {
+      // Held since it closed the help card: its repeats are not new presses.
+      if (!down) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+      return;
+    }
+    if (down) platform_.AnyKey();
+    if (down && key == PhysicalKey::PadStart && start_pauses_) {
+      // Start pauses a game: the game does not see it go down, nor, since it holds nothing,
+      // come up.
+      platform_.Press(PlatformKey::Pause);
+      return;
+    }
+    if (down) {
+      physical_held_ = static_cast<uint16_t>(physical_held_ | bit);
+      Press(game_key);
+      return;
+    }
+    physical_held_ = static_cast<uint16_t>(physical_held_ & ~bit);
+    if (!AnyPhysicalHeld(game_key)) Release(game_key);
+  }
+
+  // The system says the keyboard's `key` is held now (or not), whatever its events said: only
+  // what is held changes, and a key held then counts as pressed once the pause ends (see
+  // ResumeFrom).
+  void SetHeld(PhysicalKey key, bool held) {
+    const uint16_t bit = PhysicalBit(key);
+    physical_held_ = static_cast<uint16_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
+    if (!held) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+  }
+
+  // The window lost the keyboard focus: no key stays down.
+  void ReleaseAll() {
+    physical_held_ = 0;
+    swallowed_ = 0;
+    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
+      Release(key);
+  }
+  // The same, told as a focus loss, which pauses a game.
+  void LoseFocus() override {
+    ReleaseAll();
+    platform_.FocusLost();
+  }
+
+  // One of the platform's own keys went down.
+  void PlatformPress(PlatformKey key) override { platform_.Press(key); }
+  // What the platform's keys did since the last call.
+  PlatformInput TakePlatformInput() { return platform_.Take(); }
+
+  // The end of a pause, whose keys went to `during`: the physical keys held now are the ones it
+  // holds. With `press_held`, the game sees the keys then held as just pressed, and every other
+  // key as let go; without, the game sees no key held (a key that closed the help card on the
+  // title must not start a game), and a key still down counts again only once it has come up
+  // and gone down anew. Whatever was pressed and let go during the pause is forgotten.
+  void ResumeFrom(const Keyboard& during, bool press_held) {
+    physical_held_ = press_held ? during.physical_held_ : 0;
+    swallowed_ = press_held ? during.swallowed_ : during.physical_held_;
+    for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space}) {
+      if (AnyPhysicalHeld(key)) {
+        Press(key);
+      } else {
+        Release(key);
+      }
+    }
+  }
+
+ private:
+  static constexpr uint16_t PhysicalBit(PhysicalKey key) {
+    return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
+  }
+  bool AnyPhysicalHeld(Key key) const {
+    for (PhysicalKey k : kPhysicalKeys) {
+      if (GameKey(k) == key && (physical_held_ & PhysicalBit(k)) != 0) return true;
+    }
+    return false;
+  }
+
   uint16_t physical_held_ = 0;  // one bit a physical key
   uint16_t swallowed_ = 0;      // keys held through the help card's close, until they come up
-  KeyObserver* observer_ = nullptr;
   bool start_pauses_ = false;
-  PlatformInput platform_;
+  PlatformKeys platform_;
 };
 
 }  // namespace vorlimba
