@@ -66,6 +66,16 @@ def name_pictures(private, pictures='"$HOME/Bilder"'):
     return home_dir(private)
 
 
+def lose_focus_and_come_back(g, grabber):
+    """The server's focus goes to no window at all, which pauses the game; then back to the
+    game's window, which stays paused."""
+    grabber.dpy.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
+    grabber.dpy.sync()
+    wait_overlay(g, "paused")
+    g.tool("xdotool", "windowfocus", "--sync", str(g.window))
+    time.sleep(0.3)
+
+
 def pause_in_play(xvfb, grabber, private, game, sim):
     recording = os.path.join(private, "game.keys")
     home = name_pictures(private)
@@ -109,12 +119,8 @@ def pause_in_play(xvfb, grabber, private, game, sim):
         wait_overlay(g, "none")
         g.watch(1.5)
 
-        # A lost focus pauses too (the server's focus goes to no window at all).
-        grabber.dpy.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
-        grabber.dpy.sync()
-        wait_overlay(g, "paused")
-        g.tool("xdotool", "windowfocus", "--sync", str(g.window))
-        time.sleep(0.3)
+        # A lost focus pauses too.
+        lose_focus_and_come_back(g, grabber)
         check(g.log.overlays()[-1] == "paused", "focus: coming back went on by itself")
         g.key("key", "F1")
         wait_overlay(g, "help")
@@ -264,11 +270,7 @@ def held_keys(xvfb, grabber, private, game):
         grabber.key("space", True)
         grabber.key("Left", True)
         g.watch(0.5)
-        grabber.dpy.set_input_focus(X.NONE, X.RevertToNone, X.CurrentTime)
-        grabber.dpy.sync()
-        wait_overlay(g, "paused")
-        g.tool("xdotool", "windowfocus", "--sync", str(g.window))
-        time.sleep(0.3)
+        lose_focus_and_come_back(g, grabber)
         g.key("key", "p")
         wait_overlay(g, "none")
         g.watch(0.5)

@@ -5,22 +5,20 @@ namespace vorlimba::win32 {
 namespace {
 
 // Scan codes of set 1, which Windows reports for every keyboard.
-enum ScanCode : uint16_t {
-  kScanMinus = 0x0C,
-  kScanEquals = 0x0D,
-  kScanReturn = 0x1C,  // extended: the keypad's Enter
-  kScanSpace = 0x39,
-  kScanKeypadMinus = 0x4A,
-  kScanLeft = 0x4B,  // extended: the arrow; plain: the keypad's 4
-  kScanRight = 0x4D,
-  kScanKeypadPlus = 0x4E,
-  kScanF11 = 0x57,
-  kScanEscape = 0x01,
-  kScanP = 0x19,
-  kScanM = 0x32,
-  kScanF1 = 0x3B,
-  kScanF12 = 0x58,
-};
+constexpr uint16_t kScanMinus = 0x0C;
+constexpr uint16_t kScanEquals = 0x0D;
+constexpr uint16_t kScanReturn = 0x1C;  // extended: the keypad's Enter
+constexpr uint16_t kScanSpace = 0x39;
+constexpr uint16_t kScanKeypadMinus = 0x4A;
+constexpr uint16_t kScanLeft = 0x4B;  // extended: the arrow; plain: the keypad's 4
+constexpr uint16_t kScanRight = 0x4D;
+constexpr uint16_t kScanKeypadPlus = 0x4E;
+constexpr uint16_t kScanF11 = 0x57;
+constexpr uint16_t kScanEscape = 0x01;
+constexpr uint16_t kScanP = 0x19;
+constexpr uint16_t kScanM = 0x32;
+constexpr uint16_t kScanF1 = 0x3B;
+constexpr uint16_t kScanF12 = 0x58;
 
 // Virtual keys (winuser.h) that mean the same on every layout.
 constexpr uint16_t kVirtualAdd = 0x6B;       // VK_ADD, the keypad's Plus

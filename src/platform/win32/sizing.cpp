@@ -29,21 +29,20 @@ UINT Win32Backend::Dpi() const {
 }
 
 ScreenRect Win32Backend::WorkArea() const {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info)) {
-    return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  }
-  return FromRect(info.rcWork);
+  return MonitorRect(/*work=*/true);
 }
 
 ScreenRect Win32Backend::MonitorArea() const {
+  return MonitorRect(/*work=*/false);
+}
+
+ScreenRect Win32Backend::MonitorRect(bool work) const {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info)) {
     return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
-  return FromRect(info.rcMonitor);
+  return FromRect(work ? info.rcWork : info.rcMonitor);
 }
 
 FrameInsets Win32Backend::Frame() const {

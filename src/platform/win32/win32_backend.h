@@ -74,6 +74,9 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
   // at the window's DPI, and the largest factor whose window fits in that part.
   ScreenRect WorkArea() const;
   ScreenRect MonitorArea() const;
+  // The window's monitor, its work area or all of it (the primary screen where Windows cannot
+  // tell).
+  ScreenRect MonitorRect(bool work) const;
   FrameInsets Frame() const;
   WindowChoice Chosen() const override { return {factor_, fullscreen_}; }
   int LargestFactor() const override;
