@@ -6,25 +6,23 @@
         title darkened, the card's white text over it) on the screen, not only in the frame
         log, and any other key takes the card away again, back to the title as it was.
 
-Needs Xvfb and xdotool. Every wait is bounded; pictures of what went wrong are left in the
+Needs Xvfb and xdotool. Every wait is bounded; a picture of what went wrong is left in the
 working directory.
 """
 
 import os
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from Xlib import X  # noqa: E402
 
+from game_window import WAIT_S, GameWindow  # noqa: E402
 from pngfile import Picture  # noqa: E402
-from xsession import (ServerHold, Xvfb, base_env, check, connect, find_window,  # noqa: E402
-                      need_tools, run_modes, send_close_request, stop_process, wait_until)
+from xsession import (check, connect, need_tools, on_private_server, run_modes,  # noqa: E402
+                      wait_until)
 
 SIZE = 180
-WAIT_S = 30
 WHITE = (255, 255, 255)
 
 
@@ -46,83 +44,54 @@ def grab16(dpy, window):
     return Picture(bytes(rgb), "the window", SIZE, SIZE)
 
 
-def overlay_lines(log_path):
-    with open(log_path) as f:
-        return [line.split()[1] for line in f if line.startswith("overlay ")]
+def sixteen_bit(xvfb, private, game):
+    g = GameWindow(xvfb, game, private, "sixteen-bit", ["--scale", "1"])
+    dpy = connect(xvfb.display, "to read the window")
+    try:
+        last = [None]
 
+        def steady_title():
+            p = grab16(dpy, g.window)
+            steady = any(p.raw) and last[0] is not None and p.raw == last[0].raw
+            last[0] = p
+            return p if steady else None
+        title = wait_until("the title on the screen", WAIT_S, steady_title)
 
-def sixteen_bit(game):
-    need_tools("Xvfb", "xdotool")
-    with tempfile.TemporaryDirectory(prefix="vorlimba-depth-") as private:
-        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-sixteen-bit.log"), depth=16)
-        proc = None
+        g.key("key", "F1")
+        wait_until("the help card in the frame log", WAIT_S,
+                   lambda: g.log.overlays()[-1:] == ["help"])
+
+        def card_shown():
+            p = grab16(dpy, g.window)
+            white = sum(1 for y in range(SIZE) for x in range(SIZE)
+                        if p.at(x, y) == WHITE and title.at(x, y) != WHITE)
+            return p if white > 200 else None
         try:
-            with ServerHold(xvfb.display):
-                env = base_env(private)
-                env["DISPLAY"] = xvfb.display
-                log = os.path.join(private, "frames")
-                env["VORLIMBA_FRAME_LOG"] = log
-                out = open(os.path.join(private, "out"), "wb")
-                proc = subprocess.Popen([game, "--scale", "1"], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=out)
+            card = wait_until("the help card on the screen", WAIT_S, card_shown)
+        except Exception:
+            grab16(dpy, g.window).save("sixteen-bit-no-card.png")
+            raise
+        # The title shows through the card, darkened.
+        darker = sum(1 for y in range(SIZE) for x in range(SIZE)
+                     if card.at(x, y) != WHITE and sum(card.at(x, y)) < sum(title.at(x, y)))
+        check(darker > SIZE * SIZE // 4, "the card darkened only %d pixels" % darker)
 
-                def alive():
-                    check(proc.poll() is None, "the game ended with status %s" % proc.returncode)
-                window = find_window(env, "sixteen-bit", alive)
-                subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env,
-                               check=True, timeout=WAIT_S)
-                dpy = connect(xvfb.display, "to read the window")
-                try:
-                    last = [None]
-
-                    def steady_title():
-                        p = grab16(dpy, window)
-                        steady = any(p.raw) and last[0] is not None and p.raw == last[0].raw
-                        last[0] = p
-                        return p if steady else None
-                    title = wait_until("the title on the screen", WAIT_S, steady_title)
-
-                    def key(name):
-                        subprocess.run(["xdotool", "key", "--window", str(window), name],
-                                       env=env, check=True, timeout=WAIT_S)
-                    key("F1")
-                    wait_until("the help card in the frame log", WAIT_S,
-                               lambda: overlay_lines(log)[-1:] == ["help"])
-
-                    def card_shown():
-                        p = grab16(dpy, window)
-                        white = sum(1 for y in range(SIZE) for x in range(SIZE)
-                                    if p.at(x, y) == WHITE and title.at(x, y) != WHITE)
-                        return p if white > 200 else None
-                    try:
-                        card = wait_until("the help card on the screen", WAIT_S, card_shown)
-                    except Exception:
-                        grab16(dpy, window).save("sixteen-bit-no-card.png")
-                        raise
-                    # The title shows through the card, darkened.
-                    darker = sum(1 for y in range(SIZE) for x in range(SIZE)
-                                 if card.at(x, y) != WHITE and sum(card.at(x, y)) <
-                                 sum(title.at(x, y)))
-                    check(darker > SIZE * SIZE // 4, "the card darkened only %d pixels" % darker)
-                    key("x")
-                    wait_until("the help card gone from the frame log", WAIT_S,
-                               lambda: overlay_lines(log)[-1:] == ["none"])
-                    wait_until("the title back as it was", WAIT_S,
-                               lambda: grab16(dpy, window).raw == title.raw)
-                finally:
-                    dpy.close()
-                send_close_request(xvfb.display, window)
-                status = proc.wait(timeout=WAIT_S)
-                check(status == 0, "the game ended with status %d" % status)
-        finally:
-            if proc is not None:
-                stop_process(proc)
-            xvfb.stop()
+        g.key("key", "x")
+        wait_until("the help card gone from the frame log", WAIT_S,
+                   lambda: g.log.overlays()[-1:] == ["none"])
+        wait_until("the title back as it was", WAIT_S,
+                   lambda: grab16(dpy, g.window).raw == title.raw)
+        g.close()
+    finally:
+        dpy.close()
+        g.stop()
     print("on a 16-bit display the help card shows over the title and goes again")
 
 
 def main(argv):
-    return run_modes(__doc__, {"sixteen-bit": (sixteen_bit, 1)}, argv)
+    need_tools("Xvfb", "xdotool")
+    return run_modes(__doc__, {"sixteen-bit": (on_private_server("sixteen-bit", sixteen_bit,
+                                                                  depth=16), 1)}, argv)
 
 
 if __name__ == "__main__":
