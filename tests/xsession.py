@@ -54,6 +54,16 @@ def need_tools(*tools):
     check(not missing, "missing tools: %s (scripts/setup installs them)" % " ".join(missing))
 
 
+def run_command(args, timeout=60, **kwargs):
+    """Runs a command to its end and captures its output; a missing or hung command fails."""
+    try:
+        return subprocess.run(args, capture_output=True, text=True, timeout=timeout, **kwargs)
+    except FileNotFoundError:
+        raise Failure("%s is not installed (scripts/setup installs it)" % args[0])
+    except subprocess.TimeoutExpired:
+        raise Failure("%s did not finish within %d s" % (" ".join(args), timeout))
+
+
 def wait_until(what, seconds, probe, interval=0.05):
     """Calls probe() until it returns something true, at most `seconds` long."""
     deadline = time.monotonic() + seconds

@@ -61,15 +61,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xsession  # noqa: E402
 from game_window import GameWindow  # noqa: E402
 from xsession import Failure, check, run_modes  # noqa: E402
-
-
-def run(args, timeout=60, **kwargs):
-    try:
-        return subprocess.run(args, capture_output=True, text=True, timeout=timeout, **kwargs)
-    except FileNotFoundError:
-        raise Failure("%s is not installed (scripts/setup installs it)" % args[0])
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not finish within %d s" % (" ".join(args), timeout))
+from xsession import run_command as run  # noqa: E402
 
 
 def read_entry(path):

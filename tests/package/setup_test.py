@@ -15,7 +15,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from xsession import Failure, check, run_modes  # noqa: E402
+from xsession import check, run_modes  # noqa: E402
+from xsession import run_command as run  # noqa: E402
 
 # The packages that only the other purposes may bring, whatever their lists say.
 NOT_FOR_PLAYING = ("emscripten", "chromium", "firefox-esr", "wine64", "nodejs", "npm",
@@ -25,13 +26,6 @@ STUB = """#!/bin/sh
 echo "$(basename "$0") $*" >> "%(log)s"
 %(body)s
 """
-
-
-def run(args, **kwargs):
-    try:
-        return subprocess.run(args, capture_output=True, text=True, timeout=60, **kwargs)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not finish within 60 s" % " ".join(args))
 
 
 def purpose_list(setup, purpose):
