@@ -1,10 +1,12 @@
 #include "app/launch.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "app/frame_log.h"
+#include "app/kept_runs.h"
 #include "cues/cues.h"
 #include "game/loop.h"
 #include "platform/core.h"
@@ -17,11 +19,21 @@ namespace vorlimba::app {
 std::string PrepareLaunch(const Options& options, std::string_view version, Launch& launch) {
   // A recording to show (a file, or a run's link) is read whole before the window opens: a bad
   // one is told at once, in the simulator's words.
+  launch.version = std::string(version);
   if (options.replay) {
-    ScriptResult script = LoadRecordingOrLink(*options.replay);
+    // "last" is the latest game kept (a file of that name is ./last).
+    std::string source = *options.replay;
+    if (source == kReplayLast) {
+      const LatestRun latest = FindLatestRun(RunsFolderFromEnvironment());
+      if (!latest.error.empty()) return latest.error;
+      source = latest.path;
+    }
+    ScriptResult script = LoadRecordingOrLink(source);
     if (!script.error.empty()) return script.error;
     launch.replay = true;
     launch.recording = std::move(script.events);
+  } else {
+    launch.runs_folder = RunsFolderFromEnvironment();
   }
   if (options.record) {
     std::string failure;
@@ -83,8 +95,19 @@ std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
     backend = frame_log.get();
   }
 
+  // Each game is kept, from the session's log of what every pump delivered.
+  std::unique_ptr<RunKeeper> keeper;
+  if (!launch.replay && !launch.runs_folder.empty()) {
+    auto warn = launch.warn ? launch.warn : [](const std::string& line) {
+      std::fprintf(stderr, "vorlimba: %s\n", line.c_str());
+    };
+    keeper = std::make_unique<RunKeeper>(launch.runs_folder, launch.version, warn);
+  }
   std::unique_ptr<Recorder> recorder;
-  if (launch.record_file) recorder = std::make_unique<Recorder>(*launch.record_file);
+  if (launch.record_file || keeper) {
+    recorder =
+        std::make_unique<Recorder>(launch.record_file.get(), keeper ? &keeper->log() : nullptr);
+  }
   // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   cues::CueObserver heard(
       [sound](uint64_t, uint32_t, CueSet cues) {
@@ -95,7 +118,22 @@ std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
       [sound](bool held) {
         if (sound != nullptr && held) sound->Hold();
       });
-  RunModule(kGame, *backend, {recorder.get(), &heard});
+  // The keeper watches the same passes as the sound.
+  struct BothHear final : PassObserver {
+    PassObserver* first;
+    PassObserver* second;
+    BothHear(PassObserver* a, PassObserver* b) : first(a), second(b) {}
+    void FrameShown(uint64_t iteration, uint32_t now) override {
+      first->FrameShown(iteration, now);
+      if (second != nullptr) second->FrameShown(iteration, now);
+    }
+    void Held(bool held) override {
+      first->Held(held);
+      if (second != nullptr) second->Held(held);
+    }
+  } observers(&heard, keeper.get());
+  RunModule(kGame, *backend, {recorder.get(), &observers});
+  if (keeper) keeper->Closed();
   return {};
 }
 

@@ -26,10 +26,16 @@ struct Launch {
   bool replay = false;  // --replay: show `recording`
   std::vector<ScriptEvent> recording;
   std::unique_ptr<RecordingFile> record_file;  // to write, for --record
+  // Where each game played is kept (empty: nowhere; a replay keeps nothing), under the
+  // program's `version`, and who tells the player when it cannot be.
+  std::string runs_folder;
+  std::string version;
+  std::function<void(const std::string& line)> warn;
 };
 
-// Reads the recording to show and creates the recording's file, as `options` ask. Returns
-// empty, or the one line that says what is wrong (the program then exits with 2).
+// Reads the recording to show (--replay last: the latest game kept in the runs folder) and
+// creates the recording's file, as `options` ask, and finds the runs folder. Returns empty, or
+// the one line that says what is wrong (the program then exits with 2).
 std::string PrepareLaunch(const Options& options, std::string_view version, Launch& launch);
 
 // The player's choices kept in the settings file: the window opens as the player left it,
@@ -63,8 +69,9 @@ class KeptChoices {
 };
 
 // Runs the game in `window` until the window is closed; `sound` (may be null) plays each
-// pass's cues as its frame is first shown and falls silent in a pause. Returns empty once the
-// window is closed, or the one line that says why the game could not start (the program then
+// pass's cues as its frame is first shown and falls silent in a pause. Each game is kept in
+// `launch.runs_folder` as it ends, and the one under way as the window closes. Returns empty once
+// the window is closed, or the one line that says why the game could not start (the program then
 // exits with 2).
 std::string RunGame(Backend& window, Launch& launch, sound::Output* sound = nullptr);
 

@@ -20,7 +20,8 @@ constexpr std::array<OptionSpec, 6> kOptions = {{
     {kRecord, "--record", "", "FILE", "write a recording of the game as it is played"},
     {kReplay, "--replay", "", "FILE",
      "show a recording in the window, then play on from where it\n"
-     "ends; FILE may also hold a run's link, or be the link (#run=)",
+     "ends; FILE may also hold a run's link, or be the link (#run=);\n"
+     "last is the latest game kept (a file named last: ./last)",
      OptionSpec::Use::Run, true},
     {kMute, "--mute", "", "", "start with the sound muted (M mutes and unmutes)"},
     {kHelp, "--help", "-h", "", "print this help and exit", OptionSpec::Use::Instead},

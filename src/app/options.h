@@ -12,6 +12,9 @@ namespace vorlimba::app {
 // fits the screen is checked when the window opens.
 inline constexpr int kMaxScale = 1000;
 
+// What --replay takes for the latest game kept in the runs folder.
+inline constexpr std::string_view kReplayLast = "last";
+
 struct Options {
   bool help = false;
   bool version = false;

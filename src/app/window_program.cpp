@@ -34,6 +34,10 @@ int RunWindowProgram(const std::vector<std::string>& args, std::string_view vers
     program.say(WindowProgram::Line::Warning, "vorlimba: " + line);
   });
 
+  launch.warn = [&](const std::string& line) {
+    program.say(WindowProgram::Line::Warning, "vorlimba: " + line);
+  };
+
   OpenError error;
   const std::unique_ptr<Backend> window = program.open_window(kept.setup(), error);
   if (!window) {

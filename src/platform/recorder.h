@@ -20,29 +20,33 @@
 
 #include "platform/keys.h"
 #include "platform/os/recording_file.h"
+#include "platform/session_log.h"
 
 namespace vorlimba {
 
-// Turns what the pumps deliver into a recording's lines. The platform core tells it where
-// each pump begins and ends and what its timer and close button did; the keyboard tells it
-// the key changes.
+// Turns what the pumps deliver into a recording's lines, and into the session's log of them
+// (either may be left out). The platform core tells it where each pump begins and ends and
+// what its timer and close button did; the keyboard tells it the key changes.
 class Recorder final : public KeyObserver {
  public:
-  explicit Recorder(RecordingSink& sink) : sink_(sink) {}
+  explicit Recorder(RecordingSink& sink) : sink_(&sink) {}
+  explicit Recorder(SessionLog& log) : log_(&log) {}
+  Recorder(RecordingSink* sink, SessionLog* log) : sink_(sink), log_(log) {}
 
   // The events delivered from now on belong to `iteration`.
   void BeginPump(uint64_t iteration);
   void KeyChanged(Key key, bool down) override;
   void Ticked();
   void Closed();
-  // Writes the pump's lines. A write that fails stops the recording with one warning line on
-  // standard error; the game goes on.
+  // Writes the pump's lines. A write that fails stops the recording (not the log) with one
+  // warning line on standard error; the game goes on.
   void EndPump();
 
  private:
   void Line(std::string_view what);
 
-  RecordingSink& sink_;
+  RecordingSink* sink_ = nullptr;
+  SessionLog* log_ = nullptr;
   uint64_t iteration_ = 0;
   std::string pending_;  // the lines of the pump under way
   bool recording_ = true;
