@@ -52,9 +52,9 @@ class LateSleeps : public Backend {
 // Two games in one session: the first started at once and lost with no key touched, a second
 // started at iteration 4000 (long after the first is over) and left by closing the window.
 std::vector<ScriptEvent> TwoGames() {
-  return {Down(5, Key::Return), Up(6, Key::Return), Down(4000, Key::Return),
-          Up(4001, Key::Return), Down(4100, Key::Space), Down(4150, Key::Left),
-          Up(4170, Key::Left), Close(4300)};
+  return {
+      Down(5, Key::Return),   Up(6, Key::Return),    Down(4000, Key::Return), Up(4001, Key::Return),
+      Down(4100, Key::Space), Down(4150, Key::Left), Up(4170, Key::Left),     Close(4300)};
 }
 
 class KeptRunsTest : public ::testing::Test {

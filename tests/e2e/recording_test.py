@@ -272,8 +272,12 @@ def record_errors(xvfb, grabber, private, game, sim):
     finally:
         g.stop()
     check(status == 0, "limited: exit status %d" % status)
+    # One warning for the recording; and, as the window closes on the game, one for keeping
+    # the game in the runs folder, which the same limit stops.
     check(re.fullmatch(r"vorlimba: warning: cannot write the recording '[^']*': File too large; "
-                       r"the recording stops here, the game goes on\n", output),
+                       r"the recording stops here, the game goes on\n"
+                       r"vorlimba: warning: cannot keep the game in '[^']*': File too large; "
+                       r"the games of this run are not kept, the game goes on\n", output),
           "limited: expected one warning line, got:\n%s" % output)
     with open(recording, "rb") as f:
         data = f.read()

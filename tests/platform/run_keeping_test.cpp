@@ -46,10 +46,10 @@ TEST(RunKeeping, DropsAllButTheLastGamesAndTheEndingsThenTheOldestOverTheCap) {
   std::vector<KeptRun> two_endings = Days(1, 6);
   two_endings[0].name = Day(1, true);
   two_endings[2].name = Day(3, true);
-  std::vector<KeptRun> big_endings = {{Day(1, true), 400}, {Day(2, true), 400}, {Day(3), 100},
-                                      {Day(4, true), 400}, {Day(5), 100}};
-  std::vector<KeptRun> same_second = {{Day(1, false, 1), 1}, {Day(1, false, 10), 1},
-                                      {Day(1, false, 9), 1}, {Day(1, true, 2), 1}};
+  std::vector<KeptRun> big_endings = {
+      {Day(1, true), 400}, {Day(2, true), 400}, {Day(3), 100}, {Day(4, true), 400}, {Day(5), 100}};
+  std::vector<KeptRun> same_second = {
+      {Day(1, false, 1), 1}, {Day(1, false, 10), 1}, {Day(1, false, 9), 1}, {Day(1, true, 2), 1}};
   std::vector<KeptRun> not_runs = Days(1, 3);
   not_runs.push_back({"notes.txt", 1});
   not_runs.push_back({"vorlimba-20270101-120000.gif", 1});
@@ -68,13 +68,25 @@ TEST(RunKeeping, DropsAllButTheLastGamesAndTheEndingsThenTheOldestOverTheCap) {
            names.push_back(Day(day));
          return names;
        }()},
-      {"over the cap the oldest plain games go first, endings kept", two_endings, 50, 300,
+      {"over the cap the oldest plain games go first, endings kept",
+       two_endings,
+       50,
+       300,
        {Day(2), Day(4), Day(5)}},
-      {"endings alone over the cap: the oldest endings go too", big_endings, 50, 500,
+      {"endings alone over the cap: the oldest endings go too",
+       big_endings,
+       50,
+       500,
        {Day(1, true), Day(2, true), Day(3)}},
-      {"the newest alone over the cap goes", {{Day(1), 10}, {Day(2), 1000}}, 50, 500,
+      {"the newest alone over the cap goes",
+       {{Day(1), 10}, {Day(2), 1000}},
+       50,
+       500,
        {Day(1), Day(2)}},
-      {"in one second, -10 is newer than -9", same_second, 1, 1 << 20,
+      {"in one second, -10 is newer than -9",
+       same_second,
+       1,
+       1 << 20,
        {Day(1, false, 1), Day(1, false, 9)}},
       {"names that are not runs are never dropped nor counted", not_runs, 2, 1 << 20, {Day(1)}},
   };

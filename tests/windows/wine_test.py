@@ -21,7 +21,9 @@
         through the window manager ends the program with status 0 within a second. The Linux
         simulator replays the recording, and the window's screenshots of the title, the
         stage-1 card and play equal its frames at the same iterations (told by the frame log),
-        as does the screenshot file
+        as does the screenshot file. The game is kept in %APPDATA%\\Vorlimba\\runs, the
+        recording's lines but its close, and `--replay last` shows it again, the simulator's
+        frames
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
@@ -280,6 +282,8 @@ def forget_settings(prefix):
 
 def played(xvfb, grabber, private, exe, sim):
     forget_settings(os.environ["WINEPREFIX"])
+    runs = os.path.join(app_data(os.environ["WINEPREFIX"]), "Vorlimba", "runs")
+    shutil.rmtree(runs, ignore_errors=True)
     recording = os.path.join(private, "game.keys")
     g = WineGame(xvfb, grabber, exe, private, "wine-play", ["--record", recording])
     other = None
@@ -416,6 +420,32 @@ def played(xvfb, grabber, private, exe, sim):
           "%d screenshots of the title, card and play equal the Linux simulator's replay of "
           "the recording (%d iterations)"
           % (*right, *left, took * 1000, len(g.shots), close_iteration))
+
+    # The game is kept in %APPDATA%\Vorlimba\runs too: the same lines but the close.
+    kept = sorted(os.listdir(runs)) if os.path.isdir(runs) else []
+    check(len(kept) == 1 and re.fullmatch(r"vorlimba-\d{8}-\d{6}\.keys", kept[0]),
+          "%s holds %s, not the game played" % (runs, kept))
+    with open(os.path.join(runs, kept[0]), "rb") as f:
+        kept_lines = f.read().decode().split("\n")
+    check(not any("\r" in line for line in kept_lines), "the kept run has CRLF line ends")
+    check([line for line in kept_lines if line and not line.startswith("#")] == events[:-1],
+          "the kept run is not the recording without its close")
+    # And --replay last shows it again: the simulator's frames, up to its last line.
+    last_line = int(events[-2].split()[0])
+    r = WineGame(xvfb, grabber, exe, private, "wine-replay-last", ["--replay", "last"])
+    try:
+        r.watch(30, until=lambda i, p: i >= last_line)
+        status, _ = r.close_within(CLOSE_WITHIN_S)
+        check(status == 0, "--replay last: exit status %d:\n%s" % (status, r.output()))
+    finally:
+        r.stop()
+    shots = {i: p for i, p in r.shots.items() if i <= last_line}
+    check(len(shots) > 20, "--replay last: only %d frames of the run were seen" % len(shots))
+    _, pictures = simulate(sim, os.path.join(runs, kept[0]), private, last_line + 1, shots)
+    compare_shots("wine-replay-last", shots, pictures)
+    check(sorted(os.listdir(runs)) == kept, "--replay last kept a game of its own")
+    print("the game kept as %%APPDATA%%\\Vorlimba\\runs\\%s; --replay last showed it: %d "
+          "frames equal the simulator's" % (kept[0], len(shots)))
 
 
 def options(prefix, exe):
