@@ -61,8 +61,7 @@ std::optional<RunNameParts> ParseRunName(std::string_view name) {
   return parts;
 }
 
-std::vector<std::string> RunsToDrop(const std::vector<KeptRun>& kept, size_t games,
-                                    uint64_t cap) {
+std::vector<std::string> RunsToDrop(const std::vector<KeptRun>& kept, size_t games, uint64_t cap) {
   struct Run {
     RunNameParts parts;
     const KeptRun* run;
