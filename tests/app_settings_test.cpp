@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -180,6 +181,78 @@ TEST(SettingsText, LinesThatMakeNoSenseAreSkippedAndTheOthersCount) {
     lines.push_back(problem.line);
   EXPECT_EQ(lines, (std::vector<int>{2, 3, 5}));
   ExpectValues(parsed.settings, Values(std::nullopt, true), "several");
+}
+
+// The [keys] section: each job's list of key names in place of its defaults; a name not in
+// the table, an empty name or too many keys is a warning naming the line, and that job keeps
+// its keys; a key two jobs are given stays with the first line's job.
+TEST(SettingsText, TheKeysSectionBindsKeys) {
+  using K = KeyboardKey;
+  struct Problem {
+    int line;
+    const char* what;
+  };
+  struct Case {
+    const char* text;
+    std::vector<std::pair<KeyAction, std::vector<K>>> want;  // the other jobs: defaults
+    std::vector<Problem> problems;
+  };
+  const Case cases[] = {
+      {"[keys]\nleft = A\nright = D, Right\n",
+       {{KeyAction::Left, {K::A}}, {KeyAction::Right, {K::D, K::Right}}},
+       {}},
+      {"[Keys]\nFire = space ,leftctrl # two\nmute=f9\npause = Keypad5, P, Escape, Pause\n",
+       {{KeyAction::Fire, {K::Space, K::LeftCtrl}},
+        {KeyAction::Mute, {K::F9}},
+        {KeyAction::Pause, {K::Keypad5, K::P, K::Escape, K::Pause}}},
+       {}},
+      {"[keys]\nstart = A, a, Return\n", {{KeyAction::Start, {K::A, K::Return}}}, {}},
+      {"[keys]\nleft = A\nleft = Q\n", {{KeyAction::Left, {K::Q}}}, {}},
+      // A bad name: the line counts for nothing, the job keeps its keys.
+      {"[keys]\nright = D\nleft = A, Lft\n",
+       {{KeyAction::Right, {K::D}}},
+       {{3, "'Lft' is not the name of a key; left keeps its keys"}}},
+      {"[keys]\nleft = A\nleft = Foo\n", {{KeyAction::Left, {K::A}}}, {{3, "'Foo'"}}},
+      {"[keys]\nfire = F12\n", {}, {{2, "'F12' is not the name of a key"}}},
+      {"[keys]\nfire =\n", {}, {{2, "fire takes the names of keys separated by commas"}}},
+      {"[keys]\nfire = A,,B\n", {}, {{2, "not 'A,,B'"}}},
+      {"[keys]\nfire = A, B, C, D, E\n", {}, {{2, "fire takes at most 4 keys"}}},
+      {"[window]\nmute = N\n", {}, {{2, "'mute' belongs in the [keys] section"}}},
+      // A key given to two jobs does the first line's.
+      {"[keys]\nfire = A\nleft = A, Left\n",
+       {{KeyAction::Fire, {K::A}}, {KeyAction::Left, {K::Left}}},
+       {{3, "'A' is fire's key already (line 2)"}}},
+      {"[keys]\nmute = A\n\nfire = A\n[window]\nscale = x\n",
+       {{KeyAction::Mute, {K::A}}},
+       {{4, "'A' is mute's key already (line 2)"}, {6, "not 'x'"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ParsedSettings parsed = ParseSettings(c.text);
+    ASSERT_EQ(parsed.problems.size(), c.problems.size());
+    for (size_t i = 0; i < c.problems.size(); ++i) {
+      EXPECT_EQ(parsed.problems[i].line, c.problems[i].line);
+      EXPECT_NE(parsed.problems[i].what.find(c.problems[i].what), std::string::npos)
+          << parsed.problems[i].what;
+    }
+    ChosenKeys want;
+    for (const auto& [action, keys] : c.want)
+      want[static_cast<size_t>(action)] = keys;
+    EXPECT_EQ(parsed.settings.keys, want);
+  }
+}
+
+// The game never writes the [keys] section: the player's lines stay as written, and a new
+// file has none.
+TEST(SettingsText, RewritingLeavesTheKeysAsWritten) {
+  Settings settings = Values(2, false);
+  settings.keys[static_cast<size_t>(KeyAction::Left)] = std::vector{KeyboardKey::A};
+  const std::string text = "[keys]\nleft = a # mine\nfire =  Space,LeftCtrl\n";
+  const std::string after = UpdateSettingsText(text, settings, "\n");
+  EXPECT_EQ(after, text +
+                       "\n[window]\nscale = 2\nfullscreen = false\n\n[sound]\nvolume = 70\n"
+                       "muted = false\n");
+  EXPECT_EQ(UpdateSettingsText("", settings, "\n").find("[keys]"), std::string::npos);
 }
 
 // Rewriting changes the game's own values and nothing else the file holds.

@@ -53,6 +53,7 @@ KeptChoices::KeptChoices(const Options& options, std::string path, Warn warn)
   setup_.scale = options.scale;
   setup_.saved_scale = saved.settings.scale;
   setup_.fullscreen = !options.scale && saved.settings.fullscreen;
+  setup_.keys = KeyBindings(saved.settings.keys);
   setup_.on_change = [this](const WindowChoice& choice) {
     settings_.scale = choice.scale;
     settings_.fullscreen = choice.fullscreen;

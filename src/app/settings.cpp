@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,8 @@ struct Key {
   // sense is not taken, one out of range is taken as the nearest that is allowed.
   std::function<std::string(std::string_view value, Settings& settings)> read;
   std::function<std::optional<std::string>(const Settings& settings)> write;  // none: no value
+  // For the [keys] section's: the job whose keys it gives.
+  std::optional<KeyAction> action = std::nullopt;
 };
 
 // A whole number as a player may write it: digits, perhaps after a minus sign. None for
@@ -86,14 +89,58 @@ Key TrueOrFalse(std::string_view section, std::string_view name, bool Settings::
           }};
 }
 
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// A key of the [keys] section: the names of the keyboard's keys that do `action`, separated by
+// commas, in place of its defaults. The game only reads them: the player's line stays as it is.
+Key KeysOf(KeyAction action) {
+  const std::string_view name = KeyActionName(action);
+  return {"keys", name,
+          [=](std::string_view value, Settings& settings) -> std::string {
+            std::vector<KeyboardKey> keys;
+            for (size_t from = 0; from <= value.size();) {
+              const size_t comma = std::min(value.find(',', from), value.size());
+              const std::string_view named = Trim(value.substr(from, comma - from));
+              from = comma + 1;
+              if (named.empty()) {
+                return std::string(name) + " takes the names of keys separated by commas, not " +
+                       Quote(value) + "; it keeps its keys";
+              }
+              const std::optional<KeyboardKey> key = KeyboardKeyNamed(named);
+              if (!key) {
+                return Quote(named) + " is not the name of a key; " + std::string(name) +
+                       " keeps its keys";
+              }
+              if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
+            }
+            if (keys.size() > kMaxKeysEach) {
+              return std::string(name) + " takes at most " + std::to_string(kMaxKeysEach) +
+                     " keys; it keeps its keys";
+            }
+            settings.keys[static_cast<size_t>(action)] = std::move(keys);
+            return {};
+          },
+          [](const Settings&) -> std::optional<std::string> { return std::nullopt; }, action};
+}
+
 // The game's keys, in the order a new file lists them.
 const std::vector<Key>& Keys() {
-  static const std::vector<Key> keys = {
-      WholeNumber("window", "scale", 1, kMaxScale, &Settings::scale),
-      TrueOrFalse("window", "fullscreen", &Settings::fullscreen),
-      WholeNumber("sound", "volume", 0, 100, &Settings::volume),
-      TrueOrFalse("sound", "muted", &Settings::muted),
-  };
+  static const std::vector<Key> keys = [] {
+    std::vector<Key> all = {
+        WholeNumber("window", "scale", 1, kMaxScale, &Settings::scale),
+        TrueOrFalse("window", "fullscreen", &Settings::fullscreen),
+        WholeNumber("sound", "volume", 0, 100, &Settings::volume),
+        TrueOrFalse("sound", "muted", &Settings::muted),
+    };
+    for (const KeyAction action : kKeyActions)
+      all.push_back(KeysOf(action));
+    return all;
+  }();
   return keys;
 }
 
@@ -131,13 +178,6 @@ bool IsOurSection(std::string_view section) {
     if (SameName(key.section, section)) return true;
   }
   return false;
-}
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
 }
 
 // Where a comment starts in what follows a header or an `=`: at a # or ; that begins it or
@@ -227,11 +267,50 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
+// A key the [keys] section gives two jobs does the one given first in the file; the later line
+// loses it, with a word, and a job left with no key keeps its defaults.
+void ForbidKeysBoundTwice(ParsedSettings& result, const std::array<int, kKeyActionCount>& lines) {
+  std::vector<KeyAction> by_line;
+  for (const KeyAction action : kKeyActions) {
+    if (lines[static_cast<size_t>(action)] != 0) by_line.push_back(action);
+  }
+  std::stable_sort(by_line.begin(), by_line.end(), [&](KeyAction a, KeyAction b) {
+    return lines[static_cast<size_t>(a)] < lines[static_cast<size_t>(b)];
+  });
+  ChosenKeys& chosen = result.settings.keys;
+  bool any = false;
+  for (size_t later = 1; later < by_line.size(); ++later) {
+    const auto index = static_cast<size_t>(by_line[later]);
+    std::vector<KeyboardKey>& keys = *chosen[index];
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      const std::vector<KeyboardKey>& taken = *chosen[static_cast<size_t>(by_line[earlier])];
+      std::erase_if(keys, [&](KeyboardKey key) {
+        if (std::find(taken.begin(), taken.end(), key) == taken.end()) return false;
+        result.problems.push_back(
+            {lines[index], Quote(KeyboardKeyName(key)) + " is " +
+                               std::string(KeyActionName(by_line[earlier])) +
+                               "'s key already (line " +
+                               std::to_string(lines[static_cast<size_t>(by_line[earlier])]) + ")"});
+        any = true;
+        return true;
+      });
+    }
+    if (keys.empty()) chosen[index].reset();
+  }
+  if (any) {
+    std::stable_sort(
+        result.problems.begin(), result.problems.end(),
+        [](const SettingsProblem& a, const SettingsProblem& b) { return a.line < b.line; });
+  }
+}
+
 }  // namespace
 
 ParsedSettings ParseSettings(std::string_view text) {
   ParsedSettings result;
   int number = 0;
+  // The line that gave each job its keys, as far as one did.
+  std::array<int, kKeyActionCount> keys_line{};
   auto problem = [&](std::string what) { result.problems.push_back({number, std::move(what)}); };
 
   for (const Line& line : SplitLines(text)) {
@@ -261,11 +340,14 @@ ParsedSettings ParseSettings(std::string_view text) {
           }
         } else if (std::string what = key->read(line.value, result.settings); !what.empty()) {
           problem(std::move(what));
+        } else if (key->action) {
+          keys_line[static_cast<size_t>(*key->action)] = number;
         }
         break;
       }
     }
   }
+  ForbidKeysBoundTwice(result, keys_line);
   return result;
 }
 

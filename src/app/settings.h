@@ -10,6 +10,12 @@
 //   volume = 70
 //   muted = false
 //
+// A [keys] section, which the player writes and the game only reads, binds the keys:
+//
+//   [keys]
+//   left = A, Left
+//   fire = Space, LeftCtrl
+//
 // The file is the player's, who may edit it. A missing file is a first run. A file that cannot
 // be read is ignored with one warning and never replaced: the choices made in that run last
 // until it ends. One made read-only is not replaced either. A line that makes no sense is one
@@ -24,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_bindings.h"
 #include "platform/os/files.h"
 
 namespace vorlimba::app {
@@ -36,6 +43,9 @@ struct Settings {
   bool fullscreen = false;  // [window] fullscreen
   int volume = 70;          // [sound] volume: 0 (silent) to 100 (full)
   bool muted = false;       // [sound] muted: M mutes and unmutes
+  // [keys] left, right, fire, start, pause, mute: the keys of each job, in place of its
+  // defaults; none: the defaults. The game reads them and never writes them.
+  ChosenKeys keys;
 };
 
 // A line that makes no sense: its number (from 1) and what is wrong with it, on one line.

@@ -16,33 +16,78 @@
 
 namespace vorlimba {
 
-// The keys on a keyboard, a gamepad or a touch screen that stand for the game's keys. Return
-// has two on the keyboard: the main key and the keypad's Enter. The gamepads' keys are held
-// apart from the keyboard's, so letting go of the pad's Left leaves the keyboard's Left held;
-// the window and the page merge all their pads into one set of pad keys. The browser page's
-// touch screen has buttons of its own, held while any finger is on them.
+// The keys on a keyboard, a gamepad or a touch screen that stand for the game's keys. On the
+// keyboard each game key may have up to four keys (see key_bindings.h), each a physical key of
+// its own: the first ones are named after the keys they are unless a player rebinds them
+// (Return has two: the main key and the keypad's Enter), the others by their number. The
+// gamepads' keys are held apart from the keyboard's, so letting go of the pad's Left leaves
+// the keyboard's Left held; the window and the page merge all their pads into one set of pad
+// keys. The browser page's touch screen has buttons of its own, held while any finger is on
+// them.
 enum class PhysicalKey : uint8_t {
-  Return,
-  KeypadEnter,
-  Left,
-  Right,
-  Space,
-  PadLeft,    // the D-pad or the left stick to the left
-  PadRight,   // the D-pad or the left stick to the right
-  PadFire,    // the south face button (A)
-  PadStart,   // Start
-  TouchLeft,  // the touch screen's three buttons under the playfield
+  Return,       // the first key that starts a game
+  KeypadEnter,  // the second
+  Left,         // the first key that moves left
+  Right,        // the first key that moves right
+  Space,        // the first key that fires
+  PadLeft,      // the D-pad or the left stick to the left
+  PadRight,     // the D-pad or the left stick to the right
+  PadFire,      // the south face button (A)
+  PadStart,     // Start
+  TouchLeft,    // the touch screen's three buttons under the playfield
   TouchFire,
   TouchRight,
   TouchField,  // a touch on the playfield itself, which starts a game
+  // The keyboard's further keys of each game key, by their number.
+  Start3,
+  Start4,
+  Left2,
+  Left3,
+  Left4,
+  Right2,
+  Right3,
+  Right4,
+  Fire2,
+  Fire3,
+  Fire4,
 };
 
 inline constexpr PhysicalKey kPhysicalKeys[] = {
-    PhysicalKey::Return,    PhysicalKey::KeypadEnter, PhysicalKey::Left,
-    PhysicalKey::Right,     PhysicalKey::Space,       PhysicalKey::PadLeft,
-    PhysicalKey::PadRight,  PhysicalKey::PadFire,     PhysicalKey::PadStart,
-    PhysicalKey::TouchLeft, PhysicalKey::TouchFire,   PhysicalKey::TouchRight,
-    PhysicalKey::TouchField};
+    PhysicalKey::Return,     PhysicalKey::KeypadEnter, PhysicalKey::Left,
+    PhysicalKey::Right,      PhysicalKey::Space,       PhysicalKey::PadLeft,
+    PhysicalKey::PadRight,   PhysicalKey::PadFire,     PhysicalKey::PadStart,
+    PhysicalKey::TouchLeft,  PhysicalKey::TouchFire,   PhysicalKey::TouchRight,
+    PhysicalKey::TouchField, PhysicalKey::Start3,      PhysicalKey::Start4,
+    PhysicalKey::Left2,      PhysicalKey::Left3,       PhysicalKey::Left4,
+    PhysicalKey::Right2,     PhysicalKey::Right3,      PhysicalKey::Right4,
+    PhysicalKey::Fire2,      PhysicalKey::Fire3,       PhysicalKey::Fire4};
+
+// How many of the keyboard's keys each game key may have.
+inline constexpr size_t kKeyboardSlotsEach = 4;
+
+// The keyboard's physical key that is the `n`th (from 0, below kKeyboardSlotsEach) key of the
+// game key `key`.
+constexpr PhysicalKey KeyboardSlot(Key key, size_t n) {
+  constexpr PhysicalKey kStart[] = {PhysicalKey::Return, PhysicalKey::KeypadEnter,
+                                    PhysicalKey::Start3, PhysicalKey::Start4};
+  constexpr PhysicalKey kLeft[] = {PhysicalKey::Left, PhysicalKey::Left2, PhysicalKey::Left3,
+                                   PhysicalKey::Left4};
+  constexpr PhysicalKey kRight[] = {PhysicalKey::Right, PhysicalKey::Right2, PhysicalKey::Right3,
+                                    PhysicalKey::Right4};
+  constexpr PhysicalKey kFire[] = {PhysicalKey::Space, PhysicalKey::Fire2, PhysicalKey::Fire3,
+                                   PhysicalKey::Fire4};
+  switch (key) {
+    case Key::Return:
+      return kStart[n];
+    case Key::Left:
+      return kLeft[n];
+    case Key::Right:
+      return kRight[n];
+    case Key::Space:
+      return kFire[n];
+  }
+  return PhysicalKey::Return;
+}
 
 // The game key a physical key stands for.
 constexpr Key GameKey(PhysicalKey key) {
@@ -51,18 +96,29 @@ constexpr Key GameKey(PhysicalKey key) {
     case PhysicalKey::KeypadEnter:
     case PhysicalKey::PadStart:
     case PhysicalKey::TouchField:
+    case PhysicalKey::Start3:
+    case PhysicalKey::Start4:
       return Key::Return;
     case PhysicalKey::Left:
     case PhysicalKey::PadLeft:
     case PhysicalKey::TouchLeft:
+    case PhysicalKey::Left2:
+    case PhysicalKey::Left3:
+    case PhysicalKey::Left4:
       return Key::Left;
     case PhysicalKey::Right:
     case PhysicalKey::PadRight:
     case PhysicalKey::TouchRight:
+    case PhysicalKey::Right2:
+    case PhysicalKey::Right3:
+    case PhysicalKey::Right4:
       return Key::Right;
     case PhysicalKey::Space:
     case PhysicalKey::PadFire:
     case PhysicalKey::TouchFire:
+    case PhysicalKey::Fire2:
+    case PhysicalKey::Fire3:
+    case PhysicalKey::Fire4:
       return Key::Space;
   }
   return Key::Return;
@@ -253,11 +309,11 @@ class Keyboard final : public KeySink, public GameKeys {
   // A physical key went down (auto-repeat included) or came up. A game key is held while any
   // of its physical keys is, and every key that goes down is recorded as pressed.
   void Physical(PhysicalKey key, bool down) override {
-    const uint16_t bit = PhysicalBit(key);
+    const uint32_t bit = PhysicalBit(key);
     const Key game_key = GameKey(key);
     if ((swallowed_ & bit) != 0) {
       // Held since it closed the help card: its repeats are not new presses.
-      if (!down) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+      if (!down) swallowed_ = static_cast<uint32_t>(swallowed_ & ~bit);
       return;
     }
     if (down) platform_.AnyKey();
@@ -268,11 +324,11 @@ class Keyboard final : public KeySink, public GameKeys {
       return;
     }
     if (down) {
-      physical_held_ = static_cast<uint16_t>(physical_held_ | bit);
+      physical_held_ = static_cast<uint32_t>(physical_held_ | bit);
       Press(game_key);
       return;
     }
-    physical_held_ = static_cast<uint16_t>(physical_held_ & ~bit);
+    physical_held_ = static_cast<uint32_t>(physical_held_ & ~bit);
     if (!AnyPhysicalHeld(game_key)) Release(game_key);
   }
 
@@ -280,9 +336,9 @@ class Keyboard final : public KeySink, public GameKeys {
   // what is held changes, and a key held then counts as pressed once the pause ends (see
   // ResumeFrom).
   void SetHeld(PhysicalKey key, bool held) {
-    const uint16_t bit = PhysicalBit(key);
-    physical_held_ = static_cast<uint16_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
-    if (!held) swallowed_ = static_cast<uint16_t>(swallowed_ & ~bit);
+    const uint32_t bit = PhysicalBit(key);
+    physical_held_ = static_cast<uint32_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
+    if (!held) swallowed_ = static_cast<uint32_t>(swallowed_ & ~bit);
   }
 
   // The window lost the keyboard focus: no key stays down.
@@ -321,8 +377,8 @@ class Keyboard final : public KeySink, public GameKeys {
   }
 
  private:
-  static constexpr uint16_t PhysicalBit(PhysicalKey key) {
-    return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
+  static constexpr uint32_t PhysicalBit(PhysicalKey key) {
+    return static_cast<uint32_t>(1u << static_cast<unsigned>(key));
   }
   bool AnyPhysicalHeld(Key key) const {
     for (PhysicalKey k : kPhysicalKeys) {
@@ -331,8 +387,8 @@ class Keyboard final : public KeySink, public GameKeys {
     return false;
   }
 
-  uint16_t physical_held_ = 0;  // one bit a physical key
-  uint16_t swallowed_ = 0;      // keys held through the help card's close, until they come up
+  uint32_t physical_held_ = 0;  // one bit a physical key
+  uint32_t swallowed_ = 0;      // keys held through the help card's close, until they come up
   bool start_pauses_ = false;
   PlatformKeys platform_;
 };

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictures/font.h"
 #include "pictures/utf8.h"
+#include "platform/key_bindings.h"
 #include "platform/playfield.h"
 #include "platform/window/screenshot.h"
 
@@ -109,11 +111,86 @@ TEST(Overlay, DarkensThePlayfieldAndDrawsNothingOutsideIt) {
   }
 }
 
+// The keys the help card lists, for the window's default keys, for many keys bound, and for
+// the page with its touch buttons and a pad.
+std::vector<std::vector<HelpLine>> SomeHelpCards() {
+  ChosenKeys many;
+  many[static_cast<size_t>(KeyAction::Left)] = {KeyboardKey::A, KeyboardKey::Left,
+                                                KeyboardKey::Keypad4, KeyboardKey::LeftShift};
+  many[static_cast<size_t>(KeyAction::Right)] = {KeyboardKey::D, KeyboardKey::Right};
+  many[static_cast<size_t>(KeyAction::Pause)] = {KeyboardKey::PageDown, KeyboardKey::Backspace,
+                                                 KeyboardKey::Escape, KeyboardKey::RightCtrl};
+  return {HelpLines({}, HelpPlace::Window), HelpLines(KeyBindings(many), HelpPlace::Window),
+          HelpLines({}, HelpPlace::Page, /*touch=*/true, /*pad=*/true)};
+}
+
 TEST(Overlay, TheHelpCardsColumnsDoNotRunIntoEachOther) {
-  for (size_t i = 0; i < kHelpLineCount; ++i) {
-    const HelpLine& line = kHelpLines[i];
-    EXPECT_LT(kHelpKeysX + FontTextWidth(line.keys), kHelpActionsX - 2) << line.keys;
-    EXPECT_LE(kHelpActionsX + FontTextWidth(line.action), kPlayfieldSize - 2) << line.action;
+  for (const std::vector<HelpLine>& card : SomeHelpCards()) {
+    for (const HelpLine& line : card) {
+      EXPECT_LT(kHelpKeysX + FontTextWidth(line.keys), kHelpActionsX - 2) << line.keys;
+      EXPECT_LE(kHelpActionsX + FontTextWidth(line.action), kPlayfieldSize - 2) << line.action;
+    }
+  }
+}
+
+// Every line of the card is drawn inside the playfield at factor 1, however many there are:
+// nothing is drawn in its last rows but the text of the lines.
+TEST(Overlay, TheHelpCardFitsThePlayfieldWithManyKeys) {
+  for (const std::vector<HelpLine>& card : SomeHelpCards()) {
+    SCOPED_TRACE(std::to_string(card.size()) + " lines");
+    Image shown(kPlayfieldSize, kPlayfieldSize + 40);
+    DrawOverlay(shown.View(), 0, 0, 1, Overlay{Card::Help, ""}, PlayOnHint::Key, &card);
+    for (int y = kPlayfieldSize; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x)
+        ASSERT_EQ(shown.At(x, y), 0u) << "drawn below the playfield at " << x << ", " << y;
+    }
+  }
+}
+
+TEST(Overlay, TheHelpCardListsTheKeysAsBound) {
+  const auto keys_of = [](const std::vector<HelpLine>& card, std::string_view action) {
+    for (const HelpLine& line : card) {
+      if (line.action == action) return line.keys;
+    }
+    return std::string("(none)");
+  };
+  const std::vector<HelpLine> plain = HelpLines({}, HelpPlace::Window);
+  EXPECT_EQ(keys_of(plain, "start a game"), "Return");
+  EXPECT_EQ(keys_of(plain, "move"), "Left, Right");
+  EXPECT_EQ(keys_of(plain, "pause"), "P, Pause, Esc");
+  EXPECT_EQ(keys_of(plain, "sound on/off"), "M");
+  EXPECT_EQ(keys_of(plain, "screenshot"), "F12");
+
+  ChosenKeys chosen;
+  chosen[static_cast<size_t>(KeyAction::Left)] = {KeyboardKey::A};
+  chosen[static_cast<size_t>(KeyAction::Right)] = {KeyboardKey::D, KeyboardKey::Right};
+  chosen[static_cast<size_t>(KeyAction::Mute)] = {KeyboardKey::F9};
+  const std::vector<HelpLine> bound = HelpLines(KeyBindings(chosen), HelpPlace::Window);
+  EXPECT_EQ(keys_of(bound, "move left"), "A");
+  EXPECT_EQ(keys_of(bound, "move right"), "D, Right");
+  EXPECT_EQ(keys_of(bound, "sound on/off"), "F9");
+  // Keys too many for the column end in "...".
+  chosen[static_cast<size_t>(KeyAction::Fire)] = {KeyboardKey::RightShift, KeyboardKey::LeftShift,
+                                                  KeyboardKey::Backspace, KeyboardKey::Space};
+  const std::string fire = keys_of(HelpLines(KeyBindings(chosen), HelpPlace::Window), "fire");
+  EXPECT_TRUE(fire.starts_with("R Shift, ") && fire.ends_with(", ...")) << fire;
+
+  // The page's card has only what the page has: no screenshots, no window sizes, no keys the
+  // browser takes; the touch buttons on a touch screen, the pad's once a pad is known.
+  for (const bool touch : {false, true}) {
+    for (const bool pad : {false, true}) {
+      const std::vector<HelpLine> page = HelpLines({}, HelpPlace::Page, touch, pad);
+      std::string all;
+      for (const HelpLine& line : page)
+        all += line.keys + ": " + line.action + "\n";
+      SCOPED_TRACE(all);
+      EXPECT_EQ(all.find("F12"), std::string::npos);
+      EXPECT_EQ(all.find("Ctrl"), std::string::npos);
+      EXPECT_EQ(all.find("F11"), std::string::npos);
+      EXPECT_NE(all.find("F1: this card"), std::string::npos);
+      EXPECT_EQ(all.find("Touch") != std::string::npos, touch);
+      EXPECT_EQ(all.find("Pad") != std::string::npos, pad);
+    }
   }
 }
 

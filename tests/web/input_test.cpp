@@ -53,8 +53,8 @@ PadKeys Pad(bool left, bool right, bool fire, bool start) {
 TEST(WebInput, ChangesWaitForTheNextDeliveryInTheirOrder) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("ArrowRight", true);
-  input.KeyEvent("Space", true);
+  input.KeyEvent("ArrowRight", "", true);
+  input.KeyEvent("Space", "", true);
   EXPECT_TRUE(keys.Held().empty()) << "nothing reaches the game between two pumps";
 
   EXPECT_TRUE(input.Deliver(keys.keyboard));
@@ -68,8 +68,8 @@ TEST(WebInput, ChangesWaitForTheNextDeliveryInTheirOrder) {
 TEST(WebInput, KeyTappedBetweenTwoPumpsIsSeenOnceAndNotHeld) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("Space", true);
-  input.KeyEvent("Space", false);
+  input.KeyEvent("Space", "", true);
+  input.KeyEvent("Space", "", false);
   input.Deliver(keys.keyboard);
   EXPECT_FALSE(keys.keyboard.Held(Key::Space));
   EXPECT_TRUE(keys.keyboard.QueryDown(Key::Space));
@@ -80,13 +80,13 @@ TEST(WebInput, KeyTappedBetweenTwoPumpsIsSeenOnceAndNotHeld) {
 TEST(WebInput, AutoRepeatPressesTheKeyAgain) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("ArrowLeft", true);
+  input.KeyEvent("ArrowLeft", "", true);
   input.Deliver(keys.keyboard);
   EXPECT_TRUE(keys.keyboard.QueryDown(Key::Left));
-  input.KeyEvent("ArrowLeft", true);
+  input.KeyEvent("ArrowLeft", "", true);
   input.Deliver(keys.keyboard);
   EXPECT_TRUE(keys.keyboard.QueryDown(Key::Left)) << "the repeat is a new press";
-  input.KeyEvent("ArrowLeft", false);
+  input.KeyEvent("ArrowLeft", "", false);
   input.Deliver(keys.keyboard);
   EXPECT_FALSE(keys.keyboard.Held(Key::Left)) << "one key up ends it, however often it repeated";
   EXPECT_EQ(keys.Take(),
@@ -132,7 +132,7 @@ TEST(WebInput, GameKeyStaysHeldUntilTheLastOfItsHoldersLetsGo) {
       if (step.code.empty()) {
         input.TouchStart(step.finger, step.button);
       } else {
-        input.KeyEvent(step.code, true);
+        input.KeyEvent(step.code, "", true);
       }
     }
     input.Deliver(keys.keyboard);
@@ -143,7 +143,7 @@ TEST(WebInput, GameKeyStaysHeldUntilTheLastOfItsHoldersLetsGo) {
       if (step.code.empty()) {
         input.TouchEnd(step.finger);
       } else {
-        input.KeyEvent(step.code, false);
+        input.KeyEvent(step.code, "", false);
       }
       input.Deliver(keys.keyboard);
       const bool last = i + 1 == c.releases.size();
@@ -158,9 +158,9 @@ TEST(WebInput, GameKeyStaysHeldUntilTheLastOfItsHoldersLetsGo) {
 TEST(WebInput, UpsOfKeysAndFingersNeverSeenChangeNothing) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("ArrowRight", true);
+  input.KeyEvent("ArrowRight", "", true);
   input.TouchEnd(42);
-  input.KeyEvent("Enter", false);  // it went down before the page had the focus
+  input.KeyEvent("Enter", "", false);  // it went down before the page had the focus
   input.Deliver(keys.keyboard);
   EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}}));
 }
@@ -180,8 +180,8 @@ TEST(WebInput, AFingerWhoseEndWasLostIsDoneWithWhenItsNumberComesAgain) {
 TEST(WebInput, LosingTheFocusLetsGoOfEverything) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("ArrowLeft", true);
-  input.KeyEvent("Enter", true);
+  input.KeyEvent("ArrowLeft", "", true);
+  input.KeyEvent("Enter", "", true);
   input.TouchStart(5, PhysicalKey::TouchFire);
   input.Deliver(keys.keyboard);
   ASSERT_EQ(keys.Held().size(), 3u);
@@ -194,9 +194,9 @@ TEST(WebInput, LosingTheFocusLetsGoOfEverything) {
 
   // Their ups, when they come, are no news; a key pressed afresh counts again, and so does a
   // finger.
-  input.KeyEvent("ArrowLeft", false);
+  input.KeyEvent("ArrowLeft", "", false);
   input.TouchEnd(5);
-  input.KeyEvent("ArrowRight", true);
+  input.KeyEvent("ArrowRight", "", true);
   input.TouchStart(6, PhysicalKey::TouchFire);
   input.Deliver(keys.keyboard);
   EXPECT_EQ(keys.Take(), (std::vector<Change>{{Key::Right, true}, {Key::Space, true}}));
@@ -205,24 +205,31 @@ TEST(WebInput, LosingTheFocusLetsGoOfEverything) {
 TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
   struct Case {
     std::string_view code;
+    std::string_view key;  // what the key types
     bool kept_from_the_browser;
     PlatformInput expected;
   };
   const Case cases[] = {
-      {"KeyP", true, {.pause = true, .any_key = true}},
-      {"Pause", true, {.pause = true, .any_key = true}},
-      {"Escape", true, {.pause = true, .any_key = true}},
-      {"F1", true, {.help = true, .any_key = true}},
+      {"KeyP", "p", true, {.pause = true, .any_key = true}},
+      {"Pause", "Pause", true, {.pause = true, .any_key = true}},
+      {"Escape", "Escape", true, {.pause = true, .any_key = true}},
+      {"F1", "F1", true, {.help = true, .any_key = true}},
+      // P by its label: where a layout prints P elsewhere, that key pauses.
+      {"KeyR", "P", true, {.pause = true, .any_key = true}},
       // Any other key the game does not use closes the help card, and the browser keeps it.
-      {"KeyA", false, {.any_key = true}},
-      {"Tab", false, {.any_key = true}},
+      {"KeyA", "a", false, {.any_key = true}},
+      {"KeyP", "a", false, {.any_key = true}},
+      {"Tab", "Tab", false, {.any_key = true}},
+      // The page takes no screenshots.
+      {"F12", "F12", false, {.any_key = true}},
   };
   for (const Case& c : cases) {
     PageInput input;
     Keys keys;
-    EXPECT_EQ(input.KeyEvent(c.code, true), c.kept_from_the_browser) << c.code;
-    input.KeyEvent(c.code, true, /*repeat=*/true);  // held down: no second press
-    input.KeyEvent(c.code, false);
+    EXPECT_EQ(input.KeyEvent(c.code, c.key, true) != KeyAnswer::NotOurs, c.kept_from_the_browser)
+        << c.code;
+    input.KeyEvent(c.code, c.key, true, /*repeat=*/true);  // held down: no second press
+    input.KeyEvent(c.code, c.key, false);
     EXPECT_TRUE(input.Deliver(keys.keyboard));
     const PlatformInput got = keys.keyboard.TakePlatformInput();
     EXPECT_EQ(got.pause, c.expected.pause) << c.code;
@@ -240,7 +247,7 @@ TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
 TEST(WebInput, ALostFocusOrAHiddenPageIsAFocusLossThatPauses) {
   PageInput input;
   Keys keys;
-  input.KeyEvent("Space", true);
+  input.KeyEvent("Space", "", true);
   input.Blur();
   input.Deliver(keys.keyboard);
   EXPECT_TRUE(keys.keyboard.TakePlatformInput().focus_lost);

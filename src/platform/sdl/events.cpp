@@ -14,37 +14,96 @@ namespace vorlimba {
 
 namespace {
 
-// The keys the platform knows, by their place on the keyboard.
-struct ScancodeRole {
+// The keys the table of names knows, by their place on the keyboard, where SDL's numbers do
+// not run in the table's order.
+struct ScancodeKey {
   SDL_Scancode scancode;
-  KeyRole role;
+  KeyboardKey key;
 };
-constexpr ScancodeRole kScancodeRoles[] = {
-    {SDL_SCANCODE_RETURN, KeyRole::Of(PhysicalKey::Return)},
-    {SDL_SCANCODE_KP_ENTER, KeyRole::Of(PhysicalKey::KeypadEnter)},
-    {SDL_SCANCODE_LEFT, KeyRole::Of(PhysicalKey::Left)},
-    {SDL_SCANCODE_RIGHT, KeyRole::Of(PhysicalKey::Right)},
-    {SDL_SCANCODE_SPACE, KeyRole::Of(PhysicalKey::Space)},
-    {SDL_SCANCODE_P, KeyRole::Of(PlatformKey::Pause)},
-    {SDL_SCANCODE_PAUSE, KeyRole::Of(PlatformKey::Pause)},
-    {SDL_SCANCODE_ESCAPE, KeyRole::Of(PlatformKey::Pause)},
-    {SDL_SCANCODE_F1, KeyRole::Of(PlatformKey::Help)},
-    {SDL_SCANCODE_F12, KeyRole::Of(PlatformKey::Screenshot)},
-    {SDL_SCANCODE_M, KeyRole::Mute()},
+constexpr ScancodeKey kScancodeKeys[] = {
+    {SDL_SCANCODE_0, KeyboardKey::Digit0},
+    {SDL_SCANCODE_KP_0, KeyboardKey::Keypad0},
+    {SDL_SCANCODE_F1, KeyboardKey::F1},
+    {SDL_SCANCODE_F12, KeyboardKey::F12},
+    {SDL_SCANCODE_LEFT, KeyboardKey::Left},
+    {SDL_SCANCODE_RIGHT, KeyboardKey::Right},
+    {SDL_SCANCODE_UP, KeyboardKey::Up},
+    {SDL_SCANCODE_DOWN, KeyboardKey::Down},
+    {SDL_SCANCODE_SPACE, KeyboardKey::Space},
+    {SDL_SCANCODE_RETURN, KeyboardKey::Return},
+    {SDL_SCANCODE_KP_ENTER, KeyboardKey::KeypadEnter},
+    {SDL_SCANCODE_ESCAPE, KeyboardKey::Escape},
+    {SDL_SCANCODE_PAUSE, KeyboardKey::Pause},
+    {SDL_SCANCODE_TAB, KeyboardKey::Tab},
+    {SDL_SCANCODE_BACKSPACE, KeyboardKey::Backspace},
+    {SDL_SCANCODE_INSERT, KeyboardKey::Insert},
+    {SDL_SCANCODE_DELETE, KeyboardKey::Delete},
+    {SDL_SCANCODE_HOME, KeyboardKey::Home},
+    {SDL_SCANCODE_END, KeyboardKey::End},
+    {SDL_SCANCODE_PAGEUP, KeyboardKey::PageUp},
+    {SDL_SCANCODE_PAGEDOWN, KeyboardKey::PageDown},
+    {SDL_SCANCODE_LSHIFT, KeyboardKey::LeftShift},
+    {SDL_SCANCODE_RSHIFT, KeyboardKey::RightShift},
+    {SDL_SCANCODE_LCTRL, KeyboardKey::LeftCtrl},
+    {SDL_SCANCODE_RCTRL, KeyboardKey::RightCtrl},
 };
+
+// The key of the run `first`..`last` of SDL's scan codes that is the run from `key` on.
+std::optional<KeyboardKey> InRun(SDL_Scancode scancode, SDL_Scancode first, SDL_Scancode last,
+                                 KeyboardKey key) {
+  if (scancode < first || scancode > last) return std::nullopt;
+  return static_cast<KeyboardKey>(static_cast<int>(key) + (scancode - first));
+}
 
 }  // namespace
 
-KeyRole KeyRoleForScancode(SDL_Scancode scancode, uint16_t modifiers) {
-  for (const ScancodeRole& entry : kScancodeRoles) {
-    if (entry.scancode != scancode) continue;
-    // Ctrl+M, Alt+M are not M.
-    if (entry.role.kind == KeyRole::Kind::Mute && (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
-      return KeyRole::Other();
-    return entry.role;
+KeyboardKey KeyboardKeyAt(SDL_Scancode scancode) {
+  if (auto key = InRun(scancode, SDL_SCANCODE_A, SDL_SCANCODE_Z, KeyboardKey::A)) return *key;
+  if (auto key = InRun(scancode, SDL_SCANCODE_1, SDL_SCANCODE_9, KeyboardKey::Digit1)) return *key;
+  if (auto key = InRun(scancode, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9, KeyboardKey::Keypad1))
+    return *key;
+  if (auto key = InRun(scancode, SDL_SCANCODE_F2, SDL_SCANCODE_F10, KeyboardKey::F2)) return *key;
+  for (const ScancodeKey& entry : kScancodeKeys) {
+    if (entry.scancode == scancode) return entry.key;
   }
-  return KeyRole::Other();
+  return KeyboardKey::None;
 }
+
+KeyboardKey KeyboardKeyOf(SDL_Scancode scancode, SDL_Keycode keycode) {
+  // A key code names the key's label: the character it types without Shift, or, with SDL's
+  // scan code mark, a key that types none.
+  const char32_t label = (keycode & SDLK_SCANCODE_MASK) != 0 ? 0 : static_cast<char32_t>(keycode);
+  return ReadKeyboardKey(KeyboardKeyAt(scancode), label);
+}
+
+KeyRole KeyRoleForKey(const KeyBindings& bindings, SDL_Scancode scancode, SDL_Keycode keycode,
+                      uint16_t modifiers) {
+  return bindings.RoleOf(KeyboardKeyOf(scancode, keycode),
+                         (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0);
+}
+
+namespace {
+
+// Where the key the table calls `key` is on the player's keyboard: a letter where the layout
+// prints it (where it prints it nowhere, at its place), any other key at its place.
+SDL_Scancode ScancodeOf(KeyboardKey key) {
+  const KeyboardKey a = KeyboardKey::A;
+  if (key >= KeyboardKey::A && key <= KeyboardKey::Z) {
+    const auto letter =
+        static_cast<SDL_Keycode>('a' + (static_cast<int>(key) - static_cast<int>(a)));
+    if (const SDL_Scancode at = SDL_GetScancodeFromKey(letter); at != SDL_SCANCODE_UNKNOWN) {
+      return at;
+    }
+  }
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    if (KeyboardKeyAt(static_cast<SDL_Scancode>(scancode)) == key) {
+      return static_cast<SDL_Scancode>(scancode);
+    }
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+}  // namespace
 
 Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
   Delivery delivered;
@@ -92,7 +151,7 @@ Delivery SdlBackend::DeliverEvents(Keyboard& keys) {
         const std::optional<WindowKey> window_key =
             down ? WindowKeyFor(pressed.scancode, pressed.sym, pressed.mod) : std::nullopt;
         // SDL stamps each key event with the window that had the keyboard focus at that moment.
-        const KeyEvent key{KeyRoleForScancode(pressed.scancode, pressed.mod),
+        const KeyEvent key{KeyRoleForKey(bindings_, pressed.scancode, pressed.sym, pressed.mod),
                            window_key.has_value(), down, event.key.repeat != 0,
                            event.key.windowID == SDL_GetWindowID(window_)};
         const KeyAnswer answer = TakeKey(key, keys);
@@ -114,22 +173,24 @@ void SdlBackend::ReadHeldKeys(Keyboard& keys) {
   if (SDL_GetKeyboardFocus() != window_) return;
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   unknown_held_.clear();
-  for (const SDL_Scancode scancode : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_LEFT,
-                                      SDL_SCANCODE_RIGHT, SDL_SCANCODE_SPACE}) {
+  for (const KeyBindings::GameKeyBinding& bound : bindings_.game_keys()) {
+    const SDL_Scancode scancode = ScancodeOf(bound.key);
+    if (scancode == SDL_SCANCODE_UNKNOWN) continue;
     const bool known = state[scancode] != 0;
     const bool held = X11KeyHeld(window_, scancode).value_or(known);
-    keys.SetHeld(KeyRoleForScancode(scancode, 0).game, held);
+    keys.SetHeld(bound.physical, held);
     // SDL passes on no release of a key it does not know is held: the system is asked.
-    if (held && !known) unknown_held_.push_back(scancode);
+    if (held && !known) unknown_held_.push_back({scancode, bound.physical});
   }
 }
 
 void SdlBackend::DeliverUnknownReleases(Keyboard& keys) {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
-  std::erase_if(unknown_held_, [&](SDL_Scancode scancode) {
-    if (state[scancode] != 0) return true;  // SDL heard it go down again, and will hear it go up
-    if (X11KeyHeld(window_, scancode).value_or(false)) return false;
-    keys.Physical(KeyRoleForScancode(scancode, 0).game, false);
+  std::erase_if(unknown_held_, [&](const UnknownHeld& unknown) {
+    // SDL heard it go down again, and will hear it go up.
+    if (state[unknown.scancode] != 0) return true;
+    if (X11KeyHeld(window_, unknown.scancode).value_or(false)) return false;
+    keys.Physical(unknown.physical, false);
     delivered_ = true;
     return true;
   });

@@ -168,6 +168,8 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   // never does costs the wait once, and its frame counts from the first resize on.
   on_change_ = setup.on_change;
   on_mute_ = setup.on_mute;
+  bindings_ = setup.keys;
+  presenter_.set_help(HelpLines(bindings_, HelpPlace::Window));
   if (RequestFrameExtents(window_)) {
     const uint32_t asked = SDL_GetTicks();
     while (!FrameExtents(window_) && SDL_GetTicks() - asked < 1000)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <SDL_events.h>
+#include <SDL_keycode.h>
 #include <SDL_rect.h>
 #include <SDL_scancode.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/key_bindings.h"
 #include "platform/key_input.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -38,11 +40,17 @@ struct SDL_Surface;
 
 namespace vorlimba {
 
-// What the key at `scancode` is to the platform, with `modifiers` held (SDL's KMOD_ bits): the
-// game's Return, keypad Enter, Left, Right and Space; P, Pause and Escape pause, F1 the help
-// card, F12 a screenshot; M without Ctrl, Alt or the system key mutes. Keys are told apart by
-// their position on the keyboard, whatever the layout prints on them.
-KeyRole KeyRoleForScancode(SDL_Scancode scancode, uint16_t modifiers);
+// The key of the table of names at the place `scancode` on the keyboard; None for a key it
+// does not have.
+KeyboardKey KeyboardKeyAt(SDL_Scancode scancode);
+// Which key of the table a key is, from its place (`scancode`) and its label on the player's
+// layout (`keycode`): see ReadKeyboardKey.
+KeyboardKey KeyboardKeyOf(SDL_Scancode scancode, SDL_Keycode keycode);
+// What a key is to the platform as `bindings` bind the keys, with `modifiers` held (SDL's KMOD_
+// bits): by default the game's Return, keypad Enter, Left, Right and Space; P, Pause and Escape
+// pause, F1 the help card, F12 a screenshot; M without Ctrl, Alt or the system key mutes.
+KeyRole KeyRoleForKey(const KeyBindings& bindings, SDL_Scancode scancode, SDL_Keycode keycode,
+                      uint16_t modifiers);
 
 // True when SDL's video driver shows nothing on any screen ("offscreen", "dummy"), unless the
 // user asked for that very driver in SDL_VIDEODRIVER (`requested`, may be null; SDL accepts a
@@ -135,10 +143,16 @@ class SdlBackend : public PresentedBackend, private SizedWindow {
   SDL_Point windowed_at_{0, 0};  // where the window goes back to when full screen ends
   // For the idle title's sleep: whether the last delivery brought anything.
   bool delivered_ = false;
-  std::vector<SDL_Scancode> unknown_held_;  // held, says the system; not, thinks SDL
-  std::optional<SDL_Event> waited_;         // the event a wait took, not yet delivered
+  // Held, says the system; not, thinks SDL.
+  struct UnknownHeld {
+    SDL_Scancode scancode;
+    PhysicalKey physical;
+  };
+  std::vector<UnknownHeld> unknown_held_;
+  std::optional<SDL_Event> waited_;  // the event a wait took, not yet delivered
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
+  KeyBindings bindings_;                // which key does what
   NamedDisplays unopened_;              // the displays tried that could not be opened
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
 };

@@ -7,22 +7,72 @@ namespace vorlimba {
 
 namespace {
 
-struct CodeRole {
+// The DOM's codes of the keys of the table of names, by their place; the letters, digits, keypad
+// digits and function keys are named by a rule of their own (KeyA, Digit1, Numpad1, F2).
+struct CodeKey {
   std::string_view code;
-  KeyRole role;
+  KeyboardKey key;
 };
-
-constexpr std::array<CodeRole, 9> kCodeRoles = {{
-    {"Enter", KeyRole::Of(PhysicalKey::Return)},
-    {"NumpadEnter", KeyRole::Of(PhysicalKey::KeypadEnter)},
-    {"ArrowLeft", KeyRole::Of(PhysicalKey::Left)},
-    {"ArrowRight", KeyRole::Of(PhysicalKey::Right)},
-    {"Space", KeyRole::Of(PhysicalKey::Space)},
-    {"KeyP", KeyRole::Of(PlatformKey::Pause)},
-    {"Pause", KeyRole::Of(PlatformKey::Pause)},
-    {"Escape", KeyRole::Of(PlatformKey::Pause)},
-    {"F1", KeyRole::Of(PlatformKey::Help)},
+constexpr std::array<CodeKey, 23> kCodeKeys = {{
+    {"F1", KeyboardKey::F1},
+    {"F12", KeyboardKey::F12},
+    {"ArrowLeft", KeyboardKey::Left},
+    {"ArrowRight", KeyboardKey::Right},
+    {"ArrowUp", KeyboardKey::Up},
+    {"ArrowDown", KeyboardKey::Down},
+    {"Space", KeyboardKey::Space},
+    {"Enter", KeyboardKey::Return},
+    {"NumpadEnter", KeyboardKey::KeypadEnter},
+    {"Escape", KeyboardKey::Escape},
+    {"Pause", KeyboardKey::Pause},
+    {"Tab", KeyboardKey::Tab},
+    {"Backspace", KeyboardKey::Backspace},
+    {"Insert", KeyboardKey::Insert},
+    {"Delete", KeyboardKey::Delete},
+    {"Home", KeyboardKey::Home},
+    {"End", KeyboardKey::End},
+    {"PageUp", KeyboardKey::PageUp},
+    {"PageDown", KeyboardKey::PageDown},
+    {"ShiftLeft", KeyboardKey::LeftShift},
+    {"ShiftRight", KeyboardKey::RightShift},
+    {"ControlLeft", KeyboardKey::LeftCtrl},
+    {"ControlRight", KeyboardKey::RightCtrl},
 }};
+
+// The key of a code `prefix` + one character from `first`: KeyA..KeyZ, Digit0..Digit9, ...
+std::optional<KeyboardKey> Numbered(std::string_view code, std::string_view prefix, char first,
+                                    char last, KeyboardKey from) {
+  if (code.size() != prefix.size() + 1 || !code.starts_with(prefix)) return std::nullopt;
+  const char c = code.back();
+  if (c < first || c > last) return std::nullopt;
+  return static_cast<KeyboardKey>(static_cast<int>(from) + (c - first));
+}
+
+// The one character `text` is (UTF-8), or 0 when it is none or more than one ("Enter").
+char32_t OneCharacter(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  size_t length = 1;
+  char32_t c = byte(0);
+  if (c >= 0xF0) {
+    length = 4;
+    c &= 0x07;
+  } else if (c >= 0xE0) {
+    length = 3;
+    c &= 0x0F;
+  } else if (c >= 0xC0) {
+    length = 2;
+    c &= 0x1F;
+  } else if (c >= 0x80) {
+    return 0;
+  }
+  if (text.size() != length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  return c;
+}
 
 // The standard layout's buttons and axes.
 constexpr size_t kButtonSouth = 0;
@@ -38,11 +88,28 @@ bool Pressed(std::span<const bool> buttons, size_t index) {
 
 }  // namespace
 
-KeyRole KeyRoleForCode(std::string_view code) {
-  for (const CodeRole& entry : kCodeRoles) {
-    if (entry.code == code) return entry.role;
+KeyboardKey KeyboardKeyAt(std::string_view code) {
+  if (auto key = Numbered(code, "Key", 'A', 'Z', KeyboardKey::A)) return *key;
+  if (auto key = Numbered(code, "Digit", '0', '9', KeyboardKey::Digit0)) return *key;
+  if (auto key = Numbered(code, "Numpad", '0', '9', KeyboardKey::Keypad0)) return *key;
+  if (auto key = Numbered(code, "F", '2', '9', KeyboardKey::F2)) return *key;
+  if (code == "F10") return KeyboardKey::F10;
+  for (const CodeKey& entry : kCodeKeys) {
+    if (entry.code == code) return entry.key;
   }
-  return KeyRole::Other();
+  return KeyboardKey::None;
+}
+
+KeyboardKey KeyboardKeyOf(std::string_view code, std::string_view key) {
+  return ReadKeyboardKey(KeyboardKeyAt(code), OneCharacter(key));
+}
+
+KeyRole KeyRoleForKey(const KeyBindings& bindings, std::string_view code, std::string_view key,
+                      bool command) {
+  const KeyboardKey known = KeyboardKeyOf(code, key);
+  // The page takes no screenshots: F12 is the browser's.
+  if (known == KeyboardKey::F12) return KeyRole::Other();
+  return bindings.RoleOf(known, command);
 }
 
 PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
@@ -55,10 +122,11 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
   return keys;
 }
 
-bool PageInput::KeyEvent(std::string_view code, bool down, bool repeat) {
+KeyAnswer PageInput::KeyEvent(std::string_view code, std::string_view key, bool down, bool repeat,
+                              bool command) {
   // The keys the game and the platform use are kept from the browser; any other key still
   // closes the help card, and the browser does with it what it does.
-  return TakeKey({KeyRoleForCode(code), false, down, repeat}, queue_) != KeyAnswer::NotOurs;
+  return TakeKey({KeyRoleForKey(bindings_, code, key, command), false, down, repeat}, queue_);
 }
 
 void PageInput::PauseTouched() {

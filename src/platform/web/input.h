@@ -14,16 +14,24 @@
 #include <utility>
 #include <vector>
 
+#include "platform/key_bindings.h"
 #include "platform/key_input.h"
 #include "platform/keys.h"
 
 namespace vorlimba {
 
-// What the key the DOM's `code` names is to the platform: the game's "Enter", "NumpadEnter",
-// "ArrowLeft", "ArrowRight" and "Space"; "KeyP", "Pause" and "Escape" pause, "F1" shows the
-// help card. Keys are known by their place on the keyboard, whatever their labels say. (The
-// page takes no screenshots, and its sound's script hears M itself.)
-KeyRole KeyRoleForCode(std::string_view code);
+// The key of the table of names at the place the DOM's `code` names ("KeyA", "ArrowLeft");
+// None for a key the table does not have. Codes name places exactly.
+KeyboardKey KeyboardKeyAt(std::string_view code);
+// Which key of the table a key is, from its place (`code`) and the DOM's `key`, the character
+// it types on the player's layout ("m", "M", or a name such as "Enter"): see ReadKeyboardKey.
+KeyboardKey KeyboardKeyOf(std::string_view code, std::string_view key);
+// What a key is to the platform as `bindings` bind the keys, `command` when Ctrl, Alt or the
+// system key is held: by default the game's "Enter", "NumpadEnter", "ArrowLeft", "ArrowRight"
+// and "Space"; P, "Pause" and "Escape" pause, "F1" shows the help card, M mutes. (The page
+// takes no screenshots: F12 is the browser's.)
+KeyRole KeyRoleForKey(const KeyBindings& bindings, std::string_view code, std::string_view key,
+                      bool command = false);
 
 // What one gamepad holds of the game's keys.
 struct PadKeys {
@@ -41,10 +49,13 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons);
 
 class PageInput {
  public:
-  // A key went down (an auto-repeat too) or up. Returns whether the game or the platform uses
-  // the key, so that the page keeps it from the browser (Space and the arrows would scroll the
-  // page, F1 would open the browser's help). `repeat`: the key's auto-repeat.
-  bool KeyEvent(std::string_view code, bool down, bool repeat = false);
+  // A key went down (an auto-repeat too) or up: the DOM's `code` and `key` (see
+  // KeyRoleForKey). Returns what the page does with it: a key the game or the platform uses is
+  // kept from the browser (Space and the arrows would scroll the page, F1 would open the
+  // browser's help), and the mute key mutes. `repeat`: the key's auto-repeat; `command`: Ctrl,
+  // Alt or the system key is held.
+  KeyAnswer KeyEvent(std::string_view code, std::string_view key, bool down, bool repeat = false,
+                     bool command = false);
   // The pause button under the playfield was touched.
   void PauseTouched();
 
@@ -72,6 +83,7 @@ class PageInput {
  private:
   bool Touched(PhysicalKey button) const;
 
+  KeyBindings bindings_;  // the defaults: the page keeps no settings file
   InputQueue queue_;
   std::vector<std::pair<int64_t, PhysicalKey>> touches_;  // the fingers down, on which button
   PadSet pads_;           // by their place in the page's list of pads

@@ -184,6 +184,11 @@ mergeInto(LibraryManager.library, {
     if (watcher.lines) watcher.lines(UTF8ToString(text, size));
   },
 
+  vorlimba_watch_help: function(text, size) {
+    var watcher = window.vorlimbaTest;
+    if (watcher.help) watcher.help(UTF8ToString(text, size));
+  },
+
   vorlimba_watch_frame: function(iteration) {
     var watcher = window.vorlimbaTest;
     if (watcher.frame) watcher.frame(iteration);

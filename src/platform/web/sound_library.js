@@ -1,8 +1,9 @@
 // The page's side of the sound: Web Audio, started by the player's first key, touch or click
-// (browsers allow no sound before one), the game's sounds as buffers, M to mute, and the
-// volume and the mute kept in the page's local storage as `vorlimba.volume` (0 to 100, 70
-// unless set) and `vorlimba.muted` (true or false). A stored value that makes no sense is
-// one warning on the console, and the default counts. `window.vorlimbaSound` lets the page's
+// (browsers allow no sound before one), the game's sounds as buffers, M to mute (the
+// platform's table of keys hears it, on the key the layout labels M), and the volume and the
+// mute kept in the page's local storage as `vorlimba.volume` (0 to 100, 70 unless set) and
+// `vorlimba.muted` (true or false). A stored value that makes no sense is one warning on the
+// console, and the default counts. `window.vorlimbaSound` lets the page's
 // own controls mute and unmute: toggleMute(), setMuted(b), muted(), setVolume(v), volume().
 //
 // A running audio context costs the browser a share of a core even in silence, so it runs
@@ -39,11 +40,6 @@ mergeInto(LibraryManager.library, {
       ['keydown', 'pointerdown', 'touchstart', 'mousedown'].forEach(function(type) {
         window.addEventListener(type, begin, true);
       });
-      window.addEventListener('keydown', function(e) {
-        if (e.code == 'KeyM' && !e.repeat && !e.ctrlKey && !e.altKey && !e.metaKey) {
-          sound.setMuted(!sound.muted);
-        }
-      }, true);
       // For the page's tests: whether the sound runs.
       window.VorlimbaSoundState = function() {
         return sound.context ? sound.context.state : 'none';
@@ -259,6 +255,11 @@ mergeInto(LibraryManager.library, {
       sound.playing.splice(at, 1);
       if (sound.playing.length == 0) sound.restIn(2000);
     };
+  },
+
+  vorlimba_toggle_mute__deps: ['$VorlimbaSound'],
+  vorlimba_toggle_mute: function() {
+    VorlimbaSound.setMuted(!VorlimbaSound.muted);
   },
 
   vorlimba_sound_hold__deps: ['$VorlimbaSound'],

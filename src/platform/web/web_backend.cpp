@@ -43,6 +43,10 @@ int vorlimba_page_hidden();
 int vorlimba_watched();
 void vorlimba_watch_lines(const char* text, size_t size);
 void vorlimba_watch_frame(uint32_t iteration);
+// Tells a watching test page the help card's lines, "keys: action" each, one a line.
+void vorlimba_watch_help(const char* text, size_t size);
+// Mutes or unmutes the page's sound, which keeps the choice (sound_library.js).
+void vorlimba_toggle_mute();
 }
 
 namespace vorlimba {
@@ -69,12 +73,14 @@ WebBackend& Self(void* user_data) {
 }
 
 EM_BOOL OnKey(int event_type, const EmscriptenKeyboardEvent* event, void* user_data) {
-  const bool ours = Self(user_data).input().KeyEvent(
-      event->code, event_type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0);
+  const bool command = event->ctrlKey != 0 || event->altKey != 0 || event->metaKey != 0;
+  const KeyAnswer answer = Self(user_data).input().KeyEvent(
+      event->code, event->key, event_type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0, command);
   vorlimba_input_arrived();
-  if (!ours) {
+  if (answer == KeyAnswer::NotOurs) {
     return EM_FALSE;  // not one of the game's keys: the browser does with it what it does
   }
+  if (answer == KeyAnswer::Mute) vorlimba_toggle_mute();
   // The game's keys never reach the browser: Space and the arrows would scroll the page.
   return EM_TRUE;
 }
@@ -160,6 +166,7 @@ WebBackend::WebBackend() {
   emscripten_set_touchstart_callback("#pause", this, EM_FALSE, OnPauseTouch);
   touch_screen_ = vorlimba_touch_screen() != 0;
   presenter_.set_play_on(touch_screen_ ? PlayOnHint::Tap : PlayOnHint::Key);
+  UpdateHelp();
   if (vorlimba_page_has_focus() == 0) input_.Blur();
   for (size_t i = 0; i < kTouchTargets.size(); ++i) {
     touch_bindings[i] = {this, kTouchTargets[i].button};
@@ -230,8 +237,22 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
   vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle);
 }
 
+void WebBackend::UpdateHelp() {
+  // The page's card has the page's keys, the touch buttons on a touch screen, and the pad's
+  // buttons once the page has heard of a pad.
+  presenter_.set_help(HelpLines(KeyBindings(), HelpPlace::Page, touch_screen_, gamepads_seen_));
+  if (!watched_) return;
+  std::string text;
+  for (const HelpLine& line : presenter_.help())
+    text += line.keys + ": " + line.action + "\n";
+  vorlimba_watch_help(text.data(), text.size());
+}
+
 void WebBackend::ReadGamepads() {
-  if (!gamepads_seen_) gamepads_seen_ = vorlimba_gamepads_seen() != 0;
+  if (!gamepads_seen_) {
+    gamepads_seen_ = vorlimba_gamepads_seen() != 0;
+    if (gamepads_seen_) UpdateHelp();
+  }
   if (!gamepads_seen_ || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
   std::vector<PadKeys> pads;
   const int count = emscripten_get_num_gamepads();

@@ -54,6 +54,8 @@ class WebBackend : public PresentedBackend {
   bool Send(const WindowPixels& pixels, const Viewport& at, RowSpan rows, bool whole,
             Sent what) override;
   void ReadGamepads();
+  // Gives the presenter the help card the page has now.
+  void UpdateHelp();
 
   PageInput input_;
   std::vector<uint32_t> pixels_;  // the canvas's pixels, 0xRRGGBB

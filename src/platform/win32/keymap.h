@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/key_bindings.h"
 #include "platform/key_input.h"
 #include "platform/window/window_size.h"
 
@@ -26,11 +27,20 @@ struct KeyMessage {
 // Reads a key message's lParam and wParam; `printed`, `ctrl` are the caller's to fill.
 KeyMessage ReadKeyMessage(uint64_t wparam, int64_t lparam);
 
-// What a key is to the platform: the game's Return and the keypad's Enter (the same scan code,
-// told apart by the extended flag), the arrow keys Left and Right (the extended ones, not the
-// keypad's 4 and 6), and Space; P, Pause and Escape pause, F1 shows the help card, F12 takes a
-// screenshot; M without Ctrl or Alt mutes and unmutes the sound.
-KeyRole KeyRoleFor(const KeyMessage& key);
+// Which key of the table of names a key is: a letter by the virtual key the layout gives it
+// (the letter it prints), every other key by its place, the scan code (the main Return and the
+// keypad's Enter share one, told apart by the extended flag, as the arrows are from the
+// keypad's 4 and 6); see ReadKeyboardKey.
+KeyboardKey KeyboardKeyOf(const KeyMessage& key);
+
+// What a key is to the platform as `bindings` bind the keys: by default the game's Return,
+// keypad Enter, the arrow keys Left and Right, and Space; P, Pause and Escape pause, F1 shows
+// the help card, F12 takes a screenshot; M without Ctrl or Alt mutes and unmutes the sound.
+KeyRole KeyRoleFor(const KeyBindings& bindings, const KeyMessage& key);
+
+// The virtual key GetAsyncKeyState knows `key` by; 0 for one without its own (the keypad's
+// Enter, which is Return's).
+uint16_t VirtualKeyOf(KeyboardKey key);
 
 // The window's own key a key going down is: F11, Alt with either Return, and with Ctrl held
 // the keypad's Plus and Minus, the keys where a US keyboard has = (Plus is Shift+=) and -, and

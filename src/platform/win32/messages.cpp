@@ -167,7 +167,7 @@ bool Win32Backend::OnKey(UINT message, WPARAM wparam, LPARAM lparam) {
   const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
   const bool repeat = (static_cast<uint64_t>(lparam) & (1ull << 30)) != 0;
   const std::optional<WindowKey> window_key = down ? WindowKeyFor(key) : std::nullopt;
-  switch (TakeKey({KeyRoleFor(key), window_key.has_value(), down, repeat}, input_)) {
+  switch (TakeKey({KeyRoleFor(bindings_, key), window_key.has_value(), down, repeat}, input_)) {
     case KeyAnswer::Window:
       OnWindowKey(*window_key);
       return true;
@@ -186,12 +186,12 @@ void Win32Backend::ReadHeldKeys(Keyboard& keys) {
   // Only the window the player types into reads the keyboard.
   if (GetForegroundWindow() != window_) return;
   const auto held = [](int virtual_key) { return (GetAsyncKeyState(virtual_key) & 0x8000) != 0; };
-  // Windows names both Return keys alike: either held holds Return.
-  keys.SetHeld(PhysicalKey::Return, held(VK_RETURN));
-  keys.SetHeld(PhysicalKey::KeypadEnter, false);
-  keys.SetHeld(PhysicalKey::Left, held(VK_LEFT));
-  keys.SetHeld(PhysicalKey::Right, held(VK_RIGHT));
-  keys.SetHeld(PhysicalKey::Space, held(VK_SPACE));
+  // Windows names both Return keys alike: either held holds Return, and the keypad's Enter
+  // counts as let go.
+  for (const KeyBindings::GameKeyBinding& bound : bindings_.game_keys()) {
+    const uint16_t virtual_key = VirtualKeyOf(bound.key);
+    keys.SetHeld(bound.physical, virtual_key != 0 && held(virtual_key));
+  }
 }
 
 void Win32Backend::FocusLost() {

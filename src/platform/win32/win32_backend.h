@@ -114,6 +114,7 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
   RECT windowed_{};  // where the window was before it went full screen
   std::function<void(const WindowChoice&)> on_change_;
   std::function<void()> on_mute_;
+  KeyBindings bindings_;  // which key does what
 
   XInputPads pads_;
   uint32_t pads_probed_ = 0;  // when the empty slots were last looked at

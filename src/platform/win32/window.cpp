@@ -96,6 +96,8 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
   // The opening size, known only now: the desktop's scale is the DPI of the window's monitor.
   on_change_ = setup.on_change;
   on_mute_ = setup.on_mute;
+  bindings_ = setup.keys;
+  presenter_.set_help(HelpLines(bindings_, HelpPlace::Window));
   const int desktop = std::max(1, static_cast<int>(Dpi() / kBaseDpi));
   const OpeningFactor opening =
       ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, LargestFactor());

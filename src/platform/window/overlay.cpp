@@ -10,22 +10,73 @@
 
 namespace vorlimba {
 
-const HelpLine kHelpLines[] = {
-    {"Return", "start a game"},        {"Left, Right", "move"}, {"Space", "fire"},
-    {"P, Pause, Esc", "pause"},        {"M", "sound on/off"},   {"Ctrl+Plus/Minus", "window size"},
-    {"F11, Alt+Enter", "full screen"}, {"F12", "screenshot"},   {"F1", "this card"},
-    {"Pad D-pad, stick", "move"},      {"Pad A", "fire"},       {"Pad Start", "start, pause"},
-};
-const size_t kHelpLineCount = std::size(kHelpLines);
+namespace {
+
+constexpr int kHelpGap = 4;  // playfield pixels under the heading and before a group
+constexpr std::string_view kEllipsis = "...";
+
+int Width(std::string_view text) {
+  return static_cast<int>(std::floor(FontTextWidth(text)));
+}
+
+// `keys` as the card's keys column holds it: the names that fit, and "..." after them when some
+// do not.
+std::string FitKeys(std::string keys) {
+  constexpr int kRoom = kHelpActionsX - kHelpKeysX - 3;
+  if (Width(keys) <= kRoom) return keys;
+  while (!keys.empty()) {
+    const size_t comma = keys.rfind(", ");
+    keys.resize(comma == std::string::npos ? 0 : comma);
+    if (!keys.empty() && Width(keys + ", ...") <= kRoom) return keys + ", ...";
+  }
+  return std::string(kEllipsis);
+}
+
+}  // namespace
+
+std::vector<HelpLine> HelpLines(const KeyBindings& bindings, HelpPlace place, bool touch,
+                                bool pad) {
+  std::vector<HelpLine> lines;
+  const auto add = [&](std::string keys, std::string action, bool gap = false) {
+    if (!keys.empty()) lines.push_back({FitKeys(std::move(keys)), std::move(action), gap});
+  };
+  add(ShownKeys(bindings, KeyAction::Start), "start a game");
+  // Left and right on one line while each has one key, as the arrows do.
+  const std::string left = ShownKeys(bindings, KeyAction::Left);
+  const std::string right = ShownKeys(bindings, KeyAction::Right);
+  if (bindings.Keys(KeyAction::Left).size() == 1 && bindings.Keys(KeyAction::Right).size() == 1) {
+    add(left + ", " + right, "move");
+  } else {
+    add(left, "move left");
+    add(right, "move right");
+  }
+  add(ShownKeys(bindings, KeyAction::Fire), "fire");
+  add(ShownKeys(bindings, KeyAction::Pause), "pause");
+  add(ShownKeys(bindings, KeyAction::Mute), "sound on/off");
+  if (place == HelpPlace::Window) {
+    add("Ctrl+Plus/Minus", "window size");
+    add("F11, Alt+Enter", "full screen");
+    add("F12", "screenshot");
+  }
+  add("F1", "this card");
+  if (touch) {
+    add("Touch < >", "move", true);
+    add("Touch fire", "fire");
+    add("Tap the game", "start a game");
+  }
+  if (pad) {
+    add("Pad D-pad, stick", "move", true);
+    add("Pad A", "fire");
+    add("Pad Start", "start, pause");
+  }
+  return lines;
+}
 
 namespace {
 
 constexpr Rgb kCardWhite = 0xFFFFFF;
 constexpr Rgb kCardGrey = 0xA0A0A0;
 constexpr Rgb kCardGold = 0xFFD040;
-constexpr int kHelpGap = 4;          // playfield pixels under the heading and before the pad
-constexpr size_t kHelpPadFirst = 9;  // the first of the gamepad's lines
-constexpr std::string_view kEllipsis = "...";
 
 // Every pixel of the w x h rectangle at (x, y), clipped to `window`, at 1 / 2^shift of its
 // brightness: the frame stays visible behind the text but does not compete with it.
@@ -40,10 +91,6 @@ void Darken(const PixelView& window, int x, int y, int w, int h, int shift) {
     for (int col = x0; col < x1; ++col)
       pixel[col] = (pixel[col] >> shift) & keep;
   }
-}
-
-int Width(std::string_view text) {
-  return static_cast<int>(std::floor(FontTextWidth(text)));
 }
 
 // Draws `text` centred across the playfield, its top `top` playfield pixels down, each glyph
@@ -62,23 +109,35 @@ void DrawPauseCard(const PixelView& window, int x, int y, int factor, PlayOnHint
   Centred(window, x, y, factor, 112, "F1: keys and buttons", kCardGrey);
 }
 
-void DrawHelpCard(const PixelView& window, int x, int y, int factor) {
-  // Two columns, the keys left and what they do right, and a little gap before the gamepad's
+void DrawHelpCard(const PixelView& window, int x, int y, int factor,
+                  const std::vector<HelpLine>& help) {
+  // Two columns, the keys left and what they do right, and a little gap before each group of
   // buttons: the card fits the playfield at factor 1. Lines are a pixel closer than the
-  // font's own height; no glyph reaches into its line's top two rows.
+  // font's own height; no glyph reaches into its line's top two rows. Where many keys are
+  // bound the gaps go first, then the last line's word on how to close the card.
   const int line = FontLineHeight() - 1;
-  const int rows = static_cast<int>(kHelpLineCount);
-  int top = (kPlayfieldSize - (rows + 2) * line - 2 * kHelpGap) / 2;
+  const int rows = static_cast<int>(help.size());
+  const int groups =
+      1 + static_cast<int>(std::count_if(help.begin(), help.end(),
+                                         [](const HelpLine& l) { return l.gap_before; }));
+  // The last line's glyphs reach a pixel below the line.
+  const int room = kPlayfieldSize - 1;
+  int gap = kHelpGap;
+  bool footer = true;
+  if ((rows + 2) * line + groups * gap > room) gap = 0;
+  if ((rows + 2) * line > room) footer = false;
+  int top = std::max(0, (kPlayfieldSize - (rows + 1 + (footer ? 1 : 0)) * line - groups * gap) / 2);
   Centred(window, x, y, factor, top, "Keys and buttons", kCardWhite);
-  top += line + kHelpGap;
-  for (const HelpLine& help : kHelpLines) {
-    if (&help == &kHelpLines[kHelpPadFirst]) top += kHelpGap;
-    DrawTextScaled(window, x + kHelpKeysX * factor, y + top * factor, help.keys, kCardGold, factor);
-    DrawTextScaled(window, x + kHelpActionsX * factor, y + top * factor, help.action, kCardWhite,
+  top += line + gap;
+  for (const HelpLine& shown : help) {
+    if (shown.gap_before) top += gap;
+    DrawTextScaled(window, x + kHelpKeysX * factor, y + top * factor, shown.keys, kCardGold,
+                   factor);
+    DrawTextScaled(window, x + kHelpActionsX * factor, y + top * factor, shown.action, kCardWhite,
                    factor);
     top += line;
   }
-  Centred(window, x, y, factor, top, "Any key closes this card", kCardGrey);
+  if (footer) Centred(window, x, y, factor, top, "Any key closes this card", kCardGrey);
 }
 
 // Where each character of `text` starts, as the font reads it, and its end.
@@ -168,7 +227,7 @@ void DrawTextScaled(const PixelView& image, int x, int y, std::string_view text,
 }
 
 void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay,
-                 PlayOnHint play_on) {
+                 PlayOnHint play_on, const std::vector<HelpLine>* help) {
   factor = std::max(1, factor);
   const int size = kPlayfieldSize * factor;
   if (overlay.card != Card::None) Darken(window, x, y, size, size, CardShade(overlay.card));
@@ -179,7 +238,12 @@ void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overla
       DrawPauseCard(window, x, y, factor, play_on);
       break;
     case Card::Help:
-      DrawHelpCard(window, x, y, factor);
+      if (help == nullptr) {
+        static const std::vector<HelpLine> window_help = HelpLines({}, HelpPlace::Window);
+        DrawHelpCard(window, x, y, factor, window_help);
+      } else {
+        DrawHelpCard(window, x, y, factor, *help);
+      }
       break;
   }
   if (!overlay.note.empty()) DrawNote(window, x, y, factor, overlay.note);

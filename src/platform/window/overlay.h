@@ -7,19 +7,33 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictures/image.h"
 #include "platform/cards.h"
+#include "platform/key_bindings.h"
 
 namespace vorlimba {
 
-// The lines of the help card: a key or button, and what it does.
+// The lines of the help card: a key or button, and what it does; a little gap sets a group of
+// lines (the touch screen's, the gamepad's) off from those before it.
 struct HelpLine {
-  std::string_view keys;
-  std::string_view action;
+  std::string keys;
+  std::string action;
+  bool gap_before = false;
+
+  bool operator==(const HelpLine&) const = default;
 };
-extern const HelpLine kHelpLines[];
-extern const size_t kHelpLineCount;
+
+// Where the help card is shown: in a window, with every key; or on the page, which has no
+// screenshots nor window sizes, leaves full screen to its button and the browser's keys to the
+// browser, and has touch buttons on a touch screen.
+enum class HelpPlace : uint8_t { Window, Page };
+
+// The help card's lines for the keys as `bindings` bind them, in `place`: the touch screen's
+// buttons with `touch`, the gamepad's with `pad`.
+std::vector<HelpLine> HelpLines(const KeyBindings& bindings, HelpPlace place, bool touch = false,
+                                bool pad = true);
 // Where the help card's two columns start, in playfield pixels from its left edge.
 inline constexpr int kHelpKeysX = 4;
 inline constexpr int kHelpActionsX = 102;
@@ -31,8 +45,9 @@ enum class PlayOnHint : uint8_t { Key, Tap };
 // Draws `overlay` over the playfield's picture in `window`, the playfield's top-left corner at
 // (x, y), each of its pixels `factor` x `factor` window pixels. Only the playfield's square is
 // touched (the black around a full-screen playfield stays black).
+// The help card lists `help` (by default the window's, with the default keys).
 void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overlay& overlay,
-                 PlayOnHint play_on = PlayOnHint::Key);
+                 PlayOnHint play_on = PlayOnHint::Key, const std::vector<HelpLine>* help = nullptr);
 
 // How much a card darkens the frame under it: each channel shifted right by this.
 int CardShade(Card card);

@@ -61,7 +61,7 @@ bool Presenter::Draw(bool only_changes, WindowSurface::Sent what) {
   if (overlay_drawn_) {
     DrawOverlay(PixelView{static_cast<Rgb*>(pixels->pixels), pixels->width, pixels->height,
                           pixels->pitch / sizeof(Rgb)},
-                at.x, at.y, at.factor, overlay_, play_on_);
+                at.x, at.y, at.factor, overlay_, play_on_, &help_);
   }
   // Until this picture has reached the screen, the pixels hold nothing known of ours: after a
   // failure the next picture is drawn whole, and the rows not sent are sent again.

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/cards.h"
@@ -61,6 +63,9 @@ class Presenter {
 
   // How the pause card tells the player to go on (by a tap, on a touch screen).
   void set_play_on(PlayOnHint play_on) { play_on_ = play_on; }
+  // What the help card lists: the keys as bound, and the buttons there are.
+  void set_help(std::vector<HelpLine> help) { help_ = std::move(help); }
+  const std::vector<HelpLine>& help() const { return help_; }
 
   // The iteration whose frame was composed last.
   uint64_t frame_iteration() const { return frame_iteration_; }
@@ -113,6 +118,7 @@ class Presenter {
   bool current_ = false;        // the window's pixels hold its whole picture, as sent
   StillPicture still_;
   PlayOnHint play_on_ = PlayOnHint::Key;
+  std::vector<HelpLine> help_ = HelpLines({}, HelpPlace::Window);
   uint64_t frame_iteration_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/key_bindings.h"
+
 namespace vorlimba {
 
 // A rectangle in a screen's pixels.
@@ -99,6 +101,8 @@ struct WindowSetup {
   std::function<void(const WindowChoice&)> on_change;
   // Called when the player presses M, which mutes and unmutes the sound; the game never sees it.
   std::function<void()> on_mute;
+  // Which key does what: the defaults, or the player's choice in the settings file.
+  KeyBindings keys;
 };
 
 }  // namespace vorlimba
