@@ -195,6 +195,9 @@ window.vorlimbaTest = {
   lines(text) {
     for (const line of text.split('\n')) if (line) this.recording.push(line);
   },
+  help(text) {
+    this.helpCard = text;  // the help card's lines, "keys: action" each
+  },
   frame(iteration) {
     const data = document.getElementById('game').getContext('2d')
         .getImageData(0, 0, 180, 180).data;
@@ -793,6 +796,7 @@ async function checkTouch(ctx) {
       await game.evaluate(() => getComputedStyle(document.getElementById('pad')).display) !==
           'none',
       'no touch buttons on a touch screen');
+  await checkHelpCard(game, {touch: true});
   // Upright, the buttons stand below the playfield.
   const field = await checkPadPlace(game, 400, 700, false);
   // A touch on the playfield is Return: it starts the game.
@@ -882,6 +886,8 @@ async function checkGamepad(ctx) {
   // The browser announces a pad at its first press.
   await pad();
   await game.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await game.framesLater(2, 'a pad announced');
+  await checkHelpCard(game, {pad: true});
   await game.startPlaying(async () => {
     await pad({pressed: [9]});  // Start
     await game.framesLater(3, 'holding Start');
@@ -1079,6 +1085,24 @@ function textOf(picture, rgb, top, bottom) {
   return {pixels, width: right - left + 1};
 }
 
+// The help card's lines as the page last drew them up, and a check that they have only what
+// the page has: the touch buttons with `touch`, the pad's with `pad`.
+async function checkHelpCard(game, {touch = false, pad = false} = {}) {
+  const card = await game.evaluate(() => window.vorlimbaTest.helpCard || '');
+  const has = (line) => card.split('\n').includes(line);
+  for (const line of ['Return: start a game', 'Left, Right: move', 'Space: fire',
+                      'P, Pause, Esc: pause', 'M: sound on/off', 'F1: this card']) {
+    check(has(line), `the help card has no "${line}":\n${card}`);
+  }
+  for (const browsers of ['F12', 'Ctrl', 'F11', 'Alt+']) {
+    check(!card.includes(browsers), `the page's help card names ${browsers}:\n${card}`);
+  }
+  check(has('Touch < >: move') === touch,
+        `the help card ${touch ? 'lacks' : 'has'} the touch buttons:\n${card}`);
+  check(has('Pad Start: start, pause') === pad,
+        `the help card ${pad ? 'lacks' : 'has'} the pad's buttons:\n${card}`);
+}
+
 async function checkPause(ctx) {
   const game = await Game.open(ctx);
   // On the title P does nothing: the title goes on drawing frames.
@@ -1089,6 +1113,7 @@ async function checkPause(ctx) {
   // F1 shows the help card over the title; the Return that closes it starts no game.
   await tap(game, 'F1');
   await game.waitCanvas(FRAMES_WITHIN_MS, 'the help card after F1', dark);
+  await checkHelpCard(game);
   await tap(game, 'Enter');
   await game.waitCanvas(FRAMES_WITHIN_MS, 'the title after the card', (p) => p.equals(title));
   await game.framesLater(5, 'the title after the card');
