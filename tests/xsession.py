@@ -13,14 +13,16 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK
+from Xlib import X, XK, Xatom
 from Xlib import error as xerror
 from Xlib.display import Display
 from Xlib.protocol import event as xevent
 
 from pngfile import Picture, PictureError
 
-SCREEN_W, SCREEN_H = 640, 480
+# The screen the window tests run on unless they ask for another: the window opens there at
+# 180 x 180 (a second 180 is more than three quarters of 400), and grows to 360 x 360.
+SCREEN_W, SCREEN_H = 640, 400
 
 
 class Failure(Exception):
@@ -195,6 +197,49 @@ def start_openbox(xvfb, private, seconds=60):
         log.close()
         raise
     return proc, log
+
+
+class Panel:
+    """A desktop panel along the bottom of the screen, `height` pixels high, as a desktop's
+    taskbar is: a dock window that reserves its strip (_NET_WM_STRUT_PARTIAL), which a window
+    manager leaves out of the usable area it announces (_NET_WORKAREA). Returns once the window
+    manager does."""
+
+    def __init__(self, xvfb, height):
+        self.dpy = connect(xvfb.display, "to show a panel")
+        try:
+            screen = self.dpy.screen()
+            width, full = screen.width_in_pixels, screen.height_in_pixels
+            self.window = screen.root.create_window(
+                0, full - height, width, height, 0, screen.root_depth, X.InputOutput,
+                X.CopyFromParent, background_pixel=screen.black_pixel)
+            atom = self.dpy.intern_atom
+            self.window.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
+                                        [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+            # left, right, top, bottom, then where along each edge the strip runs.
+            self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                                        [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1])
+            self.window.change_property(atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32,
+                                        [0, 0, 0, height])
+            self.window.map()
+            self.dpy.sync()
+            self.area = wait_until("the window manager to leave the panel out of the work area",
+                                   60, lambda: self.work_area(full - height))
+        except BaseException:
+            self.dpy.close()
+            raise
+
+    def work_area(self, bottom):
+        """The usable area (x, y, w, h) once it ends at `bottom`, else None."""
+        got = self.dpy.screen().root.get_full_property(self.dpy.intern_atom("_NET_WORKAREA"),
+                                                       X.AnyPropertyType)
+        if got is None or len(got.value) < 4:
+            return None
+        x, y, w, h = (int(v) for v in got.value[:4])
+        return (x, y, w, h) if y + h == bottom else None
+
+    def close(self):
+        self.dpy.close()
 
 
 def stop_process(proc):

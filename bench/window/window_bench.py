@@ -83,10 +83,10 @@ SCREEN_W, SCREEN_H = 1920, 1080
 SOUND_THREAD = "SDLAudio"
 # name: (column heading, the game's options, full screen)
 CASES = {
-    "1": ("factor 1", [], False),
+    "1": ("factor 1", ["--scale", "1"], False),
     "5": ("factor 5 window", ["--scale", "5"], False),
     "full": ("full screen (6)", [], True),
-    "silent": ("factor 1, no sound", [], False),
+    "silent": ("factor 1, no sound", ["--scale", "1"], False),
 }
 
 

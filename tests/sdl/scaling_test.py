@@ -6,8 +6,9 @@
         card equal the simulator's pictures scaled 3 times, pixel for pixel; a factor that
         does not fit the screen is one line and exit status 2, with no window shown.
     scaling_test.py desktop-scale VORLIMBA
-        the opening size from the desktop's scale (the X resource Xft.dpi, GDK_SCALE) and from
-        the saved settings; Ctrl+Plus and Ctrl+Minus (main keys and keypad) within 1 and what
+        the opening size with no window manager on a 1024 x 768 screen: 540 x 540 (three
+        quarters of its height), or the desktop's scale (the X resource Xft.dpi, GDK_SCALE)
+        when that is larger, or the saved settings; Ctrl+Plus and Ctrl+Minus (main keys and keypad) within 1 and what
         fits, saved in the settings file; a settings file that cannot be read is one warning
         and the default window, and is not replaced when the size changes; a line in it that
         makes no sense is one warning naming the line.
@@ -22,6 +23,12 @@
         under openbox on a 1920 x 1080 screen, where a 1080 x 1080 window's frame would not
         fit: --scale, a saved scale and Ctrl+Plus all stop at the same largest factor (5), and
         the window opens with its frame on the screen.
+    scaling_test.py roomy-1080 VORLIMBA
+    scaling_test.py roomy-768 VORLIMBA
+        under openbox with a 30-pixel panel on a 1920 x 1080 or 1366 x 768 screen, with no
+        size chosen: the window opens at x4 or x2, the largest whose window and frame take at
+        most three quarters of the usable area's width and height, centred in that area;
+        Ctrl+Plus grows it past that, and a larger desktop scale (GDK_SCALE) wins.
 
 Every run of the game has settings of its own (XDG_CONFIG_HOME in a temporary directory).
 Needs Xvfb, xdotool, xwininfo, xprop, xrdb, ImageMagick's import and openbox. Every wait is
@@ -36,7 +43,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from game_pictures import SIZE, simulated_scenes  # noqa: E402
 from game_window import WAIT_S, GameWindow  # noqa: E402
-from xsession import (CursorProbe, Failure, base_env, check, need_tools,  # noqa: E402
+from xsession import (CursorProbe, Failure, Panel, base_env, check, need_tools,  # noqa: E402
                       on_private_server, run_modes, settings_path, start_openbox,
                       stop_process, wait_until)
 
@@ -150,12 +157,15 @@ def desktop_scale(xvfb, private, game):
     path = settings_path(private)
     try:
         # The opening size, with no settings saved yet.
+        # Three quarters of 768 is 576: the window opens at 540 x 540 unless the desktop's
+        # scale is larger.
         cases = [
-            ("a plain desktop", "", {}, 180),
-            ("Xft.dpi 144 (one and a half)", "Xft.dpi: 144\n", {}, 180),
-            ("GDK_SCALE=2", "", {"GDK_SCALE": "2"}, 360),
-            ("GDK_SCALE over Xft.dpi", "Xft.dpi: 288\n", {"GDK_SCALE": "1"}, 180),
-            ("Xft.dpi 192", "Xft.antialias: 1\nXft.dpi: 192\n", {}, 360),
+            ("a plain desktop", "", {}, 540),
+            ("Xft.dpi 192", "Xft.dpi: 192\n", {}, 540),
+            ("GDK_SCALE=4", "", {"GDK_SCALE": "4"}, 720),
+            ("GDK_SCALE over Xft.dpi", "Xft.dpi: 384\n", {"GDK_SCALE": "1"}, 540),
+            ("Xft.dpi 384", "Xft.antialias: 1\nXft.dpi: 384\n", {}, 720),
+            ("Xft.dpi 480 (more than fits)", "Xft.dpi: 480\n", {}, 720),
         ]
         for what, resources, extra, size in cases:
             set_resources(env, resources)
@@ -166,8 +176,9 @@ def desktop_scale(xvfb, private, game):
         check(read_settings(private) is None, "the settings were written though the player "
               "changed nothing")
 
-        # With Xft.dpi 192 still set: the keys, up to what fits and back down to 1.
-        g = run_game(game, "keys", private, games, xvfb)
+        # The keys, from a window of 360 x 360 up to what fits and back down to 1.
+        set_resources(env, "Xft.dpi: 384\n")
+        g = run_game(game, "keys", private, games, xvfb, args=["--scale", "2"])
         g.wait_for_size(360, 360)
         first_key(g, "ctrl+equal", 540, 540)  # Ctrl+Plus where + is Shift+= on US keyboards
         wait_for_settings(private, 3, False, "Ctrl+Plus")
@@ -191,7 +202,8 @@ def desktop_scale(xvfb, private, game):
         print("Ctrl+Plus / Ctrl+Minus and the keypad's: 360 -> 540 -> 720 (the most that fits) "
               "-> 180 -> 540, each saved")
 
-        # The saved factor wins over the desktop's, and --scale over both without saving.
+        # The saved factor wins over the desktop's (Xft.dpi 384, 4 times), and --scale over
+        # both without saving.
         g = run_game(game, "saved", private, games, xvfb)
         g.wait_for_size(540, 540)
         g.close()
@@ -204,7 +216,7 @@ def desktop_scale(xvfb, private, game):
         g = run_game(game, "too-large", private, games, xvfb)
         g.wait_for_size(largest * SIZE, largest * SIZE)
         g.close()
-        print("saved 3 opens at 540x540 over Xft.dpi 192; --scale 1 at 180x180; a saved 9 "
+        print("saved 3 opens at 540x540 over Xft.dpi 384; --scale 1 at 180x180; a saved 9 "
               "at %dx%d, the most that fits" % (largest * SIZE, largest * SIZE))
 
         # Settings that make no sense: one warning; a file that cannot be read gives the
@@ -213,7 +225,7 @@ def desktop_scale(xvfb, private, game):
         # saved, and a change of size says nothing more.
         set_resources(env, "")
         for what, text, prefix, scale in (
-                ("garbage", b"\x89PNG\r\n\x1a\n\0\0\0", "vorlimba: ignoring '%s': " % path, 1),
+                ("garbage", b"\x89PNG\r\n\x1a\n\0\0\0", "vorlimba: ignoring '%s': " % path, 3),
                 ("a bad value", b"[window]\nfullscreen = maybe\nscale = 2\n",
                  "vorlimba: ignoring line 2 of '%s': " % path, 2)):
             with open(path, "wb") as f:
@@ -221,7 +233,7 @@ def desktop_scale(xvfb, private, game):
             g = run_game(game, "corrupt", private, games, xvfb)
             g.wait_for_size(scale * SIZE, scale * SIZE)
             if what == "garbage":
-                first_key(g, "ctrl+equal", 2 * SIZE, 2 * SIZE)
+                first_key(g, "ctrl+equal", (scale + 1) * SIZE, (scale + 1) * SIZE)
             g.close()
             lines = g.output().splitlines()
             check(len(lines) == 1 and lines[0].startswith(prefix) and
@@ -251,7 +263,7 @@ def fullscreen(xvfb, private, game, sim):
     cursor = CursorProbe(xvfb.display)
     games = []
     try:
-        g = run_game(game, "fullscreen", private, games, xvfb)
+        g = run_game(game, "fullscreen", private, games, xvfb, args=["--scale", "1"])
         g.wait_for_size(SIZE, SIZE)
         actions = xprop(g.env, "-id", str(g.window), "_NET_WM_ALLOWED_ACTIONS")
         check("_NET_WM_ACTION_FULLSCREEN" in actions and "MAXIMIZE" not in actions and
@@ -364,7 +376,7 @@ def fits(xvfb, private, game):
     env["DISPLAY"] = xvfb.display
     try:
         # What fits, from the frame openbox draws around a window of the game.
-        g = run_game(game, "fits-frame", private, games, xvfb)
+        g = run_game(game, "fits-frame", private, games, xvfb, args=["--scale", "1"])
         g.wait_for_size(SIZE, SIZE)
         left, right, top, bottom = frame_extents(g)
         g.close()
@@ -416,6 +428,59 @@ def fits(xvfb, private, game):
         wm_log.close()
 
 
+def roomy(xvfb, private, game):
+    want = {1080: 4, 768: 2}[xvfb.height]
+    wm, wm_log = start_openbox(xvfb, private)
+    panel = Panel(xvfb, 30)
+    games = []
+    try:
+        area_x, area_y, area_w, area_h = panel.area
+        g = run_game(game, "roomy", private, games, xvfb)
+        size = want * SIZE
+        x, y, w, h = g.wait_for_size(size, size)
+        left, right, top, bottom = frame_extents(g)
+        framed_w, framed_h = w + left + right, h + top + bottom
+        # At most three quarters of the usable area, and the next factor would be more.
+        check(4 * framed_w <= 3 * area_w and 4 * framed_h <= 3 * area_h,
+              "x%d: the window with its frame (%d x %d) takes more than three quarters of the "
+              "usable %d x %d" % (want, framed_w, framed_h, area_w, area_h))
+        check(4 * (framed_h + SIZE) > 3 * area_h or 4 * (framed_w + SIZE) > 3 * area_w,
+              "x%d: x%d would take no more than three quarters of the usable %d x %d either"
+              % (want, want + 1, area_w, area_h))
+        # Centred in the usable area, frame and all, above the panel.
+        want_x = area_x + (area_w - framed_w) // 2 + left
+        want_y = area_y + (area_h - framed_h) // 2 + top
+        check(abs(x - want_x) <= 1 and abs(y - want_y) <= 1,
+              "x%d: the window is at %d, %d, not centred in the usable area (%d, %d)"
+              % (want, x, y, want_x, want_y))
+        check(read_settings(private) is None,
+              "the settings were written though the player changed nothing")
+        # The opening size is no limit: Ctrl+Plus grows the window past it, and keeps that.
+        first_key(g, "ctrl+equal", size + SIZE, size + SIZE)
+        wait_for_settings(private, want + 1, False, "Ctrl+Plus")
+        g.close()
+        os.remove(settings_path(private))
+        print("%dx%d with a 30-pixel panel (usable %dx%d): opens at x%d, %dx%d framed, "
+              "centred at %d, %d; Ctrl+Plus gives x%d"
+              % (xvfb.width, xvfb.height, area_w, area_h, want, framed_w, framed_h, x, y,
+                 want + 1))
+
+        # A desktop scale larger than that wins, within what fits.
+        largest = min((area_w - left - right) // SIZE, (area_h - top - bottom) // SIZE)
+        g = run_game(game, "roomy-desktop", private, games, xvfb,
+                     extra_env={"GDK_SCALE": str(want + 1)})
+        g.wait_for_size((want + 1) * SIZE, (want + 1) * SIZE)
+        g.close()
+        check(largest >= want + 1, "this screen tests nothing: x%d does not fit" % (want + 1))
+        print("GDK_SCALE=%d: opens at x%d" % (want + 1, want + 1))
+    finally:
+        for window in games:
+            window.stop()
+        panel.close()
+        stop_process(wm)
+        wm_log.close()
+
+
 def on_screen(case, width, height, name):
     """`case` run on a private width x height X server of its own."""
     def run(*args):
@@ -429,7 +494,9 @@ def main(argv):
     cases = {"scale-option": (scale_option, 1024, 768, 1),
              "desktop-scale": (desktop_scale, 1024, 768, 0),
              "fullscreen": (fullscreen, 1920, 1080, 1),
-             "fits": (fits, 1920, 1080, 0)}
+             "fits": (fits, 1920, 1080, 0),
+             "roomy-1080": (roomy, 1920, 1080, 0),
+             "roomy-768": (roomy, 1366, 768, 0)}
     return run_modes(__doc__, {name: (on_screen(case, width, height, name), 1 + arity)
                                for name, (case, width, height, arity) in cases.items()}, argv)
 

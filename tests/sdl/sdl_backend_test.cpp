@@ -122,28 +122,58 @@ TEST(WindowSize, LargestFactorWhoseWindowFitsTheArea) {
   }
 }
 
-TEST(WindowSize, OpensAtTheOptionElseTheSavedChoiceElseTheDesktopsScale) {
+TEST(WindowSize, RoomyFactorTakesAtMostThreeQuartersOfEachSideWithItsFrame) {
+  struct Case {
+    int area_w, area_h, frame_w, frame_h;
+    int want;
+  };
+  const Case cases[] = {
+      {1920, 1050, 2, 24, 4},  // 1920 x 1080 with a 30-pixel panel: 720 + 24 of 787 high
+      {1920, 1080, 0, 0, 4},   // no window manager: 810 high, still not the fifth
+      {1366, 738, 2, 24, 2},   // 1366 x 768 with a panel: 540 + 24 is more than 553
+      {1366, 768, 2, 24, 3},   // without one, the same frame leaves room for the third
+      {1366, 768, 2, 37, 2},   // but a taller title bar does not
+      {1280, 1024, 2, 24, 4},  // 720 + 24 of 768 high (the width allows 5)
+      {2560, 1440, 2, 24, 5},  // 900 + 24 of 1080
+      {3840, 2160, 0, 0, 9},   // a 4K screen: 1620 is exactly three quarters of its height
+      {640, 480, 0, 0, 2},     // 360 is exactly three quarters of 480
+      {640, 479, 0, 0, 1},     // one pixel less: 359.25
+      {1080, 1920, 0, 0, 4},   // the smaller side decides: 810 of a portrait screen's width
+      {200, 200, 0, 0, 1},     // never less than 1
+      {0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoomyWindowFactor(c.area_w, c.area_h, c.frame_w, c.frame_h), c.want)
+        << c.area_w << " x " << c.area_h << " with a frame of " << c.frame_w << " x " << c.frame_h;
+  }
+}
+
+TEST(WindowSize, OpensAtTheOptionElseTheSavedChoiceElseTheRoomyOrTheDesktopsScale) {
   struct Case {
     std::optional<int> option, saved;
-    int desktop, fits;
+    int desktop, roomy, fits;
     int factor;
     bool too_large;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, 1, 2, 1, false},  // a plain desktop keeps 180 x 180
-      {std::nullopt, std::nullopt, 2, 4, 2, false},  // a desktop at twice the density
-      {std::nullopt, 3, 2, 4, 3, false},             // the player's choice wins over it
-      {2, 3, 1, 4, 2, false},                        // and the command line over both
-      {4, std::nullopt, 1, 4, 4, false},             // exactly what fits
-      {5, std::nullopt, 1, 4, 5, true},              // more than fits: an error
-      {std::nullopt, 9, 1, 4, 4, false},             // a saved choice is made to fit
-      {std::nullopt, std::nullopt, 8, 5, 5, false},  // and so is the desktop's scale
-      {std::nullopt, std::nullopt, 1, 0, 1, false},  // a screen too small for one: still 1
+      {std::nullopt, std::nullopt, 1, 1, 2, 1, false},  // a small screen keeps 180 x 180
+      {std::nullopt, std::nullopt, 1, 4, 5, 4, false},  // a large one gets a window it fills well
+      {std::nullopt, std::nullopt, 2, 1, 4, 2, false},  // a desktop at twice the density
+      {std::nullopt, std::nullopt, 4, 3, 5, 4, false},  // at least the desktop's scale
+      {std::nullopt, 3, 2, 1, 4, 3, false},             // the player's choice wins over both
+      {std::nullopt, 1, 1, 4, 5, 1, false},             // even when it is smaller
+      {2, 3, 1, 4, 4, 2, false},                        // and the command line over all
+      {1, std::nullopt, 1, 4, 5, 1, false},
+      {4, std::nullopt, 1, 1, 4, 4, false},             // exactly what fits
+      {5, std::nullopt, 1, 1, 4, 5, true},              // more than fits: an error
+      {std::nullopt, 9, 1, 1, 4, 4, false},             // a saved choice is made to fit
+      {std::nullopt, std::nullopt, 8, 1, 5, 5, false},  // and so is the desktop's scale
+      {std::nullopt, std::nullopt, 1, 1, 0, 1, false},  // a screen too small for one: still 1
   };
   for (const Case& c : cases) {
-    const OpeningFactor got = ChooseOpeningFactor(c.option, c.saved, c.desktop, c.fits);
-    EXPECT_EQ(got.factor, c.factor)
-        << c.option.value_or(0) << " " << c.saved.value_or(0) << " " << c.desktop << " " << c.fits;
+    const OpeningFactor got = ChooseOpeningFactor(c.option, c.saved, c.desktop, c.roomy, c.fits);
+    EXPECT_EQ(got.factor, c.factor) << c.option.value_or(0) << " " << c.saved.value_or(0) << " "
+                                    << c.desktop << " " << c.roomy << " " << c.fits;
     EXPECT_EQ(got.option_too_large, c.too_large) << c.option.value_or(0);
   }
 }

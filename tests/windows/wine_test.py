@@ -31,8 +31,9 @@
         removing a killed save's new file, not a new one nor the player's backup, and the next
         start opens at the saved size; F11 covers the whole screen, and Alt+Return comes back
         without starting a game; a read-only settings file with a byte-order mark is read and
-        left as it is, with one warning; with no settings, a 192-dpi desktop opens a 360 x 360
-        window
+        left as it is, with one warning; with no settings, the window opens at 720 x 720 on the
+        1280 x 1024 screen (at most three quarters of the work area), and at 900 x 900 on a
+        480-dpi desktop
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
 case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
@@ -588,18 +589,31 @@ def options(prefix, exe):
                           "a read-only settings file: expected one warning, got:\n%s"
                           % g.output())
 
-                    # With no settings, the window opens at the desktop's DPI / 96: twice the
-                    # playfield at 192 dpi.
+                    # With no settings, the window opens at the largest factor whose window
+                    # takes at most three quarters of the work area: x4 on 1280 x 1024 (720
+                    # and the frame of 768 pixels high).
                     forget_settings(prefix)
+                    g = WineGame(xvfb, grabber, exe, private, "wine-roomy")
+                    try:
+                        wait_until("the window at 720 x 720", 10,
+                                   lambda: g.client_size() == (4 * SIZE, 4 * SIZE))
+                        status, _ = g.close_within(5)
+                        check(status == 0, "exit status %d after the close" % status)
+                    finally:
+                        g.stop()
+                    check(not os.path.exists(settings),
+                          "the settings were written though the player changed nothing")
+                    # Or at the desktop's DPI / 96, when that is larger: five times the
+                    # playfield at 480 dpi.
                     desktop = "HKCU\\Control Panel\\Desktop"
                     subprocess.run(["wine", "reg", "add", desktop, "/v", "LogPixels", "/t",
-                                    "REG_DWORD", "/d", "192", "/f"], capture_output=True,
+                                    "REG_DWORD", "/d", "480", "/f"], capture_output=True,
                                    timeout=60, check=True)
                     try:
                         g = WineGame(xvfb, grabber, exe, private, "wine-dpi")
                         try:
-                            wait_until("the window at 192 dpi", 10,
-                                       lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+                            wait_until("the window at 480 dpi", 10,
+                                       lambda: g.client_size() == (5 * SIZE, 5 * SIZE))
                             status, _ = g.close_within(5)
                             check(status == 0, "exit status %d after the close" % status)
                         finally:
@@ -624,7 +638,7 @@ def options(prefix, exe):
           "and %s with CRLF line ends (a killed save's file removed, a new one and the "
           "player's backup kept), where the next start found it; F11 covered the screen, Alt+Return came back "
           "and started no game; a read-only file with a byte-order mark was read and left as "
-          "it was, with one warning; 192 dpi opened at 360x360"
+          "it was, with one warning; no settings opened at 720x720, 480 dpi at 900x900"
           % os.path.relpath(settings, prefix))
 
 

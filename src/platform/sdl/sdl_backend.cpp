@@ -174,10 +174,18 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     const uint32_t asked = SDL_GetTicks();
     while (!FrameExtents(window_) && SDL_GetTicks() - asked < 1000)
       SDL_Delay(2);
+    // SDL places a window by its client area only once it has read the frame itself, from
+    // the property change the answer brought: without that, the frame goes where the client
+    // area should, and the window opens off centre by the frame's width and height.
+    SDL_PumpEvents();
   }
   const int fits = LargestFactor();
+  const SDL_Rect area = UsableArea();
+  const FrameInsets frame = Frame();
+  const int roomy =
+      RoomyWindowFactor(area.w, area.h, frame.left + frame.right, frame.top + frame.bottom);
   const OpeningFactor opening =
-      ChooseOpeningFactor(setup.scale, setup.saved_scale, DesktopScale(window_), fits);
+      ChooseOpeningFactor(setup.scale, setup.saved_scale, DesktopScale(window_), roomy, fits);
   if (opening.option_too_large) {
     error = "the window does not fit the screen at that scale";
     failure.largest_scale = fits;
@@ -186,7 +194,7 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
   }
   factor_ = opening.factor;
   // Centred in the screen's usable part, its frame in it too.
-  const SDL_Rect place = CentredPlace(UsableArea(), kPlayfieldSize * factor_, Frame());
+  const SDL_Rect place = CentredPlace(area, kPlayfieldSize * factor_, frame);
   SDL_SetWindowSize(window_, place.w, place.h);
   SDL_SetWindowPosition(window_, place.x, place.y);
   windowed_at_ = SDL_Point{place.x, place.y};

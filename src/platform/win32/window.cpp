@@ -99,19 +99,23 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
   bindings_ = setup.keys;
   presenter_.set_help(HelpLines(bindings_, HelpPlace::Window));
   const int desktop = std::max(1, static_cast<int>(Dpi() / kBaseDpi));
+  const ScreenRect area = WorkArea();
+  const FrameInsets frame = Frame();
+  const int fits = LargestFactor();
+  const int roomy =
+      RoomyWindowFactor(area.w, area.h, frame.left + frame.right, frame.top + frame.bottom);
   const OpeningFactor opening =
-      ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, LargestFactor());
+      ChooseOpeningFactor(setup.scale, setup.saved_scale, desktop, roomy, fits);
   if (opening.option_too_large) {
     failure.reason = "the window does not fit the screen at that scale";
-    failure.largest_scale = LargestFactor();
+    failure.largest_scale = fits;
     Close();
     return false;
   }
   factor_ = opening.factor;
   // Centred in the monitor's work area, with its frame.
   const int size = kPlayfieldSize * factor_;
-  const FrameInsets frame = Frame();
-  const ScreenRect place = CentredPlace(WorkArea(), size, frame);
+  const ScreenRect place = CentredPlace(area, size, frame);
   SetWindowPos(window_, nullptr, place.x - frame.left, place.y - frame.top,
                size + frame.left + frame.right, size + frame.top + frame.bottom,
                SWP_NOZORDER | SWP_NOACTIVATE);

@@ -11,11 +11,17 @@ int LargestWindowFactor(int area_w, int area_h, int frame_w, int frame_h) {
   return std::max(1, room / kPlayfieldSize);
 }
 
+int RoomyWindowFactor(int area_w, int area_h, int frame_w, int frame_h) {
+  // 180N + frame <= 3/4 of a side exactly when it is at most the whole pixels of that.
+  return LargestWindowFactor(std::max(0, area_w) * 3 / 4, std::max(0, area_h) * 3 / 4, frame_w,
+                             frame_h);
+}
+
 OpeningFactor ChooseOpeningFactor(std::optional<int> option, std::optional<int> saved, int desktop,
-                                  int fits) {
+                                  int roomy, int fits) {
   fits = std::max(1, fits);
   if (option) return {*option, *option > fits};
-  const int wanted = saved ? *saved : desktop;
+  const int wanted = saved ? *saved : std::max(desktop, roomy);
   return {std::clamp(wanted, 1, fits), false};
 }
 

@@ -23,15 +23,21 @@ struct ScreenRect {
 // it (frame_w, frame_h in all, 0 while unknown), fits in an area of area_w x area_h; at least 1.
 int LargestWindowFactor(int area_w, int area_h, int frame_w, int frame_h);
 
+// The largest factor whose window, frame included, takes at most three quarters of the width
+// and of the height of an area of area_w x area_h: the size a window opens at when the player
+// has not chosen one, large enough to play at and leaving the desktop around it; at least 1.
+int RoomyWindowFactor(int area_w, int area_h, int frame_w, int frame_h);
+
 // The factor the window opens at: `option` (--scale) when given, which must fit (`fits` is the
-// largest that does); else the player's `saved` choice; else the desktop's scale. A saved or
-// desktop factor larger than what fits is made to fit (the screen may have changed since).
+// largest that does); else the player's `saved` choice; else the larger of `roomy` (see
+// RoomyWindowFactor) and the desktop's scale. A saved or default factor larger than what fits
+// is made to fit (the screen may have changed since).
 struct OpeningFactor {
   int factor = 1;
   bool option_too_large = false;
 };
 OpeningFactor ChooseOpeningFactor(std::optional<int> option, std::optional<int> saved, int desktop,
-                                  int fits);
+                                  int roomy, int fits);
 
 // The frame the window manager draws around a client area, in pixels.
 struct FrameInsets {
