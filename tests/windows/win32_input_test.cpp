@@ -1,6 +1,6 @@
 // The Windows window's tables, tested on any system: which key messages are the window's own,
-// and what an XInput pad's reading holds. (Which keys are the game's and the platform's, the
-// backends' check of their key maps tells.)
+// what an XInput pad's reading holds, and the words for the sound device's failures. (Which keys
+// are the game's and the platform's, the backends' check of their key maps tells.)
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "platform/keys.h"
 #include "platform/win32/keymap.h"
+#include "platform/win32/wave_errors.h"
 #include "platform/win32/xinput_pads.h"
 
 namespace vorlimba::win32 {
@@ -97,6 +98,27 @@ TEST(Win32Pads, EachSlotIsAPadOfTheSetAndNoOtherNumberIs) {
   EXPECT_FALSE(pads.connected(2));
   EXPECT_FALSE(keys.Held(Key::Right));
   EXPECT_TRUE(keys.Held(Key::Space));
+}
+
+TEST(Win32Sound, DeviceFailuresInPlainWords) {
+  struct Case {
+    unsigned code;
+    const char* system_text;  // what Wine's waveOutGetErrorText says
+    const char* want;
+  };
+  const Case cases[] = {
+      {6, "There is no driver installed on your system!", "no sound driver is installed"},
+      {2, "A device ID has been used that is out of range for your system.",
+       "no sound output device was found"},
+      {4, "The specified MMSYSERR_ALLOCATED", "the sound device is in use by another program"},
+      {32, "", "the sound device cannot play 48 kHz 16-bit sound"},
+      // Others keep Windows' words, on one line and with the code to look up.
+      {1, "An unspecified error.\r\n", "An unspecified error (waveOut error 1)"},
+      {99, "", "waveOut error 99"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WaveOutTrouble(c.code, c.system_text), c.want) << c.code;
+  }
 }
 
 }  // namespace

@@ -33,7 +33,8 @@
         without starting a game; a read-only settings file with a byte-order mark is read and
         left as it is, with one warning; with no settings, the window opens at 720 x 720 on the
         1280 x 1024 screen (at most three quarters of the work area), and at 900 x 900 on a
-        480-dpi desktop
+        480-dpi desktop; without a sound driver or device the program says so in one line of
+        plain words and plays on
 
 Each case starts the prefix's Wine processes afresh and ends them when it is done, so the next
 case's programs meet no Wine process left on another X server. Every wait is bounded; pictures
@@ -213,9 +214,9 @@ class WineGame(GameWindow):
     """The Windows game under Wine, in its window on `xvfb`, with its frame log; it says when
     it has read the focus by taking the first key (start_with)."""
 
-    def __init__(self, xvfb, grabber, exe, private, name, args=()):
-        super().__init__(xvfb, "wine", private, name, [exe] + list(args), grabber=grabber,
-                         settle=False)
+    def __init__(self, xvfb, grabber, exe, private, name, args=(), extra_env=None):
+        super().__init__(xvfb, "wine", private, name, [exe] + list(args), extra_env,
+                         grabber=grabber, settle=False)
 
     def client_size(self):
         """The client area's width and height."""
@@ -621,6 +622,33 @@ def options(prefix, exe):
                     finally:
                         subprocess.run(["wine", "reg", "delete", desktop, "/v", "LogPixels",
                                         "/f"], capture_output=True, timeout=60)
+
+                    # Without a sound driver, or with one that has no device: one line in
+                    # plain words, and the game plays.
+                    no_card = os.path.join(private, "no-card.conf")
+                    with open(no_card, "w") as f:
+                        f.write("pcm.!default { type hw card 7 }\n")
+                    drivers = "winealsa.drv,winepulse.drv,wineoss.drv=d"
+                    for what, env, reason in (
+                            ("no driver", {"WINEDLLOVERRIDES": "mscoree,mshtml=;" + drivers},
+                             "no sound driver is installed"),
+                            ("no device", {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv=d",
+                                           "ALSA_CONFIG_PATH": no_card},
+                             "no sound output device was found")):
+                        g = WineGame(xvfb, grabber, exe, private, "wine-silent", extra_env=env)
+                        try:
+                            g.start_with("Return")
+                            status, _ = g.close_within(5)
+                            check(status == 0, "exit status %d after the close" % status)
+                        finally:
+                            g.stop()
+                        # Wine's own ALSA library may talk of the card it looked for; the
+                        # program says one line.
+                        lines = [line for line in g.output().splitlines()
+                                 if not line.startswith("ALSA lib ")]
+                        check(lines == ["vorlimba: no sound: " + reason],
+                              "%s: expected one line 'vorlimba: no sound: %s', got:\n%s"
+                              % (what, reason, g.output()))
                 finally:
                     grabber.close()
                     wm.kill()
@@ -638,7 +666,8 @@ def options(prefix, exe):
           "and %s with CRLF line ends (a killed save's file removed, a new one and the "
           "player's backup kept), where the next start found it; F11 covered the screen, Alt+Return came back "
           "and started no game; a read-only file with a byte-order mark was read and left as "
-          "it was, with one warning; no settings opened at 720x720, 480 dpi at 900x900"
+          "it was, with one warning; no settings opened at 720x720, 480 dpi at 900x900; "
+          "without a sound driver or device, one line in plain words"
           % os.path.relpath(settings, prefix))
 
 

@@ -3,21 +3,26 @@
 #include <span>
 
 #include "platform/win32/console.h"
+#include "platform/win32/wave_errors.h"
 
 namespace vorlimba::win32 {
 
 namespace {
 
+// The codes wave_errors.cpp has words for, as it numbers them.
+static_assert(MMSYSERR_ERROR == 1 && MMSYSERR_BADDEVICEID == 2 && MMSYSERR_NOTENABLED == 3 &&
+              MMSYSERR_ALLOCATED == 4 && MMSYSERR_NODRIVER == 6 && MMSYSERR_NOMEM == 7 &&
+              WAVERR_BADFORMAT == 32);
+
 std::string DeviceError(MMRESULT result) {
   wchar_t text[MAXERRORLENGTH] = {};
-  if (waveOutGetErrorTextW(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR) {
-    return "waveOut error " + std::to_string(result);
+  std::string system_text;
+  if (waveOutGetErrorTextW(result, text, MAXERRORLENGTH) == MMSYSERR_NOERROR) {
+    for (const wchar_t* c = text; *c != L'\0'; ++c) {
+      system_text += (*c >= 0x20 && *c < 0x7F) ? static_cast<char>(*c) : '?';
+    }
   }
-  std::string out;
-  for (const wchar_t* c = text; *c != L'\0'; ++c) {
-    out += (*c >= 0x20 && *c < 0x7F) ? static_cast<char>(*c) : '?';
-  }
-  return out;
+  return WaveOutTrouble(result, system_text);
 }
 
 }  // namespace
