@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Makes the zip that Windows players download: the two programs, a README.txt, the game's
-licence and the font's, in one folder named for the version.
+"""Makes the zip that Windows players download, one folder named for the version: the game, a
+README.txt, the game's licence and the font's at its top, where a player sees what to
+double-click, and the simulator in its `tools` folder.
 
     make_zip.py OUT.zip VERSION DATE_EPOCH GAME.exe SIM.exe README.txt LICENSE FONT_LICENSE
 
@@ -33,10 +34,10 @@ def main(argv):
 
     entries = [
         ("vorlimba.exe", read(game)),
-        ("vorlimba-sim.exe", read(sim)),
         ("README.txt", crlf(read(readme).replace(b"@VERSION@", version.encode()))),
         ("LICENSE.txt", crlf(read(licence))),
         ("FONT-LICENSE.txt", crlf(read(font_licence))),
+        ("tools/vorlimba-sim.exe", read(sim)),
     ]
     with zipfile.ZipFile(out, "w") as z:
         for name, data in entries:

@@ -78,8 +78,10 @@ def release(source_dir, version, scratch):
         check('content="Vorlimba %s"' % version in index,
               "the page's index.html does not name version %s" % version)
     with zipfile.ZipFile(os.path.join(first, files[2])) as z:
-        check("vorlimba-%s/vorlimba.exe" % version in z.namelist(),
-              "the Windows zip lacks vorlimba-%s/vorlimba.exe" % version)
+        # The game at the folder's top, the simulator in its tools folder.
+        for name in ("vorlimba.exe", "README.txt", "tools/vorlimba-sim.exe"):
+            check("vorlimba-%s/%s" % (version, name) in z.namelist(),
+                  "the Windows zip lacks vorlimba-%s/%s" % (version, name))
     # The source archive is the commit's tree, in a folder named for the version.
     commit = run(["git", "-C", source_dir, "rev-parse", "HEAD"]).stdout.strip()
     listed = run(["git", "-C", source_dir, "ls-tree", "-r", "--name-only", commit]).stdout.split()

@@ -3,9 +3,10 @@
 
     wine_test.py package GAME_EXE SIM_EXE ZIP
         the programs ask for nothing but Windows' own DLLs, have no link time stamp, and are a
-        GUI program (the game) and a console one (the simulator); the players' zip holds them,
-        README.txt, LICENSE.txt and FONT-LICENSE.txt in one folder, the text with CRLF line
-        ends, every entry dated from the last commit, and made again it is the same bytes
+        GUI program (the game) and a console one (the simulator); the players' zip holds one
+        folder: the game, README.txt, LICENSE.txt and FONT-LICENSE.txt at its top, and the
+        simulator in its tools folder, the text with CRLF line ends, every entry dated from
+        the last commit, and made again it is the same bytes
     wine_test.py prefix PREFIX
         makes the Wine prefix the other cases share (wineboot), in the folder PREFIX
     wine_test.py remove-prefix PREFIX
@@ -714,15 +715,15 @@ def package(game, sim, zip_path):
     when = time.gmtime(epoch)[:6]
     with zipfile.ZipFile(zip_path) as z:
         names = [info.filename for info in z.infolist()]
-        check(names == [folder + n for n in ("vorlimba.exe", "vorlimba-sim.exe", "README.txt",
-                                             "LICENSE.txt", "FONT-LICENSE.txt")],
+        check(names == [folder + n for n in ("vorlimba.exe", "README.txt", "LICENSE.txt",
+                                             "FONT-LICENSE.txt", "tools/vorlimba-sim.exe")],
               "the zip holds %s" % names)
         for info in z.infolist():
             # A zip's times have two-second steps.
             check(info.date_time[:5] == when[:5] and abs(info.date_time[5] - when[5]) <= 1,
                   "%s is dated %s, not from the last commit (%s)" % (info.filename,
                                                                     info.date_time, when))
-        for name, path in (("vorlimba.exe", game), ("vorlimba-sim.exe", sim)):
+        for name, path in (("vorlimba.exe", game), ("tools/vorlimba-sim.exe", sim)):
             with open(path, "rb") as f:
                 check(z.read(folder + name) == f.read(), "the zip's %s is not the build's" % name)
         for name in ("README.txt", "LICENSE.txt", "FONT-LICENSE.txt"):
@@ -730,8 +731,10 @@ def package(game, sim, zip_path):
             check(text and text.count(b"\n") == text.count(b"\r\n"),
                   "%s has line ends other than CRLF" % name)
         readme = z.read(folder + "README.txt").decode("utf-8")
-        check(version.group(1) in readme and "Run anyway" in readme,
-              "README.txt names no version or says nothing of the first start")
+        check(version.group(1) in readme and "Run anyway" in readme and
+              "tools\\vorlimba-sim.exe" in readme,
+              "README.txt names no version, says nothing of the first start or does not say "
+              "where the simulator is")
     # Made again from the same files, the zip is the same bytes.
     with tempfile.TemporaryDirectory(prefix="vorlimba-zip-") as work:
         again = os.path.join(work, os.path.basename(zip_path))
