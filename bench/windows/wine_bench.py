@@ -118,7 +118,7 @@ def measure(game_exe, seconds, private):
     try:
         with ServerHold(xvfb.display):
             wm, wm_log = start_openbox(xvfb, private)
-            game = GameWindow(xvfb, "wine", private, "game", [game_exe], wine_env,
+            game = GameWindow(xvfb, "wine", private, "game", [game_exe, "--scale", "1"], wine_env,
                               settle=False, keep_pictures=False)
             log = game.log.path
             server = wait_until("the prefix's wineserver", 10, lambda: wineserver_pid(prefix))
@@ -182,6 +182,15 @@ def report(r, seconds):
     print()
     print("Frame pacing in play (the game's clock, to the millisecond):")
     print(table(pacing))
+    # How the frames spread: the share of each interval.
+    counts = {}
+    for interval in intervals:
+        counts[interval] = counts.get(interval, 0) + 1
+    spread = [["interval"] + ["%d ms" % i for i in sorted(counts)],
+              ["frames"] + ["%d (%.1f %%)" % (counts[i], 100.0 * counts[i] / len(intervals))
+                            for i in sorted(counts)]]
+    print()
+    print(table(spread))
 
 
 def main():

@@ -54,4 +54,34 @@ class PresentThrottle {
   uint32_t last_ = 0;
 };
 
+// How early a sleep on a timer that wakes late must ask to be woken, so that it can wait out
+// the rest itself and end on time. Some timers (Wine's, for one) wake a millisecond or two
+// after they are asked to, often enough to make frames 51 ms long and the game run slow; a
+// sleep then asks to wake that much sooner than it must, and spends what is left, a fraction
+// of a millisecond, looking at the clock. The margin is the latest wake seen lately: it
+// follows a late wake at once, and shrinks slowly when the wakes come sooner again (to none on
+// a timer that is on time), never beyond kMaxUs.
+class WakeMargin {
+ public:
+  static constexpr int64_t kMaxUs = 4000;
+
+  // How long before the end of a sleep to ask the timer to wake, in microseconds.
+  int64_t us() const { return margin_us_; }
+
+  // The timer woke `late_us` microseconds after it was asked to (negative: before).
+  void Woke(int64_t late_us) {
+    if (late_us > margin_us_) {
+      margin_us_ = late_us < kMaxUs ? late_us : kMaxUs;
+    } else {
+      // A thirty-second of the way down at each wake: a run of on-time wakes of a second or
+      // so undoes a late one.
+      const int64_t floor = late_us > 0 ? late_us : 0;
+      margin_us_ -= (margin_us_ - floor + 31) / 32;
+    }
+  }
+
+ private:
+  int64_t margin_us_ = 0;
+};
+
 }  // namespace vorlimba

@@ -244,6 +244,32 @@ TEST(PresentThrottle, HoldsFramesSixteenMillisecondsApart) {
   EXPECT_EQ(throttle.WaitBefore(40u), 0u);
 }
 
+TEST(WakeMargin, FollowsALateTimerAtOnceAndForgetsItSlowly) {
+  WakeMargin margin;
+  EXPECT_EQ(margin.us(), 0);  // a timer is on time until it shows otherwise
+  margin.Woke(-30);           // early, as a timer that rounds down is
+  EXPECT_EQ(margin.us(), 0);
+  margin.Woke(1200);  // a wake 1.2 ms late: the next sleep asks that much sooner
+  EXPECT_EQ(margin.us(), 1200);
+  margin.Woke(1100);  // a little less late: the margin shrinks a thirty-second of the way
+  EXPECT_EQ(margin.us(), 1196);
+  margin.Woke(1500);  // later again: followed at once
+  EXPECT_EQ(margin.us(), 1500);
+  // Wakes on time again: the margin goes down to nothing within a few seconds of frames.
+  int wakes = 0;
+  while (margin.us() > 0 && wakes < 1000) {
+    margin.Woke(0);
+    ++wakes;
+  }
+  EXPECT_EQ(margin.us(), 0);
+  EXPECT_GT(wakes, 32);   // not at once: one on-time wake is no proof
+  EXPECT_LT(wakes, 400);  // nor never
+  // A wake that was held up for long (a busy machine) is no measure of the timer: the margin
+  // stays a few milliseconds at most, and so does the time spent waiting out the rest.
+  margin.Woke(250'000);
+  EXPECT_EQ(margin.us(), WakeMargin::kMaxUs);
+}
+
 TEST(Rnd01, IsTheFixedPcg32Sequence) {
   Pcg32 rng;
   EXPECT_EQ(rng.Next(), 0x152ca78du);

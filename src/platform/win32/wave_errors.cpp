@@ -5,13 +5,13 @@ namespace vorlimba::win32 {
 namespace {
 
 // The MMRESULT values of mmsystem.h that a player can meet when the sound device opens.
-constexpr unsigned kError = 1;            // MMSYSERR_ERROR
-constexpr unsigned kBadDeviceId = 2;      // MMSYSERR_BADDEVICEID
-constexpr unsigned kNotEnabled = 3;       // MMSYSERR_NOTENABLED
-constexpr unsigned kAllocated = 4;        // MMSYSERR_ALLOCATED
-constexpr unsigned kNoDriver = 6;         // MMSYSERR_NODRIVER
-constexpr unsigned kNoMemory = 7;         // MMSYSERR_NOMEM
-constexpr unsigned kBadFormat = 32;       // WAVERR_BADFORMAT
+constexpr unsigned kError = 1;        // MMSYSERR_ERROR
+constexpr unsigned kBadDeviceId = 2;  // MMSYSERR_BADDEVICEID
+constexpr unsigned kNotEnabled = 3;   // MMSYSERR_NOTENABLED
+constexpr unsigned kAllocated = 4;    // MMSYSERR_ALLOCATED
+constexpr unsigned kNoDriver = 6;     // MMSYSERR_NODRIVER
+constexpr unsigned kNoMemory = 7;     // MMSYSERR_NOMEM
+constexpr unsigned kBadFormat = 32;   // WAVERR_BADFORMAT
 
 }  // namespace
 

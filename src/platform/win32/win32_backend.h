@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/playfield.h"
+#include "platform/timing.h"
 #include "platform/win32/keymap.h"
 #include "platform/win32/xinput_pads.h"
 #include "platform/window/presenter.h"
@@ -91,6 +92,7 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
 
   HWND window_ = nullptr;
   HANDLE timer_ = nullptr;  // the waitable timer that paces frames
+  WakeMargin wake_margin_;  // how late the timer has woken lately
   bool period_set_ = false;
   LARGE_INTEGER frequency_{};
   LARGE_INTEGER origin_{};

@@ -164,26 +164,42 @@ void Win32Backend::Sleep(uint32_t ms) {
   // Sleeps until the clock reads `ms` more than it did at the call, measured on the clock's
   // own millisecond grid. A frame's pacing sleep then ends when the frame is 50 ms old by
   // the clock, and the event pump's own time after it, which lies within the same
-  // millisecond, is not added to the next frame.
+  // millisecond, is not added to the next frame. A timer that wakes late would make that
+  // frame a millisecond longer, and the game slower: the timer is asked to wake as early as
+  // it has lately woken late, and the rest is waited out here.
   const int64_t per_second = frequency_.QuadPart;
   const int64_t whole_ms = static_cast<int64_t>(Clock()) + ms;
   const int64_t target = origin_.QuadPart + whole_ms / 1000 * per_second +
                          whole_ms % 1000 * per_second / 1000 + (per_second % 1000 != 0 ? 1 : 0);
+  auto microseconds = [per_second](int64_t ticks) {
+    return ticks / per_second * 1'000'000 + ticks % per_second * 1'000'000 / per_second;
+  };
   for (;;) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     const int64_t left = target - now.QuadPart;
     if (left <= 0) return;
-    // In units of 100 ns, negative: relative to now.
-    const int64_t hundreds =
-        left / per_second * 10'000'000 + left % per_second * 10'000'000 / per_second;
+    // The clock reads the same all through its millisecond, so a wake in the first half of
+    // the one the sleep ends in is still on time: the timer is asked to wake only as much
+    // sooner as its lateness goes past that half.
+    constexpr int64_t kGraceUs = 500;
+    const int64_t wait_us = microseconds(left) - std::max<int64_t>(0, wake_margin_.us() - kGraceUs);
+    if (wait_us <= 0) {
+      // Within the margin: the rest is a fraction of a millisecond, given to any other
+      // thread that wants to run.
+      SwitchToThread();
+      continue;
+    }
     LARGE_INTEGER due;
-    due.QuadPart = -std::max<int64_t>(1, hundreds);
+    due.QuadPart = -wait_us * 10;  // in units of 100 ns, negative: relative to now
     if (timer_ != nullptr && SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) {
       WaitForSingleObject(timer_, INFINITE);
     } else {
-      ::Sleep(static_cast<DWORD>(std::max<int64_t>(1, hundreds / 10'000)));
+      ::Sleep(static_cast<DWORD>(std::max<int64_t>(1, wait_us / 1000)));
     }
+    LARGE_INTEGER woke;
+    QueryPerformanceCounter(&woke);
+    wake_margin_.Woke(microseconds(woke.QuadPart - now.QuadPart) - wait_us);
   }
 }
 
