@@ -1,9 +1,7 @@
 #include "platform/script/link.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <array>
-#include <new>
 #include <optional>
 
 #include "platform/keys.h"
@@ -100,43 +98,6 @@ std::optional<std::vector<uint8_t>> FromBase64Url(std::string_view text, size_t&
   return out;
 }
 
-std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> out(size);
-  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  out.resize(size);
-  return out;
-}
-
-// The zlib stream in `packed`, whole and alone, inflated; none when it is cut short, damaged,
-// followed by more, or larger than kMaxRunBytes.
-std::optional<std::vector<uint8_t>> Inflate(const uint8_t* packed, size_t size) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
-  std::vector<uint8_t> out;
-  z.next_in = const_cast<Bytef*>(packed);
-  z.avail_in = static_cast<uInt>(size);
-  int status = Z_OK;
-  while (status == Z_OK) {
-    if (out.size() >= kMaxRunBytes) break;
-    const size_t had = out.size();
-    out.resize(std::min(kMaxRunBytes, had + 65536));
-    z.next_out = out.data() + had;
-    z.avail_out = static_cast<uInt>(out.size() - had);
-    status = inflate(&z, Z_NO_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    if (status == Z_BUF_ERROR && z.avail_in == 0) break;  // the stream stops short
-  }
-  const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  if (status == Z_MEM_ERROR) throw std::bad_alloc();
-  if (!whole) return std::nullopt;
-  return out;
-}
-
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -174,7 +135,7 @@ std::string EncodeRun(const std::vector<ScriptEvent>& recording) {
     raw.push_back(static_cast<uint8_t>(gap));
   }
   std::vector<uint8_t> packed = {kRunForm};
-  const std::vector<uint8_t> deflated = Deflate(raw);
+  const std::vector<uint8_t> deflated = DeflateRun(raw);
   packed.insert(packed.end(), deflated.begin(), deflated.end());
   return Base64Url(packed);
 }
@@ -214,7 +175,8 @@ ScriptResult DecodeRunLink(std::string_view link, std::string_view name) {
                 ", which this version does not know (it reads form " + std::to_string(kRunForm) +
                 ")");
   }
-  const std::optional<std::vector<uint8_t>> raw = Inflate(packed->data() + 1, packed->size() - 1);
+  const std::optional<std::vector<uint8_t>> raw =
+      InflateRun(packed->data() + 1, packed->size() - 1);
   if (!raw) return fail("the run's link is cut short or damaged (its data does not inflate)");
 
   result.events.push_back({0, Action::Recording, Key::Return});

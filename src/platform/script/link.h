@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ inline constexpr uint8_t kRunForm = 1;
 // script's file holds (a line is 8 bytes at the least). More is a damaged link, not a run to
 // hold in memory.
 inline constexpr size_t kMaxRunBytes = kMaxScriptBytes / 8;
+
+// The events' bytes deflated into a zlib stream (RFC 1950), and such a stream, whole and alone,
+// inflated; none when it is cut short, damaged, followed by more, or inflates to more than
+// kMaxRunBytes. The programs do it with zlib; the page, which has no zlib, with its browser's
+// own compression streams.
+std::vector<uint8_t> DeflateRun(const std::vector<uint8_t>& raw);
+std::optional<std::vector<uint8_t>> InflateRun(const uint8_t* packed, size_t size);
 
 // The compact form of `recording`, the text that follows "#run=". `recording` is a parsed
 // recording (its Recording mark first); the mark itself is not kept, every link being one.
