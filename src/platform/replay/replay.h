@@ -42,10 +42,10 @@ class ReplayBackend final : public Backend {
   void Present(const Core& core) override { inner_.Present(core); }
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
 
- private:
-  // True once the recording is over and the player plays on.
+  // True once the recording is over: the next delivery is the player's.
   bool live() const { return !recording_.RecordingLasts(deliveries_); }
 
+ private:
   Backend& inner_;
   ScriptPlayer recording_;
   uint64_t deliveries_ = 0;  // so far; the first, at load, is iteration 0's
