@@ -1,26 +1,50 @@
 // Vorlimba on a web page: runs the game on the page's canvas for as long as the tab is open.
+// An address with a shared run in it (#run=...) plays that run back instead.
+#include <utility>
+
 #include "cues/cues.h"
 #include "game/loop.h"
+#include "page_runs.h"
 #include "platform/core.h"
 #include "platform/recorder.h"
+#include "platform/replay/playback.h"
 #include "platform/web/sound.h"
 #include "platform/web/web_backend.h"
+
+namespace {
+
+// The sound hears each pass as its frame is first shown, and falls silent in a pause. Each
+// run of the game has its own, which starts from the state before a game's first pass.
+vorlimba::cues::CueObserver Heard(vorlimba::PageSound& sound) {
+  return vorlimba::cues::CueObserver(
+      [&sound](uint64_t, uint32_t, vorlimba::CueSet cues) {
+        if (!cues.empty()) sound.Play(cues);
+      },
+      [&sound](bool held) {
+        if (held) sound.Hold();
+      });
+}
+
+}  // namespace
 
 int main() {
   // They live as long as the page: the game's loop never ends, and closing the tab ends
   // everything.
   static vorlimba::WebBackend backend;
-  // A test page hears what every pump delivers, as a recording the simulator can replay.
-  static vorlimba::WatcherSink watcher;
-  static vorlimba::Recorder recorder(watcher);
-  // The sound hears each pass as its frame is first shown, and falls silent in a pause.
   static vorlimba::PageSound sound;
-  static vorlimba::cues::CueObserver heard(
-      [](uint64_t, uint32_t, vorlimba::CueSet cues) {
-        if (!cues.empty()) sound.Play(cues);
-      },
-      [](bool held) {
-        if (held) sound.Hold();
-      });
-  vorlimba::RunModule(vorlimba::kGame, backend, {backend.watched() ? &recorder : nullptr, &heard});
+  if (auto run = vorlimba::page::SharedRun()) {
+    // The shared run: the viewer's choice at its end loads the page anew, to see it again or
+    // to play a game of one's own.
+    vorlimba::page::PageViewer viewer;
+    vorlimba::PlaybackBackend playback(backend, std::move(*run), viewer);
+    auto heard = Heard(sound);
+    vorlimba::RunModule(vorlimba::kGame, playback, {nullptr, &heard});
+  }
+  // What every pump delivers is the session's recording: each game's link, clip and kept run
+  // are made of it, and a test page hears it too.
+  static vorlimba::page::SessionRecording session(backend.watched());
+  static vorlimba::Recorder recorder(session);
+  static auto heard = Heard(sound);
+  static vorlimba::page::GameWatch watch(vorlimba::kGame, session, heard);
+  vorlimba::RunModule(vorlimba::kGame, backend, {&recorder, &watch});
 }

@@ -188,6 +188,9 @@ async function framesEqualSimulator(ctx, game, name) {
 const WATCHER = String.raw`
 window.vorlimbaTest = {
   recording: ['0 recording'],  // what the pumps delivered, as the lines of a recording
+  // How many times faster than play the page's clock runs (the address's ?pace=N), so that
+  // a whole game fits in a test.
+  pace: Number(new URLSearchParams(location.search).get('pace')) || 1,
   frames: [],                  // [iteration, index of its picture]
   pictures: [],                // the canvas at each pump, one entry per run of equal pictures
   errors: [],                  // what the page reported as errors
@@ -294,7 +297,7 @@ class Game {
     game.tab = await ctx.engine.newTab(options);
     ctx.tabs.push(game);
     if (options.beforeScripts) await game.tab.beforeScripts(options.beforeScripts);
-    await game.tab.goto(ctx.site.url);
+    await game.tab.goto(ctx.site.url + (options.address || ''));
     await game.waitIteration(2, LOAD_WITHIN_MS, 'the game\'s first frames');
     return game;
   }
@@ -1570,6 +1573,276 @@ async function checkFullscreen(ctx) {
   return notes.join('; ');
 }
 
+// --- Shared runs, clips and kept runs --------------------------------------------------------
+
+// Runs the simulator with `args`; its standard output.
+function runSim(ctx, args) {
+  const result = spawnSync(ctx.sim, args, {encoding: 'utf8', timeout: 120000});
+  check(
+      result.status === 0,
+      `the simulator failed (exit ${result.status}) on ${args.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+}
+
+// A short game to share: the title, the card, and a few seconds of moving and firing, closed.
+const SHARED_GAME = [
+  '60 Return down', '63 Return up', '95 Space down', '100 Right down', '125 Right up',
+  '140 Left down', '150 Left up', '190 Space up', '240 close'
+].join('\n') + '\n';
+const SHARED_LAST = 239;  // the close at 240: the run's last frame is 239's
+
+// The simulator's link of SHARED_GAME at the test site's address.
+function sharedLink(ctx) {
+  const script = path.join(ctx.workdir, 'shared.keys');
+  fs.writeFileSync(script, SHARED_GAME);
+  const link = runSim(ctx, ['--script', script, '--iterations', '1000', '--link', ctx.site.url]);
+  check(link.startsWith(ctx.site.url + '#run='), `the simulator's link: ${link}`);
+  return link.trim();
+}
+
+// `probe` of the page, false while the page is being loaded anew.
+function acrossLoads(game, probe) {
+  return () => game.evaluate(probe).catch(() => false);
+}
+
+function shown(game, id) {
+  return game.evaluate((name) => !document.getElementById(name).hidden, id);
+}
+
+async function clickButton(game, id) {
+  const box = await game.box(id);
+  check(box.width > 0, `the ${id} button is not shown`);
+  await game.tab.click(box.x, box.y);
+}
+
+// Real milliseconds for the shared run's next `count` frames.
+async function framesTake(game, count, what) {
+  const started = Date.now();
+  await game.framesLater(count, what);
+  return Date.now() - started;
+}
+
+// A link made by the simulator plays on the page, frame for frame the simulator's, with pause,
+// x2 and x4, to the run's last frame; Restart plays it again, Play leaves it for a game.
+async function checkSharedRun(ctx) {
+  const link = sharedLink(ctx);
+  const game = await Game.open(ctx, {address: link.slice(ctx.site.url.length)});
+  await waitFor('the playback buttons', 5000, () => shown(game, 'playpause'));
+  check(!(await shown(game, 'copylink')), 'a shared run offers its link as a game would');
+  await game.waitIteration(90, PLAY_WITHIN_MS, 'the shared run in play');
+
+  // Paused, no frame comes; resumed, they come again.
+  await clickButton(game, 'playpause');
+  await waitFor(
+      'the button offering to resume', 5000,
+      async () => await game.evaluate(() => document.getElementById('playpause').textContent) ===
+          'Resume');
+  const pausedAt = await game.iteration();
+  await sleep(600);
+  check(await game.iteration() <= pausedAt + 1, 'the paused run went on');
+  await clickButton(game, 'playpause');
+  const once = await framesTake(game, 10, 'the run at x1');
+  await clickButton(game, 'speed');
+  const twice = await framesTake(game, 10, 'the run at x2');
+  await clickButton(game, 'speed');
+  check(
+      await game.evaluate(() => document.getElementById('speed').textContent) === 'Speed x4',
+      'the speed button does not say x4 after two clicks');
+  const fourTimes = await framesTake(game, 10, 'the run at x4');
+  check(
+      twice < once * 0.8 && fourTimes < once * 0.6,
+      `ten frames took ${once} ms at x1, ${twice} ms at x2, ${fourTimes} ms at x4`);
+
+  // The end: the run's last frame stands, and the page offers Play and Restart.
+  await waitFor(
+      'the end of the shared run', 30000,
+      async () => await shown(game, 'play') && !(await shown(game, 'playpause')), 50);
+  const last = await game.canvas();
+  const frames = await game.frames();
+  check(Math.max(...frames.keys()) === SHARED_LAST, `the run ended at ${Math.max(...frames.keys())}`);
+  const frame = simulate(ctx, link + '\n', SHARED_LAST + 1, 'shared');
+  for (const [i, picture] of frames) samePicture(ctx, `shared-${i}`, picture, frame(i));
+  samePicture(ctx, 'shared-last', last, frame(SHARED_LAST));
+
+  // Restart plays it again from its start; Play leaves it for a game of one's own.
+  await clickButton(game, 'restart');
+  await waitFor(
+      'the shared run again', LOAD_WITHIN_MS,
+      acrossLoads(game, () => window.vorlimbaTest && vorlimbaTest.iteration() >= 2 &&
+                  !document.getElementById('playpause').hidden && location.hash !== ''));
+  await clickButton(game, 'play');
+  await waitFor(
+      'the title after Play', LOAD_WITHIN_MS,
+      acrossLoads(game, () => window.vorlimbaTest && vorlimbaTest.iteration() >= 2 &&
+                  location.hash === '' && document.getElementById('playpause').hidden));
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await game.close();
+  return `${frames.size} frames equal the simulator's; ten frames took ${once}, ${twice} and ` +
+      `${fourTimes} ms at x1, x2 and x4`;
+}
+
+// Links that do not decode: one notice each, and the page as it is without a link.
+async function checkBadLinks(ctx) {
+  const compact = sharedLink(ctx).split('#run=')[1];
+  const cases = [];
+  for (let n = 10; n < compact.length; n += 10) {
+    cases.push([`cut at ${n}`, compact.slice(0, n), /cut short|damaged/]);
+  }
+  const bytes = Buffer.from(compact, 'base64url');
+  bytes[0] = 2;
+  cases.push(['form 2', bytes.toString('base64url'), /form 2/]);
+  cases.push(['not base64url', compact.slice(0, 20) + '*' + compact.slice(21), /not base64url/]);
+  let game = null;
+  for (const [i, [what, text, reason]] of cases.entries()) {
+    const address = `?case=${i}#run=${text}`;
+    if (!game) {
+      game = await Game.open(ctx, {address});
+    } else {
+      await game.tab.goto(ctx.site.url + address);
+      await game.waitIteration(2, LOAD_WITHIN_MS, `${what}: the game's first frames`);
+    }
+    const notice = await waitFor(
+        `${what}: the notice`, 5000,
+        () => game.evaluate(() => {
+          const n = document.getElementById('notice');
+          return !n.hidden && n.textContent;
+        }));
+    check(reason.test(notice), `${what}: the notice says ${JSON.stringify(notice)}`);
+    const page = await game.evaluate(
+        () =>
+            [document.getElementById('hint').textContent,
+             document.getElementById('playpause').hidden, document.getElementById('play').hidden]);
+    check(
+        page[0].includes('Return') && page[1] && page[2],
+        `${what}: the page is not as without a link: ${page}`);
+  }
+  // The title plays as it does without a link, and a game starts.
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await game.close();
+  return `${cases.length} bad links`;
+}
+
+// A game played to its end: the page's link replays in the simulator to the trace of what the
+// page delivered, its clip is the simulator's to the byte, and the game is kept.
+async function checkAfterGame(ctx) {
+  // With no key pressed, a game is lost in about 110 s of play: 14 s at eight times the pace.
+  const game = await Game.open(ctx, {address: '?pace=8'});
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await waitFor(
+      'the title after the game, with its link', 60000, () => shown(game, 'copylink'), 100);
+  check(await shown(game, 'saveclip'), 'no Save clip after the game');
+  const [href, address] = await game.evaluate(
+      () => [document.getElementById('copylink').href, location.href.replace(/#.*$/, '')]);
+  check(href.startsWith(address + '#run='), `the link ${href.slice(0, 80)} is not at ${address}`);
+  const kept = await game.evaluate(() => vorlimbaRuns.list());
+  const run = kept[kept.length - 1];
+  check(run && href === address + '#run=' + run.compact, 'the game kept is not the one linked');
+
+  const iterations = String(run.iterations);
+  const linkFile = path.join(ctx.workdir, 'after-game.link');
+  fs.writeFileSync(linkFile, href + '\n');
+  const recordingFile = path.join(ctx.workdir, 'after-game.keys');
+  fs.writeFileSync(
+      recordingFile, (await game.recording()).map((f) => f.join(' ')).join('\n') + '\n');
+  const traces = [linkFile, recordingFile].map((script) => {
+    const trace = path.join(ctx.workdir, path.basename(script) + '.jsonl');
+    runSim(ctx, ['--script', script, '--iterations', iterations, '--trace', trace]);
+    return fs.readFileSync(trace, 'utf8');
+  });
+  check(traces[0] === traces[1], 'the link does not replay to the trace of the page\'s recording');
+  const states = traces[1].trim().split('\n').map((l) => JSON.parse(l));
+  const firstGame = states.findIndex((d) => d.InGame !== 0);
+  check(
+      firstGame > 0 && states[states.length - 1].InGame === 0 &&
+          states[states.length - 2].InGame !== 0,
+      'the linked run does not end on the first title frame after its game');
+
+  // Save clip: the simulator's clip of the game's last 20 seconds.
+  await clickButton(game, 'saveclip');
+  const clip = await waitFor(
+      'the clip', 60000,
+      () => game.evaluate(() => {
+        const c = vorlimbaRuns.lastClip;
+        if (!c) return null;
+        let s = '';
+        for (const b of c.gif) s += String.fromCharCode(b);
+        return {gif: btoa(s), from: c.from, iterations: c.iterations, scale: c.scale};
+      }),
+      100);
+  const t = states.map((d) => d.t);
+  const ends = 2 * t[t.length - 1] - t[t.length - 2];
+  let from = firstGame;
+  while (ends - t[from] > 20000) ++from;
+  check(clip.from === from, `the clip starts at iteration ${clip.from}, not ${from}`);
+  check(clip.iterations === run.iterations, 'the clip is not of the game kept');
+  const gifFile = path.join(ctx.workdir, 'after-game.gif');
+  runSim(ctx, [
+    '--script', recordingFile, '--iterations', iterations, '--gif', gifFile, '--gif-from',
+    String(from), '--gif-scale', String(clip.scale)
+  ]);
+  const page = Buffer.from(clip.gif, 'base64');
+  if (!page.equals(fs.readFileSync(gifFile))) {
+    fs.writeFileSync(`web-${ctx.engine.name}-clip.gif`, page);
+    throw new Failure(
+        `the page's clip (${page.length} bytes, web-${ctx.engine.name}-clip.gif) is not ` +
+        `the simulator's (${fs.statSync(gifFile).size} bytes)`);
+  }
+  await game.close();
+  const link = href.length - address.length;
+  return `a game of ${iterations} iterations: a link of ${link} characters after the address, ` +
+      `a clip of ${page.length} bytes from iteration ${from} at x${clip.scale}`;
+}
+
+// The kept runs: the last 50 and every game that reached the ending, kept through the page's
+// storage layer; a store that fails is one notice, and the game goes on.
+async function checkKeptRuns(ctx) {
+  const game = await Game.open(ctx);
+  const result = await game.evaluate(async () => {
+    const before = await vorlimbaRuns.list();
+    // Newer than any game played: 53 runs, the oldest three of them one that reached the
+    // ending and two that did not.
+    const base = Date.now() + 1e9;
+    for (let i = 0; i < 53; ++i) {
+      await vorlimbaRuns.keep({started: base + i, ending: i === 0, iterations: 1, compact: 'AQ'});
+    }
+    const after = await vorlimbaRuns.list();
+    return {before, after: after.map((r) => [r.started - base, r.ending])};
+  });
+  const endings = result.before.filter((r) => r.ending).length;
+  const kept = result.after.filter(([i]) => i >= 0).map(([i]) => i);
+  const want = [0, ...Array.from({length: 50}, (_, k) => k + 3)];
+  check(
+      JSON.stringify(kept) === JSON.stringify(want),
+      `kept of the 53 runs: ${kept.join(',')}, not 0 and 3..52`);
+  check(
+      result.after.length === want.length + endings,
+      `${result.after.length} runs kept in all, not ${want.length} and ${endings} endings`);
+
+  // A browser whose storage refuses: one notice, once; the game goes on.
+  const broken = await Game.open(ctx);
+  const notices = await broken.evaluate(async () => {
+    Object.defineProperty(window, 'indexedDB', {
+      value: {
+        open() { throw new DOMException('the disk is full', 'QuotaExceededError'); }
+      }
+    });
+    const game = {compact: 'AQ', recording: '0 recording\n', first: 0, iterations: 1,
+                  ending: false, started: 1};
+    await vorlimbaRuns.gameEnded(game);
+    const n = document.getElementById('notice');
+    const first = !n.hidden && n.textContent;
+    n.hidden = true;
+    await vorlimbaRuns.gameEnded(game);
+    return [first, !n.hidden];
+  });
+  check(/does not keep/.test(notices[0]), `the storage's failure told as ${notices[0]}`);
+  check(!notices[1], 'a second failure of the storage was told again');
+  await broken.framesLater(3, 'the title after the storage failed');
+  await broken.close();
+  await game.close();
+  return `${result.after.length} runs kept`;
+}
+
 const CHECKS = [
   ['page', checkPage],
   ['sharp', checkSharp],
@@ -1587,6 +1860,10 @@ const CHECKS = [
   ['install', checkInstall],
   ['offline', checkOffline],
   ['offline-not-ready', checkOfflineNotReady],
+  ['shared-run', checkSharedRun],
+  ['bad-links', checkBadLinks],
+  ['after-game', checkAfterGame],
+  ['kept-runs', checkKeptRuns],
 ];
 
 async function main() {

@@ -49,6 +49,8 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         page.worker = null;
       }
+      // The page's own buttons (a shared run's pause and speed) wake an idle game as a key does.
+      window.vorlimbaWake = function() { page.eventCame(); };
       document.addEventListener('visibilitychange', function() {
         if (page.wake) page.arm();  // the sleep goes on with the other kind of timer
       });
@@ -177,6 +179,11 @@ mergeInto(LibraryManager.library, {
 
   vorlimba_watched: function() {
     return (typeof window.vorlimbaTest == 'object' && window.vorlimbaTest !== null) ? 1 : 0;
+  },
+
+  vorlimba_watch_pace: function() {
+    var pace = Number(window.vorlimbaTest.pace);
+    return pace >= 1 ? Math.floor(pace) : 1;
   },
 
   vorlimba_watch_lines: function(text, size) {

@@ -38,10 +38,11 @@ int vorlimba_touch_screen();
 // is hidden now.
 int vorlimba_fullscreen_changing();
 int vorlimba_page_hidden();
-// Whether a test page watches the game, and telling it what the pumps delivered, as a
-// recording's lines, and which iteration's frame a pump has shown.
+// Whether a test page watches the game, and telling it which iteration's frame a pump has
+// shown.
 int vorlimba_watched();
-void vorlimba_watch_lines(const char* text, size_t size);
+// How many times faster than play the test page wants the page's clock to run (1 and up).
+int vorlimba_watch_pace();
 void vorlimba_watch_frame(uint32_t iteration);
 // Tells a watching test page the help card's lines, "keys: action" each, one a line.
 void vorlimba_watch_help(const char* text, size_t size);
@@ -155,6 +156,7 @@ WebBackend::WebBackend() {
     rgba_[i * 4 + 3] = 255;
   vorlimba_start_page();
   watched_ = vorlimba_watched() != 0;
+  if (watched_) pace_ = std::clamp(vorlimba_watch_pace(), 1, 16);
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
@@ -212,18 +214,18 @@ void WebBackend::FullscreenChanged(bool fullscreen) {
 
 uint32_t WebBackend::Clock() {
   // performance.now(), whole milliseconds since the page was opened, wrapping at 2^32.
-  return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+  return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now() * pace_));
 }
 
 void WebBackend::Sleep(uint32_t ms) {
   // Sleeps until the clock reads `ms` more than it did at the call, on the clock's own
   // millisecond grid, as the window does: a frame's pacing sleep ends when the frame is 50 ms
   // old by the clock, and the pump's time after it is not added to the next frame.
-  vorlimba_sleep_until(std::floor(emscripten_get_now()) + ms);
+  vorlimba_sleep_until(std::floor(emscripten_get_now()) + ms / pace_);
 }
 
 void WebBackend::PaceWait(const Core& core, uint32_t ms) {
-  const double earliest = std::floor(emscripten_get_now()) + ms;
+  const double earliest = std::floor(emscripten_get_now()) + ms / pace_;
   // The title waits here sixty times a second for a picture that never changes. Once a pass
   // has run that saw no new key, the next ones are its repeats until an event comes: the page
   // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
@@ -234,7 +236,7 @@ void WebBackend::PaceWait(const Core& core, uint32_t ms) {
     vorlimba_sleep_until(earliest);
     return;
   }
-  vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle);
+  vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle / pace_);
 }
 
 void WebBackend::UpdateHelp() {
@@ -320,7 +322,7 @@ Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
   uint32_t wait = ms;
   if (gamepads_seen_) wait = std::min<uint32_t>(wait, 16);
   if (wait > 0 && !input_.pending()) {
-    vorlimba_idle_until(now, wait == kNoTimeout ? now + 1e12 : now + wait);
+    vorlimba_idle_until(now, wait == kNoTimeout ? now + 1e12 : now + wait / pace_);
   }
   return DeliverEvents(keys);
 }
@@ -328,11 +330,6 @@ Delivery WebBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
 void WebBackend::Present(const Core& core) {
   PresentedBackend::Present(core);
   if (watched_) vorlimba_watch_frame(static_cast<uint32_t>(core.iteration()));
-}
-
-bool WatcherSink::Write(std::string_view text, std::string&) {
-  vorlimba_watch_lines(text.data(), text.size());
-  return true;
 }
 
 }  // namespace vorlimba

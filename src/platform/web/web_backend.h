@@ -63,17 +63,14 @@ class WebBackend : public PresentedBackend {
   bool drawn_ = false;            // the canvas holds a picture of ours
   bool gamepads_seen_ = false;    // the page has heard of a gamepad, so it reads them
   bool watched_ = false;
+  // How many times faster than play the clock runs: 1 but on a test page that asks for more,
+  // so that a whole game is played in a test's time.
+  double pace_ = 1;
   bool delivered_ = false;             // the last delivery brought changes
   bool touch_screen_ = false;          // the page is played on a touch screen
   bool fullscreen_ = false;            // the page is in full screen
   bool focus_lost_in_change_ = false;  // the focus went while the page went to full screen
   Card card_ = Card::None;
-};
-
-// Where a watching test page hears what every pump delivered: the lines of a recording.
-class WatcherSink final : public RecordingSink {
- public:
-  bool Write(std::string_view text, std::string& error) override;
 };
 
 }  // namespace vorlimba

@@ -1,0 +1,67 @@
+// The page's runs: a shared run in the page's address played back, and each game of the
+// session handed to the page as a link, a recording for its clip, and a run to keep.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/os/recording_file.h"
+#include "platform/platform.h"
+#include "platform/replay/playback.h"
+#include "platform/script/events.h"
+
+namespace vorlimba::page {
+
+// The run in the page's address (after "#run="), if it has one. A link that does not decode
+// is one notice on the page and no run: the page is then as it is without a link.
+std::optional<std::vector<ScriptEvent>> SharedRun();
+
+// The viewer of a shared run: the page's playback buttons. Once the run has ended it waits,
+// its last frame on the canvas, for the viewer to see it again or to play, each of which
+// loads the page anew (with the run, or without it).
+class PageViewer final : public PlaybackViewer {
+ public:
+  // Shows the playback's buttons.
+  PageViewer();
+  PlaybackAsk Ask() override;
+  [[noreturn]] void Ended() override;
+};
+
+// The session's recording from the page's load, as the recorder writes it; a test page's
+// watcher hears every line too.
+class SessionRecording final : public RecordingSink {
+ public:
+  explicit SessionRecording(bool watched) : watched_(watched) {}
+  bool Write(std::string_view text, std::string& error) override;
+  const std::string& text() const { return text_; }
+
+ private:
+  bool watched_;
+  std::string text_ = "0 recording\n";
+};
+
+// Watches each pass for the start and the end of a game (the title after it), tells the
+// page of each game that ends, and hands every pass on to `next` (the sound).
+class GameWatch final : public PassObserver {
+ public:
+  GameWatch(const GameModule& game, const SessionRecording& session, PassObserver& next)
+      : game_(game), session_(session), next_(next) {}
+
+  void FrameShown(uint64_t iteration, uint32_t now) override;
+  void Held(bool held) override { next_.Held(held); }
+
+ private:
+  const GameModule& game_;
+  const SessionRecording& session_;
+  PassObserver& next_;
+  bool in_game_ = false;
+  bool reached_ending_ = false;
+  uint64_t first_ = 0;  // the game's first iteration
+  double started_ = 0;  // the moment the game started, in milliseconds since 1970
+};
+
+}  // namespace vorlimba::page
