@@ -20,7 +20,7 @@ made so).
 The game is deterministic, so the script written at the end replays the
 same run every time.
 
-Usage: tools/autoplay.py [--sim PATH] [--out FILE] [--jumpy]
+Usage: tools/autoplay.py [--sim PATH] [--out FILE] [--jumpy [--rests K]] [--jobs N]
 """
 
 import argparse
@@ -249,16 +249,16 @@ def milestones(sim, held):
     return found, lines
 
 
-def jumpy(keys, first):
+def jumpy(keys, first, rests=2):
     """A plan's key sets, the first for iteration `first`, with Space let go every other
-    frame and for two spans of 100 frames in every three."""
-    return [ks - {SPACE} if (first + k) % 2 == 1 or ((first + k) // 100) % 3 != 0 else ks
-            for k, ks in enumerate(keys)]
+    frame and for `rests` spans of 100 frames in every `rests` + 1."""
+    return [ks - {SPACE} if (first + k) % 2 == 1 or ((first + k) // 100) % (rests + 1) != 0
+            else ks for k, ks in enumerate(keys)]
 
 
-def play(sim, log, restless=False):
+def play(sim, log, restless=False, rests=2, jobs=None):
     held = [frozenset()] * TITLE_FRAMES + [frozenset((RETURN,))] * RETURN_FRAMES
-    pool = ThreadPoolExecutor(max_workers=min(16, os.cpu_count() or 4))
+    pool = ThreadPoolExecutor(max_workers=jobs or min(16, os.cpu_count() or 4))
     started = time.time()
     ending = None
     while True:
@@ -287,7 +287,7 @@ def play(sim, log, restless=False):
         plans = {name: follow(state["PlayerX"], track, step, fire=not ending_on)
                  for name, track in tracks.items()}
         if restless:
-            plans = {name: jumpy(keys, pos) for name, keys in plans.items()}
+            plans = {name: jumpy(keys, pos, rests) for name, keys in plans.items()}
         names = list(plans)
         results = pool.map(lambda name: sim.run(held + plans[name], pos), names)
         best = max(zip(names, results), key=lambda nr: score(state, nr[1]))
@@ -308,11 +308,16 @@ def main():
     ap.add_argument("--quiet", action="store_true")
     ap.add_argument("--jumpy", action="store_true",
                     help="tap Space and hold it back at times: a longer, busier game")
+    ap.add_argument("--rests", type=int, default=2,
+                    help="with --jumpy: the spans of 100 frames Space is held back in every "
+                    "one more (default 2: two in every three); more makes a longer game")
+    ap.add_argument("--jobs", type=int, default=None,
+                    help="simulator runs at once (default: the processors, at most 16)")
     args = ap.parse_args()
 
     sim = Sim(args.sim)
     started = time.time()
-    held = play(sim, not args.quiet, args.jumpy)
+    held = play(sim, not args.quiet, args.jumpy, args.rests, args.jobs)
     found, _ = milestones(sim, held)
 
     header = [
@@ -320,7 +325,8 @@ def main():
         "# stage-3 boss's death and the ending's credits, then the window is closed.",
         "# made by tools/autoplay.py (a search-based player over vorlimba-sim);",
         "# regenerate with: tools/autoplay.py --sim build/tools/vorlimba-sim"
-        + (" --jumpy" if args.jumpy else ""),
+        + (" --jumpy" if args.jumpy else "")
+        + (f" --rests {args.rests}" if args.jumpy and args.rests != 2 else ""),
         "#",
     ]
     for name, i in sorted(found.items(), key=lambda kv: kv[1]):
