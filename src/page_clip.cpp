@@ -94,25 +94,25 @@ EMSCRIPTEN_KEEPALIVE void vorlimba_clip_make(double from, double iterations, int
   vorlimba::sim::ClipFile clip(static_cast<uint64_t>(from), scale, 0);
   if (!clip.Open(path, failure)) vorlimba_clip_unwind();
   static const Image nothing;
-  Replay(static_cast<uint64_t>(iterations), [&](uint64_t iteration, uint32_t now,
-                                               const Core& core, bool end) {
-    const bool wanted = iteration >= static_cast<uint64_t>(from);
-    if (!clip.Presented(iteration, now, wanted ? core.ComposedFrame() : nothing, failure)) {
-      clip.Abandon();
-      vorlimba_clip_unwind();
-    }
-    if (!end) return;
-    if (clip.Close(false, failure)) {
-      if (std::FILE* file = std::fopen(path, "rb")) {
-        uint8_t buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-          clip_bytes.insert(clip_bytes.end(), buffer, buffer + n);
-        std::fclose(file);
-      }
-      std::remove(path);
-    }
-    vorlimba_clip_unwind();
-  });
+  Replay(static_cast<uint64_t>(iterations),
+         [&](uint64_t iteration, uint32_t now, const Core& core, bool end) {
+           const bool wanted = iteration >= static_cast<uint64_t>(from);
+           if (!clip.Presented(iteration, now, wanted ? core.ComposedFrame() : nothing, failure)) {
+             clip.Abandon();
+             vorlimba_clip_unwind();
+           }
+           if (!end) return;
+           if (clip.Close(false, failure)) {
+             if (std::FILE* file = std::fopen(path, "rb")) {
+               uint8_t buffer[65536];
+               for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                 clip_bytes.insert(clip_bytes.end(), buffer, buffer + n);
+               std::fclose(file);
+             }
+             std::remove(path);
+           }
+           vorlimba_clip_unwind();
+         });
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* vorlimba_clip_data() {

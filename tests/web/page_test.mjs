@@ -1757,6 +1757,15 @@ async function checkAfterGame(ctx) {
           states[states.length - 2].InGame !== 0,
       'the linked run does not end on the first title frame after its game');
 
+  // The buttons lie outside the playfield, and a click leaves the keys with the game.
+  const field = await game.box('game');
+  for (const id of ['copylink', 'saveclip']) {
+    const b = await game.box(id);
+    const apart = b.left >= field.left + field.width || b.left + b.width <= field.left ||
+        b.top >= field.top + field.height || b.top + b.height <= field.top;
+    check(apart && b.width > 0, `the ${id} button lies over the playfield`);
+  }
+
   // Save clip: the simulator's clip of the game's last 20 seconds.
   await clickButton(game, 'saveclip');
   const clip = await waitFor(
@@ -1774,6 +1783,9 @@ async function checkAfterGame(ctx) {
   let from = firstGame;
   while (ends - t[from] > 20000) ++from;
   check(clip.from === from, `the clip starts at iteration ${clip.from}, not ${from}`);
+  check(
+      await game.evaluate(() => document.activeElement.id) === 'game',
+      'Save clip took the keys from the game');
   check(clip.iterations === run.iterations, 'the clip is not of the game kept');
   const gifFile = path.join(ctx.workdir, 'after-game.gif');
   runSim(ctx, [
