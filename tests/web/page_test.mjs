@@ -1830,6 +1830,8 @@ async function checkKeptRuns(ctx) {
       result.after.length === want.length + endings,
       `${result.after.length} runs kept in all, not ${want.length} and ${endings} endings`);
 
+  await game.close();
+
   // A browser whose storage refuses: one notice, once; the game goes on.
   const broken = await Game.open(ctx);
   const notices = await broken.evaluate(async () => {
@@ -1851,7 +1853,6 @@ async function checkKeptRuns(ctx) {
   check(!notices[1], 'a second failure of the storage was told again');
   await broken.framesLater(3, 'the title after the storage failed');
   await broken.close();
-  await game.close();
   return `${result.after.length} runs kept`;
 }
 
