@@ -197,6 +197,12 @@
       playback.speed = SPEEDS[(SPEEDS.indexOf(playback.speed) + 1) % SPEEDS.length];
       showPlayback();
     });
+    // A shared run pauses as a game does when the page is hidden.
+    root.document.addEventListener('visibilitychange', function() {
+      if (!root.document.hidden || element('playpause').hidden || playback.paused) return;
+      playback.paused = true;
+      showPlayback();
+    });
     element('restart').addEventListener('click', function() { reload(true); });
     element('play').addEventListener('click', function() { reload(false); });
     var link = element('copylink');

@@ -1653,6 +1653,17 @@ async function checkSharedRun(ctx) {
       twice < once * 0.8 && fourTimes < once * 0.6,
       `ten frames took ${once} ms at x1, ${twice} ms at x2, ${fourTimes} ms at x4`);
 
+  // Hidden, the page pauses the run as it pauses a game (told as a browser tells it).
+  await game.evaluate(() => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+    document.dispatchEvent(new Event('visibilitychange'));
+    delete document.hidden;
+  });
+  check(
+      await game.evaluate(() => document.getElementById('playpause').textContent) === 'Resume',
+      'hiding the page did not pause the shared run');
+  await clickButton(game, 'playpause');
+
   // The end: the run's last frame stands, and the page offers Play and Restart.
   await waitFor(
       'the end of the shared run', 30000,
