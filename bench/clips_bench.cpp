@@ -1,6 +1,7 @@
 // Clips and links, measured on a look-ahead bot's busy won game (tests/fixtures/busy-game.keys):
 // how large a clip of the last 20 s of its stage-3 fight is at each factor, and how long it
-// takes to make; and how long the game's link is, and how long it takes to make and to read.
+// takes to make; and how long the game's link is (and the longer won game's,
+// tests/fixtures/long-busy-game.keys), and how long it takes to make and to read.
 //
 // The clip's pictures are made untimed, by the simulator's run; only the encoder is timed.
 // The counters: `bytes` of the clip, `seconds` of play in it; `characters` of the link after
@@ -24,8 +25,8 @@ namespace {
 
 using namespace vorlimba;
 
-std::vector<ScriptEvent> BusyGame() {
-  ScriptResult script = LoadScript(VORLIMBA_BUSY_GAME_SCRIPT);
+std::vector<ScriptEvent> BusyGame(const char* path = VORLIMBA_BUSY_GAME_SCRIPT) {
+  ScriptResult script = LoadScript(path);
   if (!script.error.empty()) {
     std::fprintf(stderr, "%s\n", script.error.c_str());
     std::exit(1);
@@ -89,19 +90,24 @@ void BM_StageThreeClip(benchmark::State& state) {
 }
 BENCHMARK(BM_StageThreeClip)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
-// The game's recording, as the simulator's --link makes it: what each pump delivered.
-const std::vector<ScriptEvent>& BusyRecording() {
-  static const std::vector<ScriptEvent> recording = [] {
-    sim::RunRecording run;
-    VirtualBackend backend(0, BusyGame(), 0);
-    sim::RunVirtual(backend, nullptr, &run.recorder());
-    return run.Recording().events;
-  }();
-  return recording;
+// The game's recording, as the simulator's --link makes it: what each pump delivered. `longer`:
+// the same bot's longer won game (tests/fixtures/long-busy-game.keys).
+std::vector<ScriptEvent> Recording(const char* path) {
+  sim::RunRecording run;
+  VirtualBackend backend(0, BusyGame(path), 0);
+  sim::RunVirtual(backend, nullptr, &run.recorder());
+  return run.Recording().events;
 }
 
+const std::vector<ScriptEvent>& BusyRecording(bool longer = false) {
+  static const std::vector<ScriptEvent> busy = Recording(VORLIMBA_BUSY_GAME_SCRIPT);
+  static const std::vector<ScriptEvent> long_busy = Recording(VORLIMBA_LONG_BUSY_GAME_SCRIPT);
+  return longer ? long_busy : busy;
+}
+
+// Arg 0: the busy game; 1: the longer one.
 void BM_RunLink(benchmark::State& state) {
-  const std::vector<ScriptEvent>& recording = BusyRecording();
+  const std::vector<ScriptEvent>& recording = BusyRecording(state.range(0) != 0);
   std::string link;
   for (auto _ : state) {
     link = EncodeRun(recording);
@@ -114,7 +120,7 @@ void BM_RunLink(benchmark::State& state) {
   state.counters["key_changes"] = static_cast<double>(changes);
   state.counters["iterations"] = static_cast<double>(recording.back().iteration);
 }
-BENCHMARK(BM_RunLink)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunLink)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadRunLink(benchmark::State& state) {
   const std::string link = std::string(kRunMark) + EncodeRun(BusyRecording());
