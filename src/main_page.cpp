@@ -40,10 +40,11 @@ int main() {
     auto heard = Heard(sound);
     vorlimba::RunModule(vorlimba::kGame, playback, {nullptr, &heard});
   }
-  // What every pump delivers is the session's recording: each game's link, clip and kept run
-  // are made of it, and a test page hears it too.
-  static vorlimba::page::SessionRecording session(backend.watched());
-  static vorlimba::Recorder recorder(session);
+  // What every pump delivers is the session's log: each game's link, clip and kept run are
+  // made of it. A test page hears it too, as a recording's lines.
+  static vorlimba::SessionLog session;
+  static vorlimba::page::WatcherSink watcher;
+  static vorlimba::Recorder recorder(backend.watched() ? &watcher : nullptr, &session);
   static auto heard = Heard(sound);
   static vorlimba::page::GameWatch watch(vorlimba::kGame, session, heard);
   vorlimba::RunModule(vorlimba::kGame, backend, {&recorder, &watch});

@@ -2,9 +2,13 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <ctime>
+#include <map>
 #include <string>
 
 #include "game/state.h"
+#include "platform/run_keeping.h"
 #include "platform/script/link.h"
 #include "platform/script/script.h"
 
@@ -89,9 +93,8 @@ void PageViewer::Ended() {
     vorlimba_playback_wait();
 }
 
-bool SessionRecording::Write(std::string_view text, std::string&) {
-  text_.append(text);
-  if (watched_) vorlimba_watch_lines(text.data(), text.size());
+bool WatcherSink::Write(std::string_view text, std::string&) {
+  vorlimba_watch_lines(text.data(), text.size());
   return true;
 }
 
@@ -111,14 +114,74 @@ void GameWatch::FrameShown(uint64_t iteration, uint32_t now) {
   if (!in_game_) return;
   in_game_ = false;
   // The title's frame is shown at its pump, once the events of the next iteration are
-  // recorded: the recording holds all that the frames up to this one were made of.
-  const ScriptResult run = ParseScript(session_.text(), "the session");
+  // recorded: the recording up to there holds all that the frames up to this one were made of.
+  std::string text = "0 recording\n";
+  session_.Lines(iteration + 1, false, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  const ScriptResult run = ParseScript(text, "the session");
   if (!run.error.empty()) return;
   const std::string compact = EncodeRun(run.events);
-  const std::string& text = session_.text();
   vorlimba_game_ended(compact.c_str(), text.data(), text.size(), static_cast<double>(first_),
                       static_cast<double>(iteration + 1), reached_ending_ ? 1 : 0, started_);
 }
 
 }  // namespace page
 }  // namespace vorlimba
+
+// The kept runs to drop, by the rule every front end keeps its games by: `list` holds a run a
+// line, "STARTED ENDING BYTES" (its start in milliseconds since 1970, 1 when it reached the
+// ending, the bytes it takes); the answer, the STARTED of each run to drop, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorlimba_runs_to_drop(const char* list) {
+  struct Run {
+    uint64_t started;
+    uint64_t ending;
+    uint64_t bytes;
+  };
+  // Whole numbers apart, each the next one of a run's three.
+  std::vector<Run> runs;
+  std::vector<uint64_t> numbers;
+  uint64_t number = 0;
+  bool digits = false;
+  for (const char* at = list;; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      number = number * 10 + static_cast<uint64_t>(*at - '0');
+      digits = true;
+      continue;
+    }
+    if (digits) numbers.push_back(number);
+    number = 0;
+    digits = false;
+    if (numbers.size() == 3) {
+      runs.push_back({numbers[0], numbers[1], numbers[2]});
+      numbers.clear();
+    }
+    if (*at == '\0') break;
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.started < b.started; });
+  // Each run by the name a window would give its file: its start's second, numbered within it.
+  std::vector<vorlimba::KeptRun> kept;
+  std::map<std::string, uint64_t> started_of;
+  long long second = -1;
+  int n = 0;
+  for (const Run& run : runs) {
+    const auto at = static_cast<long long>(run.started / 1000);
+    n = at == second ? n + 1 : 1;
+    second = at;
+    const auto time = static_cast<std::time_t>(at);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    const std::string name = vorlimba::RunName(parts, n, run.ending != 0);
+    started_of[name] = run.started;
+    kept.push_back({name, run.bytes});
+  }
+  static std::string answer;
+  answer.clear();
+  for (const std::string& name : vorlimba::RunsToDrop(kept)) {
+    answer += std::to_string(started_of[name]);
+    answer += '\n';
+  }
+  return answer.c_str();
+}

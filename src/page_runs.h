@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/replay/playback.h"
 #include "platform/script/events.h"
+#include "platform/session_log.h"
 
 namespace vorlimba::page {
 
@@ -31,24 +32,18 @@ class PageViewer final : public PlaybackViewer {
   [[noreturn]] void Ended() override;
 };
 
-// The session's recording from the page's load, as the recorder writes it; a test page's
-// watcher hears every line too.
-class SessionRecording final : public RecordingSink {
+// Where a watching test page hears what every pump delivered: the lines of a recording.
+class WatcherSink final : public RecordingSink {
  public:
-  explicit SessionRecording(bool watched) : watched_(watched) {}
   bool Write(std::string_view text, std::string& error) override;
-  const std::string& text() const { return text_; }
-
- private:
-  bool watched_;
-  std::string text_ = "0 recording\n";
 };
 
 // Watches each pass for the start and the end of a game (the title after it), tells the
-// page of each game that ends, and hands every pass on to `next` (the sound).
+// page of each game that ends (its link and recording made of `session`, the session's log),
+// and hands every pass on to `next` (the sound).
 class GameWatch final : public PassObserver {
  public:
-  GameWatch(const GameModule& game, const SessionRecording& session, PassObserver& next)
+  GameWatch(const GameModule& game, const SessionLog& session, PassObserver& next)
       : game_(game), session_(session), next_(next) {}
 
   void FrameShown(uint64_t iteration, uint32_t now) override;
@@ -56,7 +51,7 @@ class GameWatch final : public PassObserver {
 
  private:
   const GameModule& game_;
-  const SessionRecording& session_;
+  const SessionLog& session_;
   PassObserver& next_;
   bool in_game_ = false;
   bool reached_ending_ = false;

@@ -4,14 +4,22 @@
 (function(root) {
   'use strict';
 
-  // How many games are kept besides those that reached the ending.
-  var KEEP_LAST = 50;
-
-  // The runs to drop from `runs` ({started, ending}, in any order): all but the last
-  // KEEP_LAST by their start and those that reached the ending.
+  // The runs to drop from `runs` ({started, ending, compact}, in any order), by the rule every
+  // front end keeps its games by (the game's own, in vorlimba.wasm): all but the last 50 and
+  // those that reached the ending, never more than a stated size in all.
   function runsToDrop(runs) {
-    var newestFirst = runs.slice().sort(function(a, b) { return b.started - a.started; });
-    return newestFirst.filter(function(run, i) { return i >= KEEP_LAST && !run.ending; });
+    var game = root.Module;
+    var list = runs.map(function(r) {
+      return r.started + ' ' + (r.ending ? 1 : 0) + ' ' + (r.compact || '').length;
+    }).join('\n');
+    var size = game.lengthBytesUTF8(list) + 1;
+    var text = game._malloc(size);
+    game.stringToUTF8(list, text, size);
+    var dropped = game.UTF8ToString(game._vorlimba_runs_to_drop(text));
+    game._free(text);
+    var starts = {};
+    dropped.split('\n').forEach(function(s) { if (s) starts[s] = true; });
+    return runs.filter(function(r) { return starts[String(r.started)]; });
   }
 
   // --- Storage -----------------------------------------------------------------------------
