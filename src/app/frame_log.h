@@ -47,6 +47,8 @@ class FrameLog final : public Backend {
   void ShowOverlay(const Core& core) override;
   int Factor() const override { return inner_.Factor(); }
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
+  void SaveClip(const Core& core) override { inner_.SaveClip(core); }
+  std::string ClipNote() override { return inner_.ClipNote(); }
   void Present(const Core& core) override;
   void PresentEarly(const Core& core) override;
 

@@ -71,6 +71,13 @@ class Backend {
     (void)core;
     return {};
   }
+  // Starts saving the last moments of play as a clip (F9): the pictures of the frames shown,
+  // never the overlay, made and written without holding up the game. Where nothing is seen, or
+  // no file can be written, it does nothing.
+  virtual void SaveClip(const Core& core) { (void)core; }
+  // Once a clip asked for is written (or has failed), the line to show over the frame for a
+  // while; "" until then. The backend's wait for events ends when one is done.
+  virtual std::string ClipNote() { return {}; }
 };
 
 }  // namespace vorlimba

@@ -52,6 +52,7 @@ void Core::Pump() {
   Delivery delivered = backend_.DeliverEvents(keys_);
   OnPlatformInput(keys_.TakePlatformInput(), delivered);
   if (NoteExpired()) backend_.ShowOverlay(*this);
+  ClipDone();
   const bool ticks = TimerTicks(delivered.tick);
   Record(delivered, ticks);
   if (ticks && on_timer_ != nullptr) on_timer_();
@@ -66,6 +67,7 @@ void Core::Pump() {
 void Core::OnPlatformInput(const PlatformInput& input, Delivery& delivered) {
   if (delivered.close) return;  // closing the window ends the game at once
   if (input.screenshot) Screenshot();
+  if (input.clip) backend_.SaveClip(*this);
   const bool game_on = GameOn();
   // The help card shows over the title, or over the game it pauses; during a game the pause
   // keys and a lost focus pause it. On the title they do nothing.
@@ -79,6 +81,7 @@ void Core::OnPlatformInput(const PlatformInput& input, Delivery& delivered) {
 void Core::Hold(Card card, Delivery& delivered) {
   const uint32_t start = backend_.Clock();
   const bool game_on = GameOn();
+  hold_start_ = start;
   holding_ = true;
   // The player's keys go elsewhere meanwhile: the game's records stay as the pause found them.
   Keyboard during = Keyboard::HoldingAs(keys_);
@@ -101,6 +104,8 @@ void Core::Hold(Card card, Delivery& delivered) {
     }
     const PlatformInput input = during.TakePlatformInput();
     if (input.screenshot) Screenshot();
+    if (input.clip) backend_.SaveClip(*this);
+    ClipDone();
     const Overlay before = overlay_;
     switch (overlay_.card) {
       case Card::Paused:
@@ -111,8 +116,9 @@ void Core::Hold(Card card, Delivery& delivered) {
         }
         break;
       case Card::Help:
-        // Any key closes the card, back to the paused game under it (F12 only takes a picture).
-        if (input.help || (input.any_key && !input.screenshot)) {
+        // Any key closes the card, back to the paused game under it (F12 only takes a picture,
+        // F9 a clip).
+        if (input.help || (input.any_key && !input.screenshot && !input.clip)) {
           overlay_.card = game_on ? Card::Paused : Card::None;
         }
         break;
@@ -143,6 +149,11 @@ void Core::Hold(Card card, Delivery& delivered) {
 
 void Core::Screenshot() {
   std::string note = backend_.TakeScreenshot(*this);
+  if (!note.empty()) ShowNote(std::move(note));
+}
+
+void Core::ClipDone() {
+  std::string note = backend_.ClipNote();
   if (!note.empty()) ShowNote(std::move(note));
 }
 

@@ -67,7 +67,8 @@ class Core {
   void set_pass_observer(PassObserver* observer) { pass_observer_ = observer; }
   // The game's clock, what NowMs reads: the backend's clock with every pause taken out, so
   // that to the game a pause never happened.
-  uint32_t Now() { return backend_.Clock() - held_ms_; }
+  // While the game is held it stands still.
+  uint32_t Now() const { return (holding_ ? hold_start_ : backend_.Clock()) - held_ms_; }
   // What shows over the frame, drawn by the backend at the window's resolution.
   const Overlay& overlay() const { return overlay_; }
   // Whether the game is paused: no pass runs until the player goes on.
@@ -116,6 +117,8 @@ class Core {
   void Hold(Card card, Delivery& delivered);
   // Has the backend save the frame on screen, and tells where it went.
   void Screenshot();
+  // Shows the note of a clip the backend has finished writing, if any.
+  void ClipDone();
   // Takes the note away once its time is up; true when it did.
   bool NoteExpired();
   bool GameOn() const { return game_on_ != nullptr && game_on_(); }
@@ -137,6 +140,7 @@ class Core {
   mutable Image composed_;
   uint32_t held_ms_ = 0;  // how long pauses have held the game, in all (wrapping at 2^32)
   bool holding_ = false;
+  uint32_t hold_start_ = 0;  // on the backend's clock, while holding
   Overlay overlay_;
   uint32_t note_until_ = 0;
 };

@@ -40,8 +40,11 @@ std::vector<NamedKeyboardKey> MakeNames() {
     names.push_back({from(KeyboardKey::Digit0, i), kDigits[i], kDigits[i]});
   for (size_t i = 0; i < std::size(kKeypad); ++i)
     names.push_back({from(KeyboardKey::Keypad0, i), kKeypad[i], kKeypadShown[i]});
-  for (size_t i = 0; i < std::size(kFunction); ++i)
+  for (size_t i = 0; i < std::size(kFunction); ++i) {
+    // F9 saves a clip, the platform's own as F12 is.
+    if (from(KeyboardKey::F2, i) == KeyboardKey::F9) continue;
     names.push_back({from(KeyboardKey::F2, i), kFunction[i], kFunction[i]});
+  }
   const NamedKeyboardKey others[] = {
       {KeyboardKey::Left, "Left", "Left"},
       {KeyboardKey::Right, "Right", "Right"},
@@ -193,6 +196,7 @@ KeyBindings::KeyBindings(const ChosenKeys& chosen) {
 KeyRole KeyBindings::RoleOf(KeyboardKey key, bool command) const {
   if (key == KeyboardKey::F1) return KeyRole::Of(PlatformKey::Help);
   if (key == KeyboardKey::F12) return KeyRole::Of(PlatformKey::Screenshot);
+  if (key == KeyboardKey::F9) return KeyRole::Of(PlatformKey::Clip);
   if (key == KeyboardKey::None) return KeyRole::Other();
   for (const GameKeyBinding& bound : game_keys_) {
     if (bound.key == key) return KeyRole::Of(bound.physical);

@@ -52,7 +52,8 @@ enum class KeyboardKey : uint8_t {
   RightShift,
   LeftCtrl,
   RightCtrl,
-  // The platform's own, which no binding takes: the help card and the screenshot.
+  // The platform's own, which no binding takes: the help card and the screenshot (and F9, the
+  // clip, among the function keys above).
   F1,
   F12,
 };

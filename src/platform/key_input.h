@@ -16,7 +16,7 @@ namespace vorlimba {
 struct KeyRole {
   enum class Kind : uint8_t {
     Game,      // one of the game's physical keys
-    Platform,  // pause, help, screenshot
+    Platform,  // pause, help, screenshot, clip
     Mute,      // M, which mutes and unmutes the sound
     Other,     // any other key: it still closes the help card, and the system has it too
   };

@@ -159,15 +159,16 @@ class KeyObserver {
 };
 
 // The keys the platform answers itself, which the game never sees: pausing (P, Pause, Escape, and
-// a gamepad's Start during a game), the help card (F1) and screenshots (F12). Any other key
-// that the game does not use is Other: it still closes the help card.
-enum class PlatformKey : uint8_t { Pause, Help, Screenshot, Other };
+// a gamepad's Start during a game), the help card (F1), screenshots (F12) and clips (F9). Any
+// other key that the game does not use is Other: it still closes the help card.
+enum class PlatformKey : uint8_t { Pause, Help, Screenshot, Clip, Other };
 
 // What the platform's own keys and the window did since they were last taken.
 struct PlatformInput {
   bool pause = false;
   bool help = false;
   bool screenshot = false;
+  bool clip = false;
   bool any_key = false;     // some key or button went down, the game's or the platform's
   bool focus_lost = false;  // the window lost the keyboard focus or was minimised
 };
@@ -187,6 +188,9 @@ class PlatformKeys {
         break;
       case PlatformKey::Screenshot:
         input_.screenshot = true;
+        break;
+      case PlatformKey::Clip:
+        input_.clip = true;
         break;
       case PlatformKey::Other:
         break;

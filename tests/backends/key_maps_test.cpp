@@ -59,7 +59,7 @@ TEST(KeyMaps, EveryBackendMapsTheSameKeys) {
   struct Case {
     AnyKey key;
     KeyRole role;
-    // What the page makes of it, where it differs: it takes no screenshots.
+    // What the page makes of it, where it differs: it takes no screenshots and no clips.
     std::optional<KeyRole> on_the_page = std::nullopt;
   };
   const Case cases[] = {
@@ -105,6 +105,9 @@ TEST(KeyMaps, EveryBackendMapsTheSameKeys) {
        KeyRole::Of(PlatformKey::Help)},
       {{"F12", SDL_SCANCODE_F12, SDLK_F12, {0x58, false, 0x7B}, "F12", "F12"},
        KeyRole::Of(PlatformKey::Screenshot),
+       other},
+      {{"F9", SDL_SCANCODE_F9, SDLK_F9, {0x43, false, 0x78}, "F9", "F9"},
+       KeyRole::Of(PlatformKey::Clip),
        other},
       {{"M", SDL_SCANCODE_M, SDLK_m, {0x32, false, 0x4D}, "KeyM", "m"}, mute},
       // On a French (AZERTY) layout M is where a US keyboard has the semicolon, and the key at

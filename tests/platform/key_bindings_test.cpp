@@ -32,7 +32,7 @@ TEST(KeyNames, EveryNameIsOneKeysAndReadsBack) {
   EXPECT_EQ(KeyboardKeyNamed("LEFTSHIFT"), KeyboardKey::LeftShift);
   EXPECT_EQ(KeyboardKeyNamed("7"), KeyboardKey::Digit7);
   EXPECT_EQ(KeyboardKeyNamed("Keypad7"), KeyboardKey::Keypad7);
-  for (std::string_view not_one : {"", "F1", "F11", "F12", "Esc", "Left ", "AA", "Shift", "é"})
+  for (std::string_view not_one : {"", "F1", "F9", "F11", "F12", "Esc", "Left ", "AA", "Shift", "é"})
     EXPECT_EQ(KeyboardKeyNamed(not_one), std::nullopt) << "'" << not_one << "'";
 }
 
@@ -72,6 +72,7 @@ TEST(KeyBindings, DefaultsAndChoices) {
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::M, /*command=*/true), KeyRole::Other());
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::F1), KeyRole::Of(PlatformKey::Help));
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::F12), KeyRole::Of(PlatformKey::Screenshot));
+  EXPECT_EQ(defaults.RoleOf(KeyboardKey::F9), KeyRole::Of(PlatformKey::Clip));
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::A), KeyRole::Other());
   EXPECT_EQ(ShownKeys(defaults, KeyAction::Start), "Return");
 

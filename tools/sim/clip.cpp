@@ -8,7 +8,7 @@
 namespace vorlimba::sim {
 
 ClipFile::ClipFile(uint64_t from, int scale, uint32_t clock_start)
-    : from_(from), scale_(scale), clock_(clock_start) {}
+    : from_(from), clip_(from, scale, clock_start) {}
 
 bool ClipFile::Open(const std::string& path, std::string& error) {
   file_.reset(std::fopen(path.c_str(), "wb"));
@@ -23,39 +23,30 @@ bool ClipFile::Open(const std::string& path, std::string& error) {
 
 bool ClipFile::Presented(uint64_t iteration, uint32_t now, const Image& picture,
                          std::string& error) {
-  // Times are counted from the window's show, never wrapping as the 32-bit clock does.
-  last_pass_ms_ = static_cast<uint32_t>(now - clock_);
-  elapsed_ms_ += last_pass_ms_;
-  clock_ = now;
-  last_iteration_ = iteration;
-  if (iteration < from_) return true;
-  if (!clip_) clip_ = std::make_unique<GifClip>(picture.width, picture.height, scale_);
-  any_ = true;
-  if (clip_->Show(picture, elapsed_ms_, error)) return true;
-  error = "cannot write the clip " + Quote(path_) + ": the picture of iteration " +
-          std::to_string(iteration) + " has " + error;
+  if (clip_.Shown(iteration, now, picture, error)) return true;
+  error = "cannot write the clip " + Quote(path_) + ": " + error;
   return false;
 }
 
 bool ClipFile::Close(bool stopped, std::string& error) {
-  if (!any_ && stopped) {
+  if (clip_.empty() && stopped) {
     Abandon();
     return true;
   }
-  if (!any_) {
+  if (clip_.empty()) {
     error = "cannot write the clip " + Quote(path_) + ": the run ended at iteration " +
-            std::to_string(last_iteration_) + ", before the clip's first (--gif-from " +
+            std::to_string(clip_.last_iteration()) + ", before the clip's first (--gif-from " +
             std::to_string(from_) + ")";
     Abandon();
     return false;
   }
   // The last picture stays as long as its own pass took, as if the run went on.
-  if (!clip_->End(elapsed_ms_ + last_pass_ms_, error)) {
+  if (!clip_.End(std::nullopt, error)) {
     error = "cannot write the clip " + Quote(path_) + ": " + error;
     Abandon();
     return false;
   }
-  const std::vector<uint8_t> bytes = clip_->Finish();
+  const std::vector<uint8_t> bytes = clip_.Finish();
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size() &&
                  std::fflush(file_.get()) == 0;
   int reason = written ? 0 : errno;

@@ -1,6 +1,6 @@
-// The run's clip (--gif): the window's pictures of the iterations from the first one asked
-// for to the run's end, as a looping animated GIF, each shown for as long as it was on the
-// virtual clock.
+// The run's clip (--gif) in its file: the window's pictures of the iterations from the first one
+// asked for to the run's end, as a looping animated GIF, each shown for as long as it was on the
+// virtual clock. The clip itself is made as the window's F9 makes its own (pictures/run_clip.h).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "pictures/gif.h"
 #include "pictures/image.h"
+#include "pictures/run_clip.h"
 #include "sim/opened_output.h"
 
 namespace vorlimba::sim {
@@ -39,16 +39,10 @@ class ClipFile {
 
  private:
   uint64_t from_;
-  int scale_;
-  uint32_t clock_;               // at the last presented frame, or the window's show
-  uint64_t elapsed_ms_ = 0;      // from the window's show to the last presented frame
-  uint64_t last_pass_ms_ = 0;    // how long the last presented frame's pass took
-  uint64_t last_iteration_ = 0;  // the last presented frame's
-  bool any_ = false;             // a frame of the clip has been presented
+  RunClip clip_;
   std::string path_;
   OpenedOutput opened_;  // what is taken away on failure
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
-  std::unique_ptr<GifClip> clip_;
 };
 
 }  // namespace vorlimba::sim

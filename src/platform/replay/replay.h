@@ -39,6 +39,8 @@ class ReplayBackend final : public Backend {
   void ShowOverlay(const Core& core) override { inner_.ShowOverlay(core); }
   int Factor() const override { return inner_.Factor(); }
   std::string TakeScreenshot(const Core& core) override { return inner_.TakeScreenshot(core); }
+  void SaveClip(const Core& core) override { inner_.SaveClip(core); }
+  std::string ClipNote() override { return inner_.ClipNote(); }
   void Present(const Core& core) override { inner_.Present(core); }
   void PresentEarly(const Core& core) override { inner_.PresentEarly(core); }
 

@@ -17,15 +17,31 @@ int SdlBackend::Factor() const {
   return factor_;
 }
 
+namespace {
+
+Presenter::PicturesPlace PicturesPlace() {
+  return {DesktopPicturesFolder(std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME")),
+          "no home folder (HOME is not set)", '/'};
+}
+
+void Tell(bool warning, const std::string& line) {
+  std::FILE* to = warning ? stderr : stdout;
+  std::fprintf(to, "%s\n", line.c_str());
+  std::fflush(to);
+}
+
+}  // namespace
+
 std::string SdlBackend::TakeScreenshot(const Core&) {
-  const Presenter::PicturesPlace place{
-      DesktopPicturesFolder(std::getenv("HOME"), std::getenv("XDG_CONFIG_HOME")),
-      "no home folder (HOME is not set)", '/'};
-  return presenter_.Screenshot(place, Factor(), [](bool warning, const std::string& line) {
-    std::FILE* to = warning ? stderr : stdout;
-    std::fprintf(to, "%s\n", line.c_str());
-    std::fflush(to);
-  });
+  return presenter_.Screenshot(PicturesPlace(), Factor(), Tell);
+}
+
+void SdlBackend::SaveClip(const Core& core) {
+  presenter_.SaveClip(core, PicturesPlace(), Factor(), Tell);
+}
+
+std::string SdlBackend::ClipNote() {
+  return presenter_.ClipNote(Tell);
 }
 
 }  // namespace vorlimba

@@ -135,6 +135,15 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
     return false;
   }
   sdl_started_ = true;
+  // A clip is made on a thread of its own, which wakes the window's wait for events when it
+  // is done, so that a paused game shows its note too.
+  clip_done_event_ = SDL_RegisterEvents(1);
+  presenter_.StartClips([type = clip_done_event_] {
+    if (type == static_cast<uint32_t>(-1)) return;
+    SDL_Event done{};
+    done.type = type;
+    SDL_PushEvent(&done);
+  });
   // Without X11 or Wayland, SDL falls back to drivers that open nothing anyone can see.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver(), SDL_getenv("SDL_VIDEODRIVER"))) {
     error = tried == NamedDisplays{} ? "no display found" : "";
@@ -221,6 +230,8 @@ bool SdlBackend::Open(const WindowSetup& setup, OpenError& failure) {
 }
 
 void SdlBackend::Close() {
+  // The clips asked for are written first.
+  presenter_.StopClips();
   gamepads_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;

@@ -48,7 +48,7 @@ KeyboardKey KeyboardKeyAt(SDL_Scancode scancode);
 KeyboardKey KeyboardKeyOf(SDL_Scancode scancode, SDL_Keycode keycode);
 // What a key is to the platform as `bindings` bind the keys, with `modifiers` held (SDL's KMOD_
 // bits): by default the game's Return, keypad Enter, Left, Right and Space; P, Pause and Escape
-// pause, F1 the help card, F12 a screenshot; M without Ctrl, Alt or the system key mutes.
+// pause, F1 the help card, F12 a screenshot, F9 a clip; M without Ctrl, Alt or the system key mutes.
 KeyRole KeyRoleForKey(const KeyBindings& bindings, SDL_Scancode scancode, SDL_Keycode keycode,
                       uint16_t modifiers);
 
@@ -94,6 +94,8 @@ class SdlBackend : public PresentedBackend, private SizedWindow {
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
+  void SaveClip(const Core& core) override;
+  std::string ClipNote() override;
 
  private:
   SdlBackend() = default;
@@ -155,6 +157,7 @@ class SdlBackend : public PresentedBackend, private SizedWindow {
   KeyBindings bindings_;                // which key does what
   NamedDisplays unopened_;              // the displays tried that could not be opened
   std::unique_ptr<Gamepads> gamepads_;  // null when SDL's game controllers would not start
+  uint32_t clip_done_event_ = 0;        // what the clips' thread sends when a clip is done
 };
 
 }  // namespace vorlimba

@@ -107,8 +107,8 @@ KeyboardKey KeyboardKeyOf(std::string_view code, std::string_view key) {
 KeyRole KeyRoleForKey(const KeyBindings& bindings, std::string_view code, std::string_view key,
                       bool command) {
   const KeyboardKey known = KeyboardKeyOf(code, key);
-  // The page takes no screenshots: F12 is the browser's.
-  if (known == KeyboardKey::F12) return KeyRole::Other();
+  // The page takes no screenshots and makes no clips with a key: F12 and F9 are the browser's.
+  if (known == KeyboardKey::F12 || known == KeyboardKey::F9) return KeyRole::Other();
   return bindings.RoleOf(known, command);
 }
 

@@ -107,11 +107,24 @@ void Win32Backend::ShowNow() {
   PeekMessageW(&message, nullptr, kNeverSent, kNeverSent, PM_NOREMOVE);
 }
 
+namespace {
+
+void Tell(bool warning, const std::string& line) {
+  TellPlayer(warning ? Stream::Warning : Stream::Note, line + "\n");
+}
+
+}  // namespace
+
 std::string Win32Backend::TakeScreenshot(const Core&) {
-  return presenter_.Screenshot({PicturesFolder(), "no pictures folder", '\\'}, Factor(),
-                               [](bool warning, const std::string& line) {
-                                 TellPlayer(warning ? Stream::Warning : Stream::Note, line + "\n");
-                               });
+  return presenter_.Screenshot({PicturesFolder(), "no pictures folder", '\\'}, Factor(), Tell);
+}
+
+void Win32Backend::SaveClip(const Core& core) {
+  presenter_.SaveClip(core, {PicturesFolder(), "no pictures folder", '\\'}, Factor(), Tell);
+}
+
+std::string Win32Backend::ClipNote() {
+  return presenter_.ClipNote(Tell);
 }
 
 }  // namespace vorlimba::win32

@@ -13,6 +13,8 @@ namespace vorlimba::win32 {
 // to drag, no maximise button).
 inline constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 inline constexpr UINT kBaseDpi = 96;
+// The message the clips' thread posts to the window when a clip is done.
+inline constexpr UINT kClipDone = WM_APP + 0x2A2;
 
 template <typename Fn>
 Fn Lookup(HMODULE module, const char* name) {

@@ -48,6 +48,8 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;
   std::string TakeScreenshot(const Core& core) override;
+  void SaveClip(const Core& core) override;
+  std::string ClipNote() override;
 
  private:
   Win32Backend();

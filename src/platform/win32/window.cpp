@@ -92,6 +92,9 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
     Close();
     return false;
   }
+  // A clip is made on a thread of its own, whose message when it is done ends the window's
+  // wait for messages, so that a paused game shows its note too.
+  presenter_.StartClips([window = window_] { PostMessageW(window, kClipDone, 0, 0); });
 
   // The opening size, known only now: the desktop's scale is the DPI of the window's monitor.
   on_change_ = setup.on_change;
@@ -133,6 +136,8 @@ bool Win32Backend::Open(const WindowSetup& setup, OpenError& failure) {
 }
 
 void Win32Backend::Close() {
+  // The clips asked for are written first.
+  presenter_.StopClips();
   if (memory_dc_ != nullptr) {
     if (old_bitmap_ != nullptr) SelectObject(memory_dc_, old_bitmap_);
     DeleteDC(memory_dc_);

@@ -56,7 +56,7 @@ std::vector<HelpLine> HelpLines(const KeyBindings& bindings, HelpPlace place, bo
   if (place == HelpPlace::Window) {
     add("Ctrl+Plus/Minus", "window size");
     add("F11, Alt+Enter", "full screen");
-    add("F12", "screenshot");
+    add("F12, F9", "picture, clip");
   }
   add("F1", "this card");
   if (touch) {

@@ -29,8 +29,28 @@ void Presenter::ShowOverlay(const Core& core) {
 
 void Presenter::Compose(const Core& core) {
   core.ComposeFrameInto(scaler_.frame());
+  composed_since_kept_ = true;
   shown_.Record(core.playfield(), core.gauge());
   frame_iteration_ = core.iteration();
+}
+
+void Presenter::StartClips(std::function<void()> wake) {
+  clip_frames_ = std::make_unique<ClipFrames>();
+  clip_saver_ = std::make_unique<ClipSaver>(std::move(wake));
+}
+
+void Presenter::StopClips() {
+  if (clip_saver_) clip_saver_->Stop();
+}
+
+void Presenter::KeepForClips(const Core& core) {
+  if (!clip_frames_ || (kept_any_ && kept_iteration_ == core.iteration())) return;
+  // The scaler's frame is the core's picture of this iteration, composed anew only when it
+  // differs from the one shown before.
+  clip_frames_->Shown(core.iteration(), core.Now(), scaler_.frame(), !composed_since_kept_);
+  composed_since_kept_ = false;
+  kept_any_ = true;
+  kept_iteration_ = core.iteration();
 }
 
 bool Presenter::Draw(bool only_changes, WindowSurface::Sent what) {

@@ -1,11 +1,13 @@
 // What every window shows its frames through: the presenter owns the frame on show, its scaling
 // into the window's pixels, what lies over it (the overlay), the count of pumps that showed
-// nothing new (for the idle title's sleep) and the screenshot of the frame on screen. A window
-// backend only hands it pixels to draw into and sends the rows it names to the screen.
+// nothing new (for the idle title's sleep), the screenshot of the frame on screen and the frames
+// kept for a clip. A window backend only hands it pixels to draw into and sends the rows it names
+// to the screen.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/cards.h"
 #include "platform/playfield.h"
+#include "platform/window/clip.h"
 #include "platform/window/overlay.h"
 #include "platform/window/scaler.h"
 
@@ -53,8 +56,14 @@ class Presenter {
   // The window's first frame, drawn whole.
   void Show(const Core& core);
   // The pump's frame, and the one shown early (as soon as the pass's steps are done).
-  void Present(const Core& core) { still_.Presented(ShowFrame(core)); }
-  void PresentEarly(const Core& core) { still_.ShownEarly(ShowFrame(core)); }
+  void Present(const Core& core) {
+    still_.Presented(ShowFrame(core));
+    KeepForClips(core);
+  }
+  void PresentEarly(const Core& core) {
+    still_.ShownEarly(ShowFrame(core));
+    KeepForClips(core);
+  }
   // The core's overlay as it now stands, over the frame on screen: the whole window drawn
   // again, which takes the last overlay away.
   void ShowOverlay(const Core& core);
@@ -99,7 +108,25 @@ class Presenter {
   // note to show over the frame for a while.
   std::string Screenshot(const PicturesPlace& place, int factor, const Tell& tell);
 
+  // From now on keeps each frame's picture as it is first shown, for clips; they are made on a
+  // thread of their own, which calls `wake` (from that thread) each time one is done.
+  void StartClips(std::function<void()> wake);
+  // Writes the clips asked for, then ends their thread.
+  void StopClips();
+  // Starts saving the last 20 s of play, up to the game's clock now, as a GIF at `factor` (at
+  // most kClipMaxFactor) in the Vorlimba folder of `place`. Only a clip that cannot even be
+  // started is told now (and shown, as ClipNote shows it).
+  void SaveClip(const Core& core, const PicturesPlace& place, int factor, const Tell& tell);
+  // Tells the player of a clip written, or not, since the last call, as a screenshot is told;
+  // returns the note to show over the frame for a while, or "" when none is done.
+  std::string ClipNote(const Tell& tell);
+  // The frames kept for clips (null until StartClips).
+  const ClipFrames* clip_frames() const { return clip_frames_.get(); }
+
  private:
+  // Keeps the frame of the core's iteration for clips, the first time it is shown.
+  void KeepForClips(const Core& core);
+
   // Shows the core's frame when it differs from the one on screen; true when the picture on
   // screen changed.
   bool ShowFrame(const Core& core);
@@ -120,6 +147,12 @@ class Presenter {
   PlayOnHint play_on_ = PlayOnHint::Key;
   std::vector<HelpLine> help_ = HelpLines({}, HelpPlace::Window);
   uint64_t frame_iteration_ = 0;
+  std::unique_ptr<ClipFrames> clip_frames_;
+  std::unique_ptr<ClipSaver> clip_saver_;
+  std::string clip_failure_;  // a clip that could not be started, told at the next ClipNote
+  bool composed_since_kept_ = true;
+  bool kept_any_ = false;
+  uint64_t kept_iteration_ = 0;
 };
 
 // A backend whose frames a presenter shows, as every window's are.

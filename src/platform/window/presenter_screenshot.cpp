@@ -1,8 +1,11 @@
-// The presenter's screenshots, apart from the rest of it: only the windows that write files
-// build them (with the PNG encoder).
+// The presenter's screenshots and clips, apart from the rest of it: only the windows that write
+// files build them (with the PNG encoder).
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "pictures/png.h"
+#include "platform/core.h"
 #include "platform/window/presenter.h"
 #include "platform/window/screenshot.h"
 
@@ -33,6 +36,45 @@ std::string Presenter::Screenshot(const PicturesPlace& place, int factor, const 
   }
   tell(false, saved.path);
   return ScreenshotNote(place.folder, saved.path);
+}
+
+namespace {
+constexpr std::string_view kClipFailed = "Clip failed";
+constexpr std::string_view kCannotClip = "vorlimba: cannot save a clip: ";
+}  // namespace
+
+void Presenter::SaveClip(const Core& core, const PicturesPlace& place, int factor,
+                         const Tell& tell) {
+  if (!clip_saver_) return;
+  if (place.folder.empty()) {
+    tell(true, std::string(kCannotClip) + place.missing);
+    clip_failure_ = kClipFailed;
+    return;
+  }
+  ClipSaver::Job job;
+  job.source = clip_frames_->Take(core.Now());
+  job.scale = std::clamp(factor, 1, kClipMaxFactor);
+  job.folder = place.folder + place.separator + "Vorlimba";
+  const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &job.when);
+  job.pictures = place.folder;
+  if (!clip_saver_->Save(std::move(job))) {
+    tell(true, std::string(kCannotClip) + "the clips asked for before are still being written");
+    clip_failure_ = kClipFailed;
+  }
+}
+
+std::string Presenter::ClipNote(const Tell& tell) {
+  if (!clip_failure_.empty()) return std::exchange(clip_failure_, std::string());
+  if (!clip_saver_) return {};
+  const std::optional<ClipSaver::Done> done = clip_saver_->TakeDone();
+  if (!done) return {};
+  if (done->path.empty()) {
+    tell(true, std::string(kCannotClip) + done->error);
+    return std::string(kClipFailed);
+  }
+  tell(false, done->path);
+  return ScreenshotNote(done->pictures, done->path);
 }
 
 }  // namespace vorlimba

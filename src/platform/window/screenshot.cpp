@@ -37,13 +37,13 @@ std::string ScreenshotNote(std::string_view pictures, std::string_view path) {
   return std::string(path.substr(parent == std::string_view::npos ? 0 : parent + 1));
 }
 
-std::string ScreenshotName(const std::tm& when, int n) {
+std::string ScreenshotName(const std::tm& when, int n, std::string_view extension) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", when.tm_year + 1900,
                 when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
   std::string name = std::string("vorlimba-") + stamp;
   if (n > 1) name.append("-").append(std::to_string(n));
-  return name.append(".png");
+  return name.append(".").append(extension);
 }
 
 Image ScaledPicture(const Image& frame, int factor) {
@@ -59,16 +59,28 @@ Image ScaledPicture(const Image& frame, int factor) {
 namespace {
 
 constexpr std::string_view kPartPrefix = ".vorlimba-";
-constexpr std::string_view kPartSuffix = ".png.part";
+constexpr std::string_view kPartSuffix = ".part";
 constexpr size_t kPartTagSize = 8;
 
-// A name that a screenshot's temporary file has: .vorlimba-XXXXXXXX.png.part, X a hex digit.
+// The temporary file's name: .vorlimba-XXXXXXXX.png.part (or .gif.part), X a hex digit.
+std::string PartName(std::string_view tag, const SavedKind& kind) {
+  return std::string(kPartPrefix)
+      .append(tag)
+      .append(".")
+      .append(kind.extension)
+      .append(kPartSuffix);
+}
+
+// A name that the temporary file of a screenshot or a clip has.
 bool IsPartName(std::string_view name) {
-  if (name.size() != kPartPrefix.size() + kPartTagSize + kPartSuffix.size() ||
-      name.substr(0, kPartPrefix.size()) != kPartPrefix ||
-      name.substr(name.size() - kPartSuffix.size()) != kPartSuffix) {
-    return false;
+  bool ours = false;
+  for (const SavedKind& kind : {kScreenshotKind, kClipKind}) {
+    const size_t tail = kind.extension.size() + 1 + kPartSuffix.size();
+    ours =
+        ours || (name.size() == kPartPrefix.size() + kPartTagSize + tail &&
+                 name.substr(name.size() - tail) == PartName("", kind).substr(kPartPrefix.size()));
   }
+  if (!ours || name.substr(0, kPartPrefix.size()) != kPartPrefix) return false;
   const std::string_view tag = name.substr(kPartPrefix.size(), kPartTagSize);
   return std::all_of(tag.begin(), tag.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
@@ -119,8 +131,9 @@ std::string WhyNoFolder(const fs::path& dir, const std::error_code& error) {
 
 }  // namespace
 
-SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
-                         const std::tm& when) {
+SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> bytes,
+                         const std::tm& when, const SavedKind& kind) {
+  const std::string noun(kind.noun);
   SavedFile saved;
   std::error_code error;
   const fs::path dir(folder);
@@ -140,14 +153,14 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
     char tag[kPartTagSize + 1];
     std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-    temporary = dir / (std::string(kPartPrefix) + tag + std::string(kPartSuffix));
+    temporary = dir / PartName(tag, kind);
     fd = ::open(temporary.string().c_str(),
                 O_WRONLY | O_CREAT | O_EXCL | kCloseOnExec | kOpenBinary, 0666);
     reason = errno;
     if (fd < 0 && reason != EEXIST) break;
   }
   if (fd < 0) {
-    saved.error = "cannot write a screenshot in " + Quote(folder) + ": " + std::strerror(reason);
+    saved.error = "cannot write a " + noun + " in " + Quote(folder) + ": " + std::strerror(reason);
     return saved;
   }
   HoldWhileSaving(fd);
@@ -161,8 +174,9 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
     saved.error = what + " in " + Quote(folder) + ": " + why;
     return saved;
   };
-  reason = WriteAll(fd, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  if (reason != 0) return give_up("cannot write a screenshot", std::strerror(reason));
+  reason =
+      WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (reason != 0) return give_up("cannot write a " + noun, std::strerror(reason));
 #ifdef _WIN32
   // Windows names and removes no file that is still open.
   done();
@@ -172,7 +186,7 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
   // system has no hard links, a rename onto a name found free does the same but for a race
   // with another program.
   for (int n = 1; n < 1000; ++n) {
-    const fs::path target = dir / ScreenshotName(when, n);
+    const fs::path target = dir / ScreenshotName(when, n, kind.extension);
     fs::create_hard_link(temporary, target, error);
     if (!error) {
       fs::remove(temporary, error);
@@ -190,8 +204,8 @@ SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png
     }
     break;
   }
-  return give_up("cannot name a screenshot",
-                 error ? error.message() : "a thousand screenshots were taken this second");
+  return give_up("cannot name a " + noun,
+                 error ? error.message() : "a thousand " + noun + "s were taken this second");
 }
 
 }  // namespace vorlimba

@@ -1,5 +1,6 @@
-// Screenshots: the frame at the window's factor, saved as a PNG file in the player's pictures
-// folder under a name that tells when it was taken.
+// Screenshots and clips: the frame at the window's factor as a PNG file, or the last moments of
+// play as an animated GIF, saved in the player's pictures folder under a name that tells when it
+// was taken.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,18 @@
 
 namespace vorlimba {
 
+// What a saved file is: what its messages call it, and the end of its name.
+struct SavedKind {
+  std::string_view noun;
+  std::string_view extension;
+};
+inline constexpr SavedKind kScreenshotKind{"screenshot", "png"};
+inline constexpr SavedKind kClipKind{"clip", "gif"};
+
 // The file name of the `n`th screenshot (from 1) taken in the second `when` (local time):
-// vorlimba-YYYYMMDD-HHMMSS.png, then vorlimba-YYYYMMDD-HHMMSS-2.png, -3, ...
-std::string ScreenshotName(const std::tm& when, int n);
+// vorlimba-YYYYMMDD-HHMMSS.png, then vorlimba-YYYYMMDD-HHMMSS-2.png, -3, ...; a clip's ends in
+// .gif.
+std::string ScreenshotName(const std::tm& when, int n, std::string_view extension = "png");
 
 // `frame` with each pixel made a `factor` x `factor` square.
 Image ScaledPicture(const Image& frame, int factor);
@@ -26,13 +36,13 @@ struct SavedFile {
   std::string error;  // one line: what failed, and where
 };
 
-// Writes `png` into `folder` (made if missing) under the first of the names of the second
-// `when` that no file has yet. The file is written whole under a temporary name first, then
-// given its own, which never replaces another file: a reader never sees half a picture. The
-// temporary files that earlier saves cut short left in `folder` are taken away first. The
-// error line quotes the folder as every error line does, with the system's reason.
-SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> png,
-                         const std::tm& when);
+// Writes `bytes`, a file of `kind`, into `folder` (made if missing) under the first of the names
+// of the second `when` that no file has yet. The file is written whole under a temporary name
+// first, then given its own, which never replaces another file: a reader never sees half a picture.
+// The temporary files that earlier saves cut short left in `folder` are taken away first. The error
+// line quotes the folder as every error line does, with the system's reason.
+SavedFile SaveScreenshot(const std::string& folder, std::span<const uint8_t> bytes,
+                         const std::tm& when, const SavedKind& kind = kScreenshotKind);
 
 // How the note over the frame names the screenshot saved at `path` in the folder `pictures`:
 // from that folder's own name on ("Pictures/Vorlimba/vorlimba-....png"), which the player knows
