@@ -331,6 +331,42 @@ TEST(HelpCard, OverAGameItPausesAndClosesBackToThePause) {
   EXPECT_EQ(rig.observer.heard, (std::vector<bool>{true, false})) << "one hold, start to end";
 }
 
+// F9 asks for a clip ending at the game's clock now, in play and in a pause (whose clock stands
+// still), and the game never sees it: it leaves the help card up and the recording as it was.
+// A clip done shows its note at the next pump, or over the pause as soon as its wait ends.
+TEST(Pause, F9AsksForAClipAndItsNoteShowsWhenItIsDone) {
+  Rig rig(1000, true);
+  auto& q = rig.window.queued;
+  q.push_back(Nothing());
+  rig.core.ShowMainForm();
+  q.push_back(Press(PlatformKey::Clip));
+  rig.Pass();  // at 1050
+  EXPECT_EQ(rig.window.clips_at, (std::vector<uint32_t>{1050}));
+  EXPECT_FALSE(rig.core.paused());
+  rig.window.clip_notes.push_back("Pictures/Vorlimba/vorlimba-1.gif");
+  q.push_back(Nothing());
+  rig.Pass();
+  EXPECT_EQ(rig.window.notes.back(), "Pictures/Vorlimba/vorlimba-1.gif");
+
+  q.push_back(Press(PlatformKey::Pause));  // at 1150
+  q.push_back(Wait(700));
+  q.push_back(Press(PlatformKey::Clip));  // the game's clock still reads 1150
+  q.push_back(Press(PlatformKey::Help));
+  q.push_back(Press(PlatformKey::Clip));  // leaves the card up
+  q.push_back([](QueuedWindow& w, Keyboard&, Delivery&) { w.clip_notes.push_back("Clip failed"); });
+  q.push_back(Press(PlatformKey::Help));
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.clips_at, (std::vector<uint32_t>{1050, 1150, 1150}));
+  EXPECT_EQ(rig.window.cards.back(), Card::None);
+  const std::vector<std::string>& notes = rig.window.notes;
+  EXPECT_NE(std::find(notes.end() - 4, notes.end(), "Clip failed"), notes.end())
+      << "shown over the pause";
+  EXPECT_EQ(rig.window.wait_times.size(), 7u) << "one wait an event";
+  EXPECT_EQ(rig.sink.text(), "") << "nothing of F9 is recorded";
+  EXPECT_EQ(rig.core.Now(), 1150u) << "the pause took nothing of the game's clock";
+}
+
 // A screenshot's note shows over the paused frame for two seconds: the pause waits for the
 // player no longer than until the note is due to go.
 TEST(Pause, ANoteOverThePauseGoesAfterTwoSeconds) {

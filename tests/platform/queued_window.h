@@ -48,7 +48,8 @@ using WindowClosed = RunEnded;
 // A window whose event deliveries, both the pumps' and a pause's waits, hand over what the
 // test queued, one entry each (the first at load): physical key changes, focus losses, time
 // passing, the close button. Its clock moves only when the core sleeps or an entry moves it.
-// It keeps each overlay the core asks it to show; a screenshot "saves" at once.
+// It keeps each overlay the core asks it to show; a screenshot "saves" at once; a clip is asked
+// for (the game's clock then is kept), and its note is whatever the test puts in clip_notes.
 class QueuedWindow : public Backend {
  public:
   using Events = std::function<void(QueuedWindow&, Keyboard&, Delivery&)>;
@@ -80,6 +81,13 @@ class QueuedWindow : public Backend {
     }
   }
   std::string TakeScreenshot(const Core&) override { return "saved"; }
+  void SaveClip(const Core& core) override { clips_at.push_back(core.Now()); }
+  std::string ClipNote() override {
+    if (clip_notes.empty()) return {};
+    std::string note = clip_notes.front();
+    clip_notes.pop_front();
+    return note;
+  }
   void Present(const Core&) override {}
 
   Delivery Next(Keyboard& keys) {
@@ -99,6 +107,8 @@ class QueuedWindow : public Backend {
   std::vector<std::string> notes;
   std::function<void()> on_overlay;  // called at each overlay shown
   std::optional<std::vector<PhysicalKey>> system_keys;
+  std::vector<uint32_t> clips_at;      // the game's clock at each clip asked for
+  std::deque<std::string> clip_notes;  // the notes of clips done, one a ClipNote
 };
 
 }  // namespace vorlimba::testing
