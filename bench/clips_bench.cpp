@@ -1,10 +1,12 @@
 // Clips and links, measured on a look-ahead bot's busy won game (tests/fixtures/busy-game.keys):
 // how large a clip of the last 20 s of its stage-3 fight is at each factor, and how long it
-// takes to make; and how long the game's link is (and the longer won game's,
+// takes to make; what the window's keeping of frames for F9 costs a frame, and the memory the
+// fight's 20 s take kept; and how long the game's link is (and the longer won game's,
 // tests/fixtures/long-busy-game.keys), and how long it takes to make and to read.
 //
 // The clip's pictures are made untimed, by the simulator's run; only the encoder is timed.
-// The counters: `bytes` of the clip, `seconds` of play in it; `characters` of the link after
+// The counters: `bytes` of the clip, `seconds` of play in it; `kept_bytes` of the pictures kept
+// for F9; `characters` of the link after
 // "#run=", `key_changes` and `iterations` of the game.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "platform/script/link.h"
 #include "platform/script/script.h"
 #include "platform/virtual/virtual_backend.h"
+#include "platform/window/clip.h"
 #include "sim/link_output.h"
 #include "sim/run.h"
 
@@ -89,6 +92,26 @@ void BM_StageThreeClip(benchmark::State& state) {
       1000.0;
 }
 BENCHMARK(BM_StageThreeClip)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The window's keeping of each frame shown for a clip: one frame packed and kept (the time is
+// a frame's), and what the fight's 400 frames take.
+void BM_KeepForClip(benchmark::State& state) {
+  const std::vector<Shown>& shown = FightPictures();
+  std::vector<Image> pictures;
+  for (const Shown& s : shown)
+    pictures.push_back(s.picture);
+  ClipFrames frames;
+  size_t k = 0;
+  for (auto _ : state) {
+    frames.Shown(k, static_cast<uint32_t>(k * 50), pictures[k % pictures.size()].View(), false);
+    ++k;
+  }
+  ClipFrames fight;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    fight.Shown(i, static_cast<uint32_t>(i * 50), pictures[i].View(), false);
+  state.counters["kept_bytes"] = static_cast<double>(fight.bytes());
+}
+BENCHMARK(BM_KeepForClip)->Unit(benchmark::kMicrosecond);
 
 // The game's recording, as the simulator's --link makes it: what each pump delivered. `longer`:
 // the same bot's longer won game (tests/fixtures/long-busy-game.keys).
