@@ -17,14 +17,16 @@
     wine_test.py play PREFIX VORLIMBA_EXE VORLIMBA_SIM
         the window (caption "Vorlimba", icon, a 180 x 180 client area); a game played under
         --record with real key events: Return held starts it, Right and Left move the cannon,
-        Space fires; F12 saves a screenshot in the user's Pictures\\Vorlimba; losing the focus
-        lets go of a held key and pauses the game, darkened, until P; closing the window
+        Space fires; F12 saves a screenshot in the user's Pictures\\Vorlimba, and F9 a clip;
+        losing the focus lets go of a held key and pauses the game, darkened, until P; closing
+        the window
         through the window manager ends the program with status 0 within a second. The Linux
         simulator replays the recording, and the window's screenshots of the title, the
         stage-1 card and play equal its frames at the same iterations (told by the frame log),
-        as does the screenshot file. The game is kept in %APPDATA%\\Vorlimba\\runs, the
-        recording's lines but its close, and `--replay last` shows it again, the simulator's
-        frames
+        as does the screenshot file; the clip's frames, decoded by PIL, are the simulator's
+        pictures of the iterations shown up to F9, and last no more than 20 s. The game is kept
+        in %APPDATA%\\Vorlimba\\runs, the recording's lines but its close, and `--replay last`
+        shows it again, the simulator's frames
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
@@ -50,6 +52,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
@@ -377,6 +381,12 @@ def played(xvfb, grabber, private, exe, sim):
             os.path.join(pictures, "vorlimba-*.png")))
         for iteration in [i for i in g.shots if i > before_note]:
             del g.shots[iteration]
+        # F9 saves the last 20 s of play beside it, made while the game goes on.
+        clip_from = g.log.last_shown()
+        g.key("key", "F9")
+        clips = wait_until("a clip in %s" % pictures, 30, lambda: glob.glob(
+            os.path.join(pictures, "vorlimba-*.gif")))
+        clip_to = g.log.last_shown()
 
         status, took = g.close_within(CLOSE_WITHIN_S)
         check(status == 0, "exit status %d after the close:\n%s" % (status, g.output()))
@@ -418,11 +428,35 @@ def played(xvfb, grabber, private, exe, sim):
     _, every = simulate(sim, recording, private, 10 ** 6, range(close_iteration))
     check(any(shot.raw == picture.raw for picture in every.values()),
           "the screenshot %s is no frame of the game" % screenshots[0])
+    # The clip: the simulator's pictures of the iterations up to F9, equal ones merged.
+    check(len(clips) == 1, "F9 saved %s" % clips)
+    clip, centiseconds = [], 0
+    with Image.open(clips[0]) as gif:
+        check(gif.size == (SIZE, SIZE) and gif.info.get("loop") == 0,
+              "the clip is %dx%d, looping %s" % (*gif.size, gif.info.get("loop")))
+        for k in range(gif.n_frames):
+            gif.seek(k)
+            clip.append(gif.convert("RGB").tobytes())
+            centiseconds += gif.info["duration"] // 10
+    check(centiseconds <= 2000, "the clip lasts %d/100 s" % centiseconds)
+
+    def grouped(first, last):
+        out = []
+        for i in range(first, last + 1):
+            if not out or out[-1] != every[i].raw:
+                out.append(every[i].raw)
+        return out
+    check(any(grouped(first, last) == clip for last in range(clip_from, clip_to + 1)
+              for first in range(last + 1)),
+          "the clip's %d frames are not the simulator's pictures of the iterations up to F9 "
+          "(iteration %d to %d)" % (len(clip), clip_from, clip_to))
     print("window 180x180 \"Vorlimba\" with its icons; Right moved the cannon %d -> %d, Left "
           "%d -> %d, Space fired; focus loss let go of Right; closed with status 0 in %.0f ms; "
           "%d screenshots of the title, card and play equal the Linux simulator's replay of "
-          "the recording (%d iterations)"
-          % (*right, *left, took * 1000, len(g.shots), close_iteration))
+          "the recording (%d iterations); F9's clip, %d pictures over %.2f s, is the "
+          "simulator's pictures up to it"
+          % (*right, *left, took * 1000, len(g.shots), close_iteration, len(clip),
+             centiseconds / 100))
 
     # The game is kept in %APPDATA%\Vorlimba\runs too: the same lines but the close.
     kept = sorted(os.listdir(runs)) if os.path.isdir(runs) else []
