@@ -118,7 +118,7 @@ class ClipSaver {
   void Stop();
 
   // How many clips may wait to be made at once.
-  static constexpr size_t kMaxWaiting = 4;
+  static constexpr size_t kMaxWaiting = 2;
 
  private:
   void Run();
