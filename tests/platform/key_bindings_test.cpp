@@ -32,7 +32,8 @@ TEST(KeyNames, EveryNameIsOneKeysAndReadsBack) {
   EXPECT_EQ(KeyboardKeyNamed("LEFTSHIFT"), KeyboardKey::LeftShift);
   EXPECT_EQ(KeyboardKeyNamed("7"), KeyboardKey::Digit7);
   EXPECT_EQ(KeyboardKeyNamed("Keypad7"), KeyboardKey::Keypad7);
-  for (std::string_view not_one : {"", "F1", "F9", "F11", "F12", "Esc", "Left ", "AA", "Shift", "é"})
+  for (std::string_view not_one :
+       {"", "F1", "F9", "F11", "F12", "Esc", "Left ", "AA", "Shift", "é"})
     EXPECT_EQ(KeyboardKeyNamed(not_one), std::nullopt) << "'" << not_one << "'";
 }
 

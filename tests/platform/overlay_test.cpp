@@ -159,16 +159,16 @@ TEST(Overlay, TheHelpCardListsTheKeysAsBound) {
   EXPECT_EQ(keys_of(plain, "move"), "Left, Right");
   EXPECT_EQ(keys_of(plain, "pause"), "P, Pause, Esc");
   EXPECT_EQ(keys_of(plain, "sound on/off"), "M");
-  EXPECT_EQ(keys_of(plain, "screenshot"), "F12");
+  EXPECT_EQ(keys_of(plain, "picture, clip"), "F12, F9");
 
   ChosenKeys chosen;
   chosen[static_cast<size_t>(KeyAction::Left)] = {KeyboardKey::A};
   chosen[static_cast<size_t>(KeyAction::Right)] = {KeyboardKey::D, KeyboardKey::Right};
-  chosen[static_cast<size_t>(KeyAction::Mute)] = {KeyboardKey::F9};
+  chosen[static_cast<size_t>(KeyAction::Mute)] = {KeyboardKey::F8};
   const std::vector<HelpLine> bound = HelpLines(KeyBindings(chosen), HelpPlace::Window);
   EXPECT_EQ(keys_of(bound, "move left"), "A");
   EXPECT_EQ(keys_of(bound, "move right"), "D, Right");
-  EXPECT_EQ(keys_of(bound, "sound on/off"), "F9");
+  EXPECT_EQ(keys_of(bound, "sound on/off"), "F8");
   // Keys too many for the column end in "...".
   chosen[static_cast<size_t>(KeyAction::Fire)] = {KeyboardKey::RightShift, KeyboardKey::LeftShift,
                                                   KeyboardKey::Backspace, KeyboardKey::Space};
@@ -185,6 +185,7 @@ TEST(Overlay, TheHelpCardListsTheKeysAsBound) {
         all += line.keys + ": " + line.action + "\n";
       SCOPED_TRACE(all);
       EXPECT_EQ(all.find("F12"), std::string::npos);
+      EXPECT_EQ(all.find("F9"), std::string::npos);
       EXPECT_EQ(all.find("Ctrl"), std::string::npos);
       EXPECT_EQ(all.find("F11"), std::string::npos);
       EXPECT_NE(all.find("F1: this card"), std::string::npos);

@@ -19,8 +19,7 @@
         --record with real key events: Return held starts it, Right and Left move the cannon,
         Space fires; F12 saves a screenshot in the user's Pictures\\Vorlimba, and F9 a clip;
         losing the focus lets go of a held key and pauses the game, darkened, until P; closing
-        the window
-        through the window manager ends the program with status 0 within a second. The Linux
+        the window through the window manager ends the program with status 0 within a second. The Linux
         simulator replays the recording, and the window's screenshots of the title, the
         stage-1 card and play equal its frames at the same iterations (told by the frame log),
         as does the screenshot file; the clip's frames, decoded by PIL, are the simulator's

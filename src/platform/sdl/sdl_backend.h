@@ -48,7 +48,8 @@ KeyboardKey KeyboardKeyAt(SDL_Scancode scancode);
 KeyboardKey KeyboardKeyOf(SDL_Scancode scancode, SDL_Keycode keycode);
 // What a key is to the platform as `bindings` bind the keys, with `modifiers` held (SDL's KMOD_
 // bits): by default the game's Return, keypad Enter, Left, Right and Space; P, Pause and Escape
-// pause, F1 the help card, F12 a screenshot, F9 a clip; M without Ctrl, Alt or the system key mutes.
+// pause, F1 the help card, F12 a screenshot, F9 a clip; M without Ctrl, Alt or the system key
+// mutes.
 KeyRole KeyRoleForKey(const KeyBindings& bindings, SDL_Scancode scancode, SDL_Keycode keycode,
                       uint16_t modifiers);
 
