@@ -75,12 +75,43 @@ void KeptChoices::SetSound(sound::Output* sound) {
   sound_->SetMuted(muted_);
 }
 
+MenuChoices KeptChoices::Choices() const {
+  MenuChoices choices;
+  choices.volume = settings_.volume;
+  choices.muted = muted_;
+  if (window_ != nullptr) {
+    const WindowChoice window = window_->Chosen();
+    choices.size = window.scale;
+    choices.fullscreen = window.fullscreen;
+  }
+  choices.can_quit = true;
+  return choices;
+}
+
+void KeptChoices::SetVolume(int volume) {
+  if (volume == settings_.volume) return;
+  settings_.volume = volume;
+  if (sound_ != nullptr) sound_->SetVolume(volume);
+  Save();
+}
+
+void KeptChoices::StepSize(int step) {
+  // As the player's keys for the window do, and kept as theirs are.
+  if (window_ != nullptr)
+    ActOnWindowKey(step > 0 ? WindowKey::Grow : WindowKey::Shrink, *window_, setup_.on_change);
+}
+
+void KeptChoices::SetFullScreen(bool on) {
+  if (window_ != nullptr && window_->Chosen().fullscreen != on)
+    ActOnWindowKey(WindowKey::ToggleFullScreen, *window_, setup_.on_change);
+}
+
 void KeptChoices::Save() {
   const std::string failure = keeper_.Save(settings_);
   if (!failure.empty()) warn_(failure);
 }
 
-std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
+std::string RunGame(Backend& window, Launch& launch, sound::Output* sound, MenuActions* choices) {
   Backend* backend = &window;
   std::unique_ptr<ReplayBackend> replay;
   if (launch.replay) {
@@ -133,7 +164,7 @@ std::string RunGame(Backend& window, Launch& launch, sound::Output* sound) {
       if (second != nullptr) second->Held(held);
     }
   } observers(&heard, keeper.get());
-  RunModule(kGame, *backend, {recorder.get(), &observers});
+  RunModule(kGame, *backend, {recorder.get(), &observers, choices});
   if (keeper) keeper->Closed();
   return {};
 }

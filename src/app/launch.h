@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "platform/backend.h"
 #include "platform/core.h"
+#include "platform/menu.h"
 #include "platform/recorder.h"
 #include "platform/script/events.h"
 #include "platform/sound/output.h"
@@ -42,7 +43,7 @@ std::string PrepareLaunch(const Options& options, std::string_view version, Laun
 // unless the command line says otherwise (--scale asks for a window of that size), and each
 // change of size, full screen or muting is saved as the player makes it. M mutes and unmutes,
 // and the choice is kept; --mute only starts this run muted.
-class KeptChoices {
+class KeptChoices final : public MenuActions {
  public:
   // Tells each line that needs telling (the settings file's warnings, a failed save).
   using Warn = std::function<void(const std::string& line)>;
@@ -56,6 +57,14 @@ class KeptChoices {
   const WindowSetup& setup() const { return setup_; }
   // The sound, once open (null: the game plays on silent), at the player's volume and muting.
   void SetSound(sound::Output* sound);
+  // The window, once open, that the pause menu sizes (null: it has no size to choose).
+  void SetWindow(SizedWindow* window) { window_ = window; }
+
+  // The pause menu's view of the choices, and its changes, each kept as the player makes it.
+  MenuChoices Choices() const override;
+  void SetVolume(int volume) override;
+  void StepSize(int step) override;
+  void SetFullScreen(bool on) override;
 
  private:
   void Save();
@@ -66,13 +75,16 @@ class KeptChoices {
   WindowSetup setup_;
   bool muted_ = false;
   sound::Output* sound_ = nullptr;
+  SizedWindow* window_ = nullptr;
 };
 
-// Runs the game in `window` until the window is closed; `sound` (may be null) plays each
-// pass's cues as its frame is first shown and falls silent in a pause. Each game is kept in
-// `launch.runs_folder` as it ends, and the one under way as the window closes. Returns empty once
-// the window is closed, or the one line that says why the game could not start (the program then
-// exits with 2).
-std::string RunGame(Backend& window, Launch& launch, sound::Output* sound = nullptr);
+// Runs the game in `window` until the window is closed (or the player quits from the pause
+// menu); `sound` (may be null) plays each pass's cues as its frame is first shown and falls
+// silent in a pause; the pause menu changes `choices` (may be null: nothing to change). Each
+// game is kept in `launch.runs_folder` as it ends, and the one under way as the run ends.
+// Returns empty once the run has ended, or the one line that says why the game could not
+// start (the program then exits with 2).
+std::string RunGame(Backend& window, Launch& launch, sound::Output* sound = nullptr,
+                    MenuActions* choices = nullptr);
 
 }  // namespace vorlimba::app

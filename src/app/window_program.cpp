@@ -56,7 +56,8 @@ int RunWindowProgram(const std::vector<std::string>& args, std::string_view vers
     program.say(WindowProgram::Line::Warning, "vorlimba: no sound: " + audio_failure);
   }
   kept.SetSound(audio.get());
-  if (const std::string failure = RunGame(*window, launch, audio.get()); !failure.empty()) {
+  kept.SetWindow(window->Sizing());
+  if (const std::string failure = RunGame(*window, launch, audio.get(), &kept); !failure.empty()) {
     return fail(2, failure);
   }
   return 0;

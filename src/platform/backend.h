@@ -11,6 +11,7 @@
 namespace vorlimba {
 
 class Core;
+class SizedWindow;
 
 // What one delivery of the window's events brought, beyond the key changes it handed over.
 struct Delivery {
@@ -64,6 +65,9 @@ class Backend {
   virtual void ShowOverlay(const Core& core) { (void)core; }
   // The whole factor the window shows the playfield at.
   virtual int Factor() const { return 1; }
+  // The window's size and full screen, for the program's pause menu to change as the
+  // player's keys do; null where the window has no size of its own to choose.
+  virtual SizedWindow* Sizing() { return nullptr; }
   // Saves the frame on screen as a picture (F12), at the window's factor and without the
   // overlay, and returns the line to show over the frame for a while (where it went, or that
   // it failed). Where nothing is seen, or no file can be written, it does nothing and returns "".

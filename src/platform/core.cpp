@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "pictures/font.h"
 
@@ -68,14 +70,61 @@ void Core::OnPlatformInput(const PlatformInput& input, Delivery& delivered) {
   if (delivered.close) return;  // closing the window ends the game at once
   if (input.screenshot) Screenshot();
   if (input.clip) backend_.SaveClip(*this);
+  NoteChoices();
   const bool game_on = GameOn();
   // The help card shows over the title, or over the game it pauses; during a game the pause
-  // keys and a lost focus pause it. On the title they do nothing.
+  // keys and a lost focus pause it, with the menu over it. On the title Escape opens the same
+  // menu (so that a player in full screen can always quit), and the other pause keys do
+  // nothing.
   if (input.help) {
     Hold(Card::Help, delivered);
-  } else if (game_on && (input.pause || input.focus_lost)) {
+  } else if (game_on ? input.pause || input.focus_lost : input.escape) {
     Hold(Card::Paused, delivered);
   }
+}
+
+MenuChoices Core::Choices() const {
+  return menu_actions_ != nullptr ? menu_actions_->Choices() : MenuChoices{};
+}
+
+void Core::NoteChoices() {
+  if (menu_actions_ == nullptr) return;
+  const MenuChoices now = menu_actions_->Choices();
+  std::string note = ChoiceNote(choices_, now);
+  choices_ = now;
+  if (!note.empty()) ShowNote(std::move(note), kChoiceNoteMs);
+}
+
+bool Core::OnMenuKeys(const std::vector<MenuPress>& presses, Menu& menu, Keyboard& during,
+                      uint32_t& heard, Delivery& delivered) {
+  for (const MenuPress& press : presses) {
+    const uint32_t bit = press.from ? uint32_t{1} << static_cast<unsigned>(*press.from) : 0;
+    // A key's auto-repeat counts only when the menu heard the key go down: a key held since
+    // before the pause, or since it closed the help card, does nothing here.
+    if (press.repeat && (heard & bit) == 0) continue;
+    heard |= bit;
+    const Menu::Outcome outcome = menu.Act(press, menu_actions_);
+    // The key the menu acted on is the menu's: still held as the pause ends, the game does
+    // not see it.
+    if (outcome != Menu::Outcome::Ignored && press.from) during.Take(*press.from);
+    NoteChoices();
+    switch (outcome) {
+      case Menu::Outcome::Ignored:
+      case Menu::Outcome::Stay:
+        break;
+      case Menu::Outcome::Close:
+        overlay_.card = Card::None;
+        return true;
+      case Menu::Outcome::Help:
+        overlay_.card = Card::Help;
+        return false;
+      case Menu::Outcome::Quit:
+        // Ends the run as closing the window does.
+        delivered.close = true;
+        return true;
+    }
+  }
+  return false;
 }
 
 void Core::Hold(Card card, Delivery& delivered) {
@@ -84,8 +133,16 @@ void Core::Hold(Card card, Delivery& delivered) {
   hold_start_ = start;
   holding_ = true;
   // The player's keys go elsewhere meanwhile: the game's records stay as the pause found them.
+  // A pad's Start goes back from the menu, over the title too.
   Keyboard during = Keyboard::HoldingAs(keys_);
+  during.set_start_pauses(true);
+  // The menu is there over a paused game, or once opened on the title; the help card closes
+  // back to it.
+  std::optional<Menu> menu;
+  if (card == Card::Paused || game_on) menu.emplace(game_on, Choices());
+  uint32_t heard = 0;  // the physical keys the menu heard go down, whose repeats count
   overlay_.card = card;
+  overlay_.menu = menu ? menu->Lines(Choices()) : std::vector<MenuLine>{};
   // The card shows in this pump, before anything else is done (the sound's fade may take a
   // while).
   backend_.ShowOverlay(*this);
@@ -106,6 +163,7 @@ void Core::Hold(Card card, Delivery& delivered) {
     if (input.screenshot) Screenshot();
     if (input.clip) backend_.SaveClip(*this);
     ClipDone();
+    NoteChoices();  // M, or the window's keys, in the pause
     const Overlay before = overlay_;
     switch (overlay_.card) {
       case Card::Paused:
@@ -113,24 +171,31 @@ void Core::Hold(Card card, Delivery& delivered) {
           overlay_.card = Card::None;
         } else if (input.help) {
           overlay_.card = Card::Help;
+        } else if (OnMenuKeys(input.menu, *menu, during, heard, delivered)) {
+          overlay_.card = Card::None;
         }
         break;
       case Card::Help:
-        // Any key closes the card, back to the paused game under it (F12 only takes a picture,
-        // F9 a clip).
+        // Any key closes the card, back to the menu under it (F12 only takes a picture, F9 a
+        // clip). The key that closed it does nothing more, in the menu or in the game.
         if (input.help || (input.any_key && !input.screenshot && !input.clip)) {
-          overlay_.card = game_on ? Card::Paused : Card::None;
+          overlay_.card = menu ? Card::Paused : Card::None;
+          during.TakeHeld();
+          heard = 0;
         }
         break;
       case Card::None:
         break;
     }
+    if (delivered.close) break;
+    if (menu) overlay_.menu = menu->Lines(Choices());
     NoteExpired();
     // The card's close is shown once the hold has ended.
     if (!(overlay_ == before) && overlay_.card != Card::None) backend_.ShowOverlay(*this);
   }
   holding_ = false;
   overlay_.card = Card::None;
+  overlay_.menu.clear();
   // The game goes on as if no time had passed: its clock, the next tick and the last frame's
   // age all skip the pause.
   const uint32_t held = backend_.Clock() - start;
@@ -157,9 +222,9 @@ void Core::ClipDone() {
   if (!note.empty()) ShowNote(std::move(note));
 }
 
-void Core::ShowNote(std::string text) {
+void Core::ShowNote(std::string text, uint32_t ms) {
   overlay_.note = std::move(text);
-  note_until_ = backend_.Clock() + kNoteMs;
+  note_until_ = backend_.Clock() + ms;
   backend_.ShowOverlay(*this);
 }
 
@@ -218,6 +283,7 @@ void RunModule(const GameModule& game, Backend& backend, const RunExtras& extras
   Core core(backend, game.on_timer, game.game_on);
   core.set_recorder(extras.recorder);
   core.set_pass_observer(extras.observer);
+  core.set_menu_actions(extras.menu);
   InstallCore(core);
   try {
     game.main();

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/cards.h"
 #include "platform/keys.h"
+#include "platform/menu.h"
 #include "platform/playfield.h"
 #include "platform/random.h"
 #include "platform/recorder.h"
@@ -65,6 +66,13 @@ class Core {
 
   // Tells `observer` (null: nobody) of each pass's first shown frame.
   void set_pass_observer(PassObserver* observer) { pass_observer_ = observer; }
+  // What the pause menu's items change (null: nothing; the menu then has only what is the
+  // core's own). A change of those choices, made in the menu or by the program's own keys (M,
+  // Ctrl+Plus), shows a note.
+  void set_menu_actions(MenuActions* actions) {
+    menu_actions_ = actions;
+    choices_ = Choices();
+  }
   // The game's clock, what NowMs reads: the backend's clock with every pause taken out, so
   // that to the game a pause never happened.
   // While the game is held it stands still.
@@ -83,9 +91,11 @@ class Core {
     return overlay_.note.empty() ? to_tick : std::min(to_tick, note_until_ - now);
   }
 
-  // Puts `text` over the frame for two seconds.
-  void ShowNote(std::string text);
+  // Puts `text` over the frame for `ms` (a screenshot's two seconds unless told).
+  void ShowNote(std::string text, uint32_t ms = kNoteMs);
   static constexpr uint32_t kNoteMs = 2000;
+  // How long the note of a change of the sound or the size stays.
+  static constexpr uint32_t kChoiceNoteMs = 1500;
 
   // How many numbers Rnd01 has handed out since the process started.
   uint64_t rnd_count() const { return rnd_count_; }
@@ -112,9 +122,15 @@ class Core {
   // Acts on the platform's own keys and the focus, delivered with the game's keys.
   void OnPlatformInput(const PlatformInput& input, Delivery& delivered);
   // Holds the game still with `card` over its frame until the player goes on (or closes the
-  // window: then `delivered.close` is set). The game's clock, the timer and the pacing skip
-  // the time it took.
+  // window, or quits from the menu: then `delivered.close` is set). The game's clock, the timer
+  // and the pacing skip the time it took.
   void Hold(Card card, Delivery& delivered);
+  // Acts on the menu's keys of one delivery in a hold: true when the hold is to end.
+  bool OnMenuKeys(const std::vector<MenuPress>& presses, Menu& menu, Keyboard& during,
+                  uint32_t& heard, Delivery& delivered);
+  // The program's choices now, and the note of what changed since they were last looked at.
+  MenuChoices Choices() const;
+  void NoteChoices();
   // Has the backend save the frame on screen, and tells where it went.
   void Screenshot();
   // Shows the note of a clip the backend has finished writing, if any.
@@ -143,6 +159,8 @@ class Core {
   uint32_t hold_start_ = 0;  // on the backend's clock, while holding
   Overlay overlay_;
   uint32_t note_until_ = 0;
+  MenuActions* menu_actions_ = nullptr;
+  MenuChoices choices_;  // as last looked at
 };
 
 // Thrown where a run ends: the window was closed (Form_Unload), or a run of the simulator has
@@ -150,11 +168,12 @@ class Core {
 // its sound) are closed by their owners as the program returns.
 struct RunEnded {};
 
-// What a program hangs on a run beside the game: a recorder of what every pump delivers, and
-// an observer of each pass (null: none).
+// What a program hangs on a run beside the game: a recorder of what every pump delivers, an
+// observer of each pass, and the pause menu's actions (null: none).
 struct RunExtras {
   Recorder* recorder = nullptr;
   PassObserver* observer = nullptr;
+  MenuActions* menu = nullptr;  // what the pause menu changes
 };
 
 // Runs `game` on `backend` as a new process would: the game's state set to its start, a core

@@ -205,8 +205,14 @@ KeyRole KeyBindings::RoleOf(KeyboardKey key, bool command) const {
     const std::vector<KeyboardKey>& keys = Keys(action);
     return std::find(keys.begin(), keys.end(), key) != keys.end();
   };
+  const bool mutes = does(KeyAction::Mute);
+  // Escape pauses a game and opens the menu on the title whatever the pause keys are, so that
+  // the menu (and its Quit) can always be reached; the arrows up and down move through it.
+  if (key == KeyboardKey::Escape && !mutes) return KeyRole::Of(PlatformKey::Escape);
   if (does(KeyAction::Pause)) return KeyRole::Of(PlatformKey::Pause);
-  if (does(KeyAction::Mute)) return command ? KeyRole::Other() : KeyRole::Mute();
+  if (mutes) return command ? KeyRole::Other() : KeyRole::Mute();
+  if (key == KeyboardKey::Up) return KeyRole::Of(PlatformKey::Up);
+  if (key == KeyboardKey::Down) return KeyRole::Of(PlatformKey::Down);
   return KeyRole::Other();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/key_input.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlimba {
 
@@ -84,6 +85,11 @@ void PadSet::Forward(KeySink& keys) {
     const bool was = (forwarded_ & Bit(key)) != 0;
     const bool is = (now & Bit(key)) != 0;
     if (was != is) keys.Physical(key, is);
+  }
+  // Up and down act as they go down, as the keyboard's do.
+  for (const auto& [bit, key] :
+       {std::pair{kUp, PlatformKey::Up}, std::pair{kDown, PlatformKey::Down}}) {
+    if ((now & bit) != 0 && (forwarded_ & bit) == 0) keys.PlatformPress(key);
   }
   forwarded_ = now;
 }

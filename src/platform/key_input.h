@@ -83,8 +83,8 @@ class InputQueue final : public KeySink {
 // it held.
 class PadSet {
  public:
-  // The pad keys (one bit a PhysicalKey: PadLeft, PadRight, PadFire, PadStart) that the pad
-  // `id` holds now.
+  // The pad keys (one bit a PhysicalKey: PadLeft, PadRight, PadFire, PadStart, and kUp, kDown
+  // for the D-pad's up and down, which move through the pause menu) that the pad `id` holds now.
   void Set(int64_t id, uint16_t held);
   // The pad `id` went away.
   void Remove(int64_t id);
@@ -97,6 +97,9 @@ class PadSet {
   static constexpr uint16_t Bit(PhysicalKey key) {
     return static_cast<uint16_t>(1u << static_cast<unsigned>(key));
   }
+  // The D-pad's up and down: no key of the game's, only the platform's.
+  static constexpr uint16_t kUp = 1u << 14;
+  static constexpr uint16_t kDown = 1u << 15;
 
  private:
   struct Pad {

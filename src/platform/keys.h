@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -158,19 +159,54 @@ class KeyObserver {
   ~KeyObserver() = default;
 };
 
-// The keys the platform answers itself, which the game never sees: pausing (P, Pause, Escape, and
-// a gamepad's Start during a game), the help card (F1), screenshots (F12) and clips (F9). Any
-// other key that the game does not use is Other: it still closes the help card.
-enum class PlatformKey : uint8_t { Pause, Help, Screenshot, Clip, Other };
+// The keys the platform answers itself, which the game never sees: pausing (P, Pause, and a
+// gamepad's Start during a game), Escape (which pauses a game too, and opens the menu on the
+// title), the help card (F1), screenshots (F12), clips (F9), and Up and Down (the keyboard's
+// and a pad's D-pad), which move through the pause menu. Any other key that the game does not
+// use is Other: it still closes the help card.
+enum class PlatformKey : uint8_t { Pause, Escape, Help, Screenshot, Clip, Up, Down, Other };
+
+// What a key does in the pause menu: Up and Down move through it, Left and Right change the
+// value of the item chosen, Choose (Return or Space, a pad's south button) acts on it.
+enum class MenuKey : uint8_t { Up, Down, Left, Right, Choose };
+
+// A key that went down while the menu may hear it: which, the physical key it came from (none
+// for Up and Down), and whether it is the key's auto-repeat.
+struct MenuPress {
+  MenuKey key = MenuKey::Choose;
+  std::optional<PhysicalKey> from;
+  bool repeat = false;
+
+  bool operator==(const MenuPress&) const = default;
+};
+
+// The menu's key for a physical key going down: the keys of the game's Left and Right change
+// a value, those of Return and Space choose, but for a pad's Start (which goes back) and a
+// touch on the playfield (which plays on); none for those.
+constexpr std::optional<MenuKey> MenuKeyFor(PhysicalKey key) {
+  if (key == PhysicalKey::PadStart || key == PhysicalKey::TouchField) return std::nullopt;
+  switch (GameKey(key)) {
+    case Key::Left:
+      return MenuKey::Left;
+    case Key::Right:
+      return MenuKey::Right;
+    case Key::Return:
+    case Key::Space:
+      return MenuKey::Choose;
+  }
+  return std::nullopt;
+}
 
 // What the platform's own keys and the window did since they were last taken.
 struct PlatformInput {
-  bool pause = false;
+  bool pause = false;   // P, Pause, Escape, or a gamepad's Start during a game
+  bool escape = false;  // Escape, which also opens the menu on the title
   bool help = false;
   bool screenshot = false;
   bool clip = false;
-  bool any_key = false;     // some key or button went down, the game's or the platform's
-  bool focus_lost = false;  // the window lost the keyboard focus or was minimised
+  bool any_key = false;         // some key or button went down, the game's or the platform's
+  bool focus_lost = false;      // the window lost the keyboard focus or was minimised
+  std::vector<MenuPress> menu;  // the keys the menu hears, in the order they went down
 };
 
 // The platform's own keys, gathered between two takes by the core.
@@ -182,6 +218,16 @@ class PlatformKeys {
     switch (key) {
       case PlatformKey::Pause:
         input_.pause = true;
+        break;
+      case PlatformKey::Escape:
+        input_.pause = true;
+        input_.escape = true;
+        break;
+      case PlatformKey::Up:
+        input_.menu.push_back({MenuKey::Up, std::nullopt, false});
+        break;
+      case PlatformKey::Down:
+        input_.menu.push_back({MenuKey::Down, std::nullopt, false});
         break;
       case PlatformKey::Help:
         input_.help = true;
@@ -196,8 +242,13 @@ class PlatformKeys {
         break;
     }
   }
-  // One of the game's keys went down: it too closes the help card.
+  // One of the game's keys went down: it too closes the help card, and the menu may hear it.
   void AnyKey() { input_.any_key = true; }
+  void GameKeyDown(PhysicalKey key, bool repeat) {
+    input_.any_key = true;
+    if (const std::optional<MenuKey> menu = MenuKeyFor(key))
+      input_.menu.push_back({*menu, key, repeat});
+  }
   void FocusLost() { input_.focus_lost = true; }
   // What the platform's keys did since the last call.
   PlatformInput Take() { return std::exchange(input_, PlatformInput{}); }
@@ -320,7 +371,7 @@ class Keyboard final : public KeySink, public GameKeys {
       if (!down) swallowed_ = static_cast<uint32_t>(swallowed_ & ~bit);
       return;
     }
-    if (down) platform_.AnyKey();
+    if (down) platform_.GameKeyDown(key, (physical_held_ & bit) != 0);
     if (down && key == PhysicalKey::PadStart && start_pauses_) {
       // Start pauses a game: the game does not see it go down, nor, since it holds nothing,
       // come up.
@@ -333,8 +384,18 @@ class Keyboard final : public KeySink, public GameKeys {
       return;
     }
     physical_held_ = static_cast<uint32_t>(physical_held_ & ~bit);
+    taken_ = static_cast<uint32_t>(taken_ & ~bit);
     if (!AnyPhysicalHeld(game_key)) Release(game_key);
   }
+
+  // The platform acted on `key`'s press (the pause menu did): held when the pause ends, it does
+  // not reach the game as pressed, and counts again only once it has come up and gone down anew.
+  void Take(PhysicalKey key) {
+    if ((physical_held_ & PhysicalBit(key)) != 0)
+      taken_ = static_cast<uint32_t>(taken_ | PhysicalBit(key));
+  }
+  // The same for every key held now (the one that closed the help card among them).
+  void TakeHeld() { taken_ = physical_held_; }
 
   // The system says the keyboard's `key` is held now (or not), whatever its events said: only
   // what is held changes, and a key held then counts as pressed once the pause ends (see
@@ -342,13 +403,17 @@ class Keyboard final : public KeySink, public GameKeys {
   void SetHeld(PhysicalKey key, bool held) {
     const uint32_t bit = PhysicalBit(key);
     physical_held_ = static_cast<uint32_t>(held ? physical_held_ | bit : physical_held_ & ~bit);
-    if (!held) swallowed_ = static_cast<uint32_t>(swallowed_ & ~bit);
+    if (!held) {
+      swallowed_ = static_cast<uint32_t>(swallowed_ & ~bit);
+      taken_ = static_cast<uint32_t>(taken_ & ~bit);
+    }
   }
 
   // The window lost the keyboard focus: no key stays down.
   void ReleaseAll() {
     physical_held_ = 0;
     swallowed_ = 0;
+    taken_ = 0;
     for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
       Release(key);
   }
@@ -365,12 +430,16 @@ class Keyboard final : public KeySink, public GameKeys {
 
   // The end of a pause, whose keys went to `during`: the physical keys held now are the ones it
   // holds. With `press_held`, the game sees the keys then held as just pressed, and every other
-  // key as let go; without, the game sees no key held (a key that closed the help card on the
-  // title must not start a game), and a key still down counts again only once it has come up
-  // and gone down anew. Whatever was pressed and let go during the pause is forgotten.
+  // key as let go, but for the keys the platform took (see Take); without, the game sees no key
+  // held (a key that closed the help card on the title must not start a game). A key held and
+  // not seen counts again only once it has come up and gone down anew. Whatever was pressed
+  // and let go during the pause is forgotten.
   void ResumeFrom(const Keyboard& during, bool press_held) {
-    physical_held_ = press_held ? during.physical_held_ : 0;
-    swallowed_ = press_held ? during.swallowed_ : during.physical_held_;
+    const auto taken = static_cast<uint32_t>(during.physical_held_ & during.taken_);
+    physical_held_ = press_held ? static_cast<uint32_t>(during.physical_held_ & ~taken) : 0;
+    swallowed_ =
+        press_held ? static_cast<uint32_t>(during.swallowed_ | taken) : during.physical_held_;
+    taken_ = 0;
     for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space}) {
       if (AnyPhysicalHeld(key)) {
         Press(key);
@@ -393,6 +462,7 @@ class Keyboard final : public KeySink, public GameKeys {
 
   uint32_t physical_held_ = 0;  // one bit a physical key
   uint32_t swallowed_ = 0;      // keys held through the help card's close, until they come up
+  uint32_t taken_ = 0;          // keys held whose press the platform acted on (see Take)
   bool start_pauses_ = false;
   PlatformKeys platform_;
 };

@@ -68,7 +68,10 @@ TEST(KeyBindings, DefaultsAndChoices) {
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::Return), KeyRole::Of(PhysicalKey::Return));
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::KeypadEnter), KeyRole::Of(PhysicalKey::KeypadEnter));
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::Space), KeyRole::Of(PhysicalKey::Space));
-  EXPECT_EQ(defaults.RoleOf(KeyboardKey::Escape), KeyRole::Of(PlatformKey::Pause));
+  EXPECT_EQ(defaults.RoleOf(KeyboardKey::Escape), KeyRole::Of(PlatformKey::Escape));
+  EXPECT_EQ(defaults.RoleOf(KeyboardKey::Pause), KeyRole::Of(PlatformKey::Pause));
+  EXPECT_EQ(defaults.RoleOf(KeyboardKey::Up), KeyRole::Of(PlatformKey::Up));
+  EXPECT_EQ(defaults.RoleOf(KeyboardKey::Down), KeyRole::Of(PlatformKey::Down));
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::M), KeyRole::Mute());
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::M, /*command=*/true), KeyRole::Other());
   EXPECT_EQ(defaults.RoleOf(KeyboardKey::F1), KeyRole::Of(PlatformKey::Help));
@@ -94,6 +97,8 @@ TEST(KeyBindings, DefaultsAndChoices) {
   EXPECT_EQ(bound.RoleOf(KeyboardKey::B), KeyRole::Other());
   EXPECT_EQ(bound.RoleOf(KeyboardKey::Tab), KeyRole::Of(PlatformKey::Pause));
   EXPECT_EQ(bound.RoleOf(KeyboardKey::P), KeyRole::Other());
+  EXPECT_EQ(bound.RoleOf(KeyboardKey::Escape), KeyRole::Of(PlatformKey::Escape))
+      << "Escape still reaches the menu, and its Quit";
   EXPECT_EQ(ShownKeys(bound, KeyAction::Start), "Kp Enter, S");
   EXPECT_EQ(ShownKeys(bound, KeyAction::Pause), "Tab");
   for (const auto& [key, physical] : bound.game_keys())

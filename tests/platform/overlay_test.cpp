@@ -34,38 +34,58 @@ Image Checkers(int size, int factor) {
 TEST(Overlay, CardsAtAnyFactorAreTheFactorOneCardScaled) {
   for (Card card : {Card::Paused, Card::Help}) {
     Image one = Checkers(kPlayfieldSize, 1);
-    DrawOverlay(one.View(), 0, 0, 1, Overlay{card, ""});
+    DrawOverlay(one.View(), 0, 0, 1, Overlay{card, "", {}});
     for (int factor : {2, 3, 6}) {
       SCOPED_TRACE("factor " + std::to_string(factor));
       Image big = Checkers(kPlayfieldSize * factor, factor);
-      DrawOverlay(big.View(), 0, 0, factor, Overlay{card, ""});
+      DrawOverlay(big.View(), 0, 0, factor, Overlay{card, "", {}});
       EXPECT_TRUE(big.pixels == ScaledPicture(one, factor).pixels);
     }
   }
 }
 
 // On a touch screen the pause card tells the player to tap, in the line that names the key
-// elsewhere: the rest of the card is the same.
+// elsewhere, under the menu: the rest of the card is the same.
 TEST(Overlay, ThePauseCardOfATouchScreenSaysToTap) {
   const int factor = 2;
-  const int top = 96 * factor;
-  const int bottom = top + FontLineHeight() * factor;
+  const std::vector<MenuLine> menu = {{"Resume", "", false, true}, {"Volume", "70 %", true, false}};
   Image keys = Checkers(kPlayfieldSize * factor, factor);
-  DrawOverlay(keys.View(), 0, 0, factor, Overlay{Card::Paused, ""}, PlayOnHint::Key);
+  DrawOverlay(keys.View(), 0, 0, factor, Overlay{Card::Paused, "", menu}, PlayOnHint::Key);
   Image tap = Checkers(kPlayfieldSize * factor, factor);
-  DrawOverlay(tap.View(), 0, 0, factor, Overlay{Card::Paused, ""}, PlayOnHint::Tap);
-  // What the line should be: the darkened frame, and the words centred in gold.
-  Image want = keys;
-  const Image field = Checkers(kPlayfieldSize * factor, factor);
-  for (int y = top; y < bottom; ++y) {
-    for (int x = 0; x < want.width; ++x)
-      want.At(x, y) = (field.At(x, y) >> 2) & 0x3F3F3F;
+  DrawOverlay(tap.View(), 0, 0, factor, Overlay{Card::Paused, "", menu}, PlayOnHint::Tap);
+  // The rows that differ: one line's worth, at the bottom of the card.
+  std::vector<int> differ;
+  for (int y = 0; y < tap.height; ++y) {
+    for (int x = 0; x < tap.width; ++x) {
+      if (tap.At(x, y) != keys.At(x, y)) {
+        differ.push_back(y);
+        break;
+      }
+    }
   }
+  ASSERT_FALSE(differ.empty());
+  EXPECT_LE(differ.back() - differ.front(), FontLineHeight() * factor);
+  EXPECT_GT(differ.front(), kPlayfieldSize * factor / 2) << "the hint is under the menu";
+  // The words, centred in grey, over the darkened frame.
+  Image want(tap.width, FontLineHeight() * factor);
+  Image got(tap.width, FontLineHeight() * factor);
   const std::string_view words = "Tap to play on";
   const int left = (kPlayfieldSize - static_cast<int>(std::floor(FontTextWidth(words)))) / 2;
-  DrawTextScaled(want.View(), left * factor, top, words, 0xFFD040, factor);
-  EXPECT_TRUE(tap.pixels == want.pixels);
-  EXPECT_FALSE(tap.pixels == keys.pixels);
+  // Where the line's top is: the words' first row lies within it.
+  for (int top = differ.front() - FontLineHeight() * factor; top <= differ.front(); ++top) {
+    for (int y = 0; y < got.height; ++y) {
+      for (int x = 0; x < got.width; ++x)
+        got.At(x, y) = top + y < tap.height ? tap.At(x, top + y) : 0;
+    }
+    const Image field = Checkers(kPlayfieldSize * factor, factor);
+    for (int y = 0; y < want.height; ++y) {
+      for (int x = 0; x < want.width; ++x)
+        want.At(x, y) = top + y < field.height ? (field.At(x, top + y) >> 2) & 0x3F3F3F : 0;
+    }
+    DrawTextScaled(want.View(), left * factor, 0, words, 0xA0A0A0, factor);
+    if (want.pixels == got.pixels) return;
+  }
+  ADD_FAILURE() << "no line of the tap card holds the words alone, centred in grey";
 }
 
 TEST(Overlay, DarkensThePlayfieldAndDrawsNothingOutsideIt) {
@@ -77,10 +97,10 @@ TEST(Overlay, DarkensThePlayfieldAndDrawsNothingOutsideIt) {
   };
   const std::string long_note = "/home/somebody/Pictures/Vorlimba/vorlimba-20261220-153000-12.png";
   const Case cases[] = {
-      {{Card::Help, long_note}, 1},
-      {{Card::Paused, long_note}, 1},
-      {{Card::None, long_note}, 3},
-      {{Card::Help, ""}, 4},
+      {{Card::Help, long_note, {}}, 1},
+      {{Card::Paused, long_note, {}}, 1},
+      {{Card::None, long_note, {}}, 3},
+      {{Card::Help, "", {}}, 4},
   };
   for (const Case& c : cases) {
     const int size = kPlayfieldSize * c.factor;
@@ -139,7 +159,7 @@ TEST(Overlay, TheHelpCardFitsThePlayfieldWithManyKeys) {
   for (const std::vector<HelpLine>& card : SomeHelpCards()) {
     SCOPED_TRACE(std::to_string(card.size()) + " lines");
     Image shown(kPlayfieldSize, kPlayfieldSize + 40);
-    DrawOverlay(shown.View(), 0, 0, 1, Overlay{Card::Help, ""}, PlayOnHint::Key, &card);
+    DrawOverlay(shown.View(), 0, 0, 1, Overlay{Card::Help, "", {}}, PlayOnHint::Key, &card);
     for (int y = kPlayfieldSize; y < shown.height; ++y) {
       for (int x = 0; x < shown.width; ++x)
         ASSERT_EQ(shown.At(x, y), 0u) << "drawn below the playfield at " << x << ", " << y;
@@ -282,7 +302,7 @@ TEST(Overlay, TheNoteStaysOnOneLineWithAMarginOnEitherSide) {
       const int scale = std::max(1, factor / 2);
       const int at = 7 * factor;  // where the playfield lies in the full screen
       Image window(size + 2 * at, size + 2 * at);
-      DrawOverlay(window.View(), at, at, factor, Overlay{Card::None, note});
+      DrawOverlay(window.View(), at, at, factor, Overlay{Card::None, note, {}});
       int left = window.width, right = -1, top = window.height, bottom = -1;
       for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {

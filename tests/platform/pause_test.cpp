@@ -168,6 +168,7 @@ TEST(Pause, KeysHeldAtItsEndAreSeenAsJustPressed) {
   q.push_back(Press(PlatformKey::Pause));            // the pump of iteration 3 pauses
   q.push_back(Physical(PhysicalKey::Space, false));  // let go during the pause
   q.push_back([](QueuedWindow&, Keyboard& keys, Delivery&) {
+    keys.PlatformPress(PlatformKey::Down);     // the menu's Volume, which this core has not
     keys.Physical(PhysicalKey::Return, true);  // tapped during the pause
     keys.Physical(PhysicalKey::Return, false);
     keys.Physical(PhysicalKey::Right, true);  // pressed during it, and still held

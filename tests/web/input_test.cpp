@@ -47,7 +47,7 @@ class Keys : public KeyObserver {
 };
 
 PadKeys Pad(bool left, bool right, bool fire, bool start) {
-  return PadKeys{left, right, fire, start};
+  return PadKeys{left, right, fire, start, false, false};
 }
 
 TEST(WebInput, ChangesWaitForTheNextDeliveryInTheirOrder) {
@@ -210,18 +210,18 @@ TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
     PlatformInput expected;
   };
   const Case cases[] = {
-      {"KeyP", "p", true, {.pause = true, .any_key = true}},
-      {"Pause", "Pause", true, {.pause = true, .any_key = true}},
-      {"Escape", "Escape", true, {.pause = true, .any_key = true}},
-      {"F1", "F1", true, {.help = true, .any_key = true}},
+      {"KeyP", "p", true, {.pause = true, .any_key = true, .menu = {}}},
+      {"Pause", "Pause", true, {.pause = true, .any_key = true, .menu = {}}},
+      {"Escape", "Escape", true, {.pause = true, .escape = true, .any_key = true, .menu = {}}},
+      {"F1", "F1", true, {.help = true, .any_key = true, .menu = {}}},
       // P by its label: where a layout prints P elsewhere, that key pauses.
-      {"KeyR", "P", true, {.pause = true, .any_key = true}},
+      {"KeyR", "P", true, {.pause = true, .any_key = true, .menu = {}}},
       // Any other key the game does not use closes the help card, and the browser keeps it.
-      {"KeyA", "a", false, {.any_key = true}},
-      {"KeyP", "a", false, {.any_key = true}},
-      {"Tab", "Tab", false, {.any_key = true}},
+      {"KeyA", "a", false, {.any_key = true, .menu = {}}},
+      {"KeyP", "a", false, {.any_key = true, .menu = {}}},
+      {"Tab", "Tab", false, {.any_key = true, .menu = {}}},
       // The page takes no screenshots.
-      {"F12", "F12", false, {.any_key = true}},
+      {"F12", "F12", false, {.any_key = true, .menu = {}}},
   };
   for (const Case& c : cases) {
     PageInput input;
@@ -233,6 +233,7 @@ TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
     EXPECT_TRUE(input.Deliver(keys.keyboard));
     const PlatformInput got = keys.keyboard.TakePlatformInput();
     EXPECT_EQ(got.pause, c.expected.pause) << c.code;
+    EXPECT_EQ(got.escape, c.expected.escape) << c.code;
     EXPECT_EQ(got.help, c.expected.help) << c.code;
     EXPECT_EQ(got.any_key, c.expected.any_key) << c.code;
     EXPECT_TRUE(keys.Take().empty()) << c.code << " is none of the game's keys";
@@ -268,7 +269,12 @@ TEST(WebInput, ReadsAGamepadInTheStandardLayout) {
       {"D-pad right", {0, 0}, 17, {15}, Pad(false, true, false, false)},
       {"south button fires", {}, 17, {0}, Pad(false, false, true, false)},
       {"Start starts", {}, 17, {9}, Pad(false, false, false, true)},
-      {"other buttons do nothing", {0, 0}, 17, {1, 2, 3, 8, 12, 13, 16}, {}},
+      {"other buttons do nothing", {0, 0}, 17, {1, 2, 3, 8, 16}, {}},
+      {"D-pad up and down, for the pause menu",
+       {0, 0},
+       17,
+       {12, 13},
+       {.left = false, .right = false, .fire = false, .start = false, .up = true, .down = true}},
       {"stick past half-way left", {-0.7, 0}, 17, {}, Pad(true, false, false, false)},
       {"stick past half-way right", {0.51, 0}, 17, {}, Pad(false, true, false, false)},
       {"stick at half-way is not enough", {0.5, 0}, 17, {}, {}},

@@ -61,6 +61,12 @@ void Gamepads::Handle(const SDL_Event& event, KeySink& keys) {
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
           source = kDpadRight;
           break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          source = kDpadUp;
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          source = kDpadDown;
+          break;
         case SDL_CONTROLLER_BUTTON_A:
           source = kSouth;
           break;
@@ -107,6 +113,8 @@ void Gamepads::Changed(const Pad& pad, KeySink& keys) {
   if ((pad.held & (kDpadRight | kStickRight)) != 0) held |= PadSet::Bit(PhysicalKey::PadRight);
   if ((pad.held & kSouth) != 0) held |= PadSet::Bit(PhysicalKey::PadFire);
   if ((pad.held & kStart) != 0) held |= PadSet::Bit(PhysicalKey::PadStart);
+  if ((pad.held & kDpadUp) != 0) held |= PadSet::kUp;
+  if ((pad.held & kDpadDown) != 0) held |= PadSet::kDown;
   set_.Set(pad.id, held);
   set_.Forward(keys);
 }

@@ -43,6 +43,8 @@ class Gamepads {
     kStickRight = 8,
     kSouth = 16,
     kStart = 32,
+    kDpadUp = 64,  // up and down move through the pause menu
+    kDpadDown = 128,
   };
   struct Pad {
     SDL_JoystickID id;

@@ -94,6 +94,7 @@ class SdlBackend : public PresentedBackend, private SizedWindow {
   void PaceWait(const Core& core, uint32_t ms) override;
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;
+  SizedWindow* Sizing() override { return this; }
   std::string TakeScreenshot(const Core& core) override;
   void SaveClip(const Core& core) override;
   std::string ClipNote() override;

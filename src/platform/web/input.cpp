@@ -77,6 +77,8 @@ char32_t OneCharacter(std::string_view text) {
 // The standard layout's buttons and axes.
 constexpr size_t kButtonSouth = 0;
 constexpr size_t kButtonStart = 9;
+constexpr size_t kButtonDpadUp = 12;
+constexpr size_t kButtonDpadDown = 13;
 constexpr size_t kButtonDpadLeft = 14;
 constexpr size_t kButtonDpadRight = 15;
 constexpr size_t kAxisLeftStickX = 0;
@@ -119,6 +121,8 @@ PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
   keys.right = Pressed(buttons, kButtonDpadRight) || stick_x > kStickHalfway;
   keys.fire = Pressed(buttons, kButtonSouth);
   keys.start = Pressed(buttons, kButtonStart);
+  keys.up = Pressed(buttons, kButtonDpadUp);
+  keys.down = Pressed(buttons, kButtonDpadDown);
   return keys;
 }
 
@@ -176,6 +180,8 @@ void PageInput::Gamepads(std::span<const PadKeys> pads) {
     if (pad.right) held |= PadSet::Bit(PhysicalKey::PadRight);
     if (pad.fire) held |= PadSet::Bit(PhysicalKey::PadFire);
     if (pad.start) held |= PadSet::Bit(PhysicalKey::PadStart);
+    if (pad.up) held |= PadSet::kUp;
+    if (pad.down) held |= PadSet::kDown;
     pads_.Set(static_cast<int64_t>(i), held);
   }
   for (size_t i = seen; i < pad_count_; ++i)

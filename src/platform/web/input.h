@@ -28,8 +28,9 @@ KeyboardKey KeyboardKeyAt(std::string_view code);
 KeyboardKey KeyboardKeyOf(std::string_view code, std::string_view key);
 // What a key is to the platform as `bindings` bind the keys, `command` when Ctrl, Alt or the
 // system key is held: by default the game's "Enter", "NumpadEnter", "ArrowLeft", "ArrowRight"
-// and "Space"; P, "Pause" and "Escape" pause, "F1" shows the help card, M mutes. (The page
-// takes no screenshots: F12 is the browser's.)
+// and "Space"; P, "Pause" and "Escape" pause (Escape opens the menu on the title too),
+// "ArrowUp" and "ArrowDown" move through the menu, "F1" shows the help card, M mutes. (The
+// page takes no screenshots: F12 is the browser's.)
 KeyRole KeyRoleForKey(const KeyBindings& bindings, std::string_view code, std::string_view key,
                       bool command = false);
 
@@ -39,6 +40,8 @@ struct PadKeys {
   bool right = false;
   bool fire = false;   // Space
   bool start = false;  // Return
+  bool up = false;     // the D-pad's up and down, which move through the pause menu
+  bool down = false;
 
   bool operator==(const PadKeys&) const = default;
 };

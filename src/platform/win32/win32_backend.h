@@ -47,6 +47,7 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;
+  SizedWindow* Sizing() override { return this; }
   std::string TakeScreenshot(const Core& core) override;
   void SaveClip(const Core& core) override;
   std::string ClipNote() override;

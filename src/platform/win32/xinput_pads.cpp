@@ -5,6 +5,8 @@ namespace vorlimba::win32 {
 namespace {
 
 // XINPUT_GAMEPAD's buttons (xinput.h).
+constexpr uint16_t kDpadUp = 0x0001;
+constexpr uint16_t kDpadDown = 0x0002;
 constexpr uint16_t kDpadLeft = 0x0004;
 constexpr uint16_t kDpadRight = 0x0008;
 constexpr uint16_t kStart = 0x0010;
@@ -29,6 +31,9 @@ uint16_t PadKeysHeld(const PadReading& reading) {
   }
   if ((reading.buttons & kButtonA) != 0) held |= Bit(PhysicalKey::PadFire);
   if ((reading.buttons & kStart) != 0) held |= Bit(PhysicalKey::PadStart);
+  // Up and down move through the pause menu.
+  if ((reading.buttons & kDpadUp) != 0) held |= PadSet::kUp;
+  if ((reading.buttons & kDpadDown) != 0) held |= PadSet::kDown;
   return held;
 }
 

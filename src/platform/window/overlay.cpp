@@ -102,11 +102,45 @@ void Centred(const PixelView& window, int x, int y, int factor, int top, std::st
   DrawTextScaled(window, x + left * factor, y + top * factor, text, colour, size * factor);
 }
 
-void DrawPauseCard(const PixelView& window, int x, int y, int factor, PlayOnHint play_on) {
-  Centred(window, x, y, factor, 56, "PAUSED", kCardWhite, 2);
-  Centred(window, x, y, factor, 96, play_on == PlayOnHint::Tap ? "Tap to play on" : "P: play on",
-          kCardGold);
-  Centred(window, x, y, factor, 112, "F1: keys and buttons", kCardGrey);
+// The pause menu's columns, in playfield pixels from its left edge: the items' names (a marker
+// before the one chosen) and their values.
+constexpr int kMenuMarkerX = 30;
+constexpr int kMenuLabelX = 40;
+constexpr int kMenuValueX = 112;
+constexpr int kMenuLine = 15;  // playfield pixels from one item to the next
+constexpr int kMenuGap = 8;    // under the heading
+
+void DrawPauseCard(const PixelView& window, int x, int y, int factor,
+                   const std::vector<MenuLine>& menu, PlayOnHint play_on) {
+  // The heading twice the font's size, the items under it, the one chosen in gold, and room
+  // for a hint at the bottom: all of it centred up and down, so it fits at factor 1.
+  const int heading = 2 * FontLineHeight();
+  const int rows = static_cast<int>(menu.size());
+  int top = (kPlayfieldSize - heading - kMenuGap - rows * kMenuLine - kMenuLine) / 2;
+  Centred(window, x, y, factor, top, "PAUSED", kCardWhite, 2);
+  top += heading + kMenuGap;
+  const auto text = [&](int left, std::string_view what, Rgb colour) {
+    DrawTextScaled(window, x + left * factor, y + top * factor, what, colour, factor);
+  };
+  for (const MenuLine& line : menu) {
+    const Rgb colour = line.chosen ? kCardGold : kCardWhite;
+    if (line.chosen) text(kMenuMarkerX, ">", kCardGold);
+    text(kMenuLabelX, line.label, colour);
+    if (!line.value.empty()) {
+      // Left and Right change what the chosen item's arrows point at.
+      if (line.chosen && line.adjustable) {
+        text(kMenuValueX - Width("< "), "<", kCardGold);
+        text(kMenuValueX, line.value, kCardGold);
+        text(kMenuValueX + Width(line.value) + Width(" "), ">", kCardGold);
+      } else {
+        text(kMenuValueX, line.value, line.chosen ? kCardGold : kCardGrey);
+      }
+    }
+    top += kMenuLine;
+  }
+  // A touch screen has no keys to go back with: a tap on the playfield plays on.
+  top += kMenuLine - FontLineHeight();
+  if (play_on == PlayOnHint::Tap) Centred(window, x, y, factor, top, "Tap to play on", kCardGrey);
 }
 
 void DrawHelpCard(const PixelView& window, int x, int y, int factor,
@@ -235,7 +269,7 @@ void DrawOverlay(const PixelView& window, int x, int y, int factor, const Overla
     case Card::None:
       break;
     case Card::Paused:
-      DrawPauseCard(window, x, y, factor, play_on);
+      DrawPauseCard(window, x, y, factor, overlay.menu, play_on);
       break;
     case Card::Help:
       if (help == nullptr) {

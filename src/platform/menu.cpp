@@ -1,0 +1,121 @@
+#include "platform/menu.h"
+
+#include <algorithm>
+
+namespace vorlimba {
+
+Menu::Menu(bool in_game, const MenuChoices& choices) : in_game_(in_game) {
+  items_.push_back(MenuItem::Resume);
+  items_.push_back(MenuItem::Volume);
+  if (choices.size) items_.push_back(MenuItem::Size);
+  items_.push_back(MenuItem::FullScreen);
+  items_.push_back(MenuItem::Keys);
+  if (choices.can_quit) items_.push_back(MenuItem::Quit);
+}
+
+int SteppedVolume(int volume, int step) {
+  volume = std::clamp(volume, 0, 100);
+  const int below = volume / kVolumeStep * kVolumeStep;
+  const int next = step > 0 ? below + kVolumeStep : (volume == below ? below - kVolumeStep : below);
+  return std::clamp(next, 0, 100);
+}
+
+Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
+  const size_t count = items_.size();
+  switch (press.key) {
+    case MenuKey::Up:
+      selected_ = (selected_ + count - 1) % count;
+      return Outcome::Stay;
+    case MenuKey::Down:
+      selected_ = (selected_ + 1) % count;
+      return Outcome::Stay;
+    case MenuKey::Left:
+    case MenuKey::Right: {
+      const int step = press.key == MenuKey::Right ? 1 : -1;
+      if (actions == nullptr) return Outcome::Ignored;
+      const MenuChoices now = actions->Choices();
+      switch (selected()) {
+        case MenuItem::Volume:
+          actions->SetVolume(SteppedVolume(now.volume, step));
+          return Outcome::Stay;
+        case MenuItem::Size:
+          actions->StepSize(step);
+          return Outcome::Stay;
+        case MenuItem::FullScreen:
+          // Left is off, Right on; a key held down does not switch back and forth.
+          if (now.fullscreen != (step > 0)) actions->SetFullScreen(step > 0);
+          return Outcome::Stay;
+        case MenuItem::Resume:
+        case MenuItem::Keys:
+        case MenuItem::Quit:
+          return Outcome::Ignored;
+      }
+      return Outcome::Ignored;
+    }
+    case MenuKey::Choose:
+      // A key held down chooses once.
+      if (press.repeat) return Outcome::Stay;
+      switch (selected()) {
+        case MenuItem::Resume:
+          return Outcome::Close;
+        case MenuItem::Keys:
+          return Outcome::Help;
+        case MenuItem::Quit:
+          return Outcome::Quit;
+        case MenuItem::FullScreen:
+          if (actions != nullptr) actions->SetFullScreen(!actions->Choices().fullscreen);
+          return Outcome::Stay;
+        case MenuItem::Volume:
+        case MenuItem::Size:
+          return Outcome::Stay;
+      }
+      return Outcome::Stay;
+  }
+  return Outcome::Ignored;
+}
+
+std::vector<MenuLine> Menu::Lines(const MenuChoices& choices) const {
+  std::vector<MenuLine> lines;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    MenuLine line;
+    line.chosen = i == selected_;
+    switch (items_[i]) {
+      case MenuItem::Resume:
+        line.label = in_game_ ? "Resume" : "Back";
+        break;
+      case MenuItem::Volume:
+        line.label = "Volume";
+        line.value = std::to_string(choices.volume) + (choices.muted ? " % muted" : " %");
+        line.adjustable = true;
+        break;
+      case MenuItem::Size:
+        line.label = "Size";
+        line.value = "x" + std::to_string(choices.size.value_or(1));
+        line.adjustable = !choices.fullscreen;
+        break;
+      case MenuItem::FullScreen:
+        line.label = "Full screen";
+        line.value = choices.fullscreen ? "on" : "off";
+        line.adjustable = true;
+        break;
+      case MenuItem::Keys:
+        line.label = "Keys";
+        break;
+      case MenuItem::Quit:
+        line.label = "Quit";
+        break;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string ChoiceNote(const MenuChoices& before, const MenuChoices& after) {
+  if (after.muted != before.muted) return after.muted ? "Sound off" : "Sound on";
+  if (after.volume != before.volume) return "Volume " + std::to_string(after.volume) + " %";
+  if (after.size && before.size && *after.size != *before.size)
+    return "Size x" + std::to_string(*after.size);
+  return {};
+}
+
+}  // namespace vorlimba

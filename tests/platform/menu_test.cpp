@@ -1,0 +1,411 @@
+// The pause menu: its items, its keys, the notes of the program's choices, and the game it
+// holds, which cannot tell that it was there.
+#include "platform/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/core.h"
+#include "platform/keys.h"
+#include "platform/recorder.h"
+#include "queued_window.h"
+
+namespace vorlimba::testing {
+namespace {
+
+// The program's choices as a window program has them, with every change the menu asks for.
+struct FakeChoices final : MenuActions {
+  MenuChoices Choices() const override { return choices; }
+  void SetVolume(int volume) override {
+    choices.volume = volume;
+    asked.push_back("volume " + std::to_string(volume));
+  }
+  void StepSize(int step) override {
+    if (!choices.fullscreen) choices.size = std::clamp(*choices.size + step, 1, largest);
+    asked.push_back(step > 0 ? "grow" : "shrink");
+  }
+  void SetFullScreen(bool on) override {
+    choices.fullscreen = on;
+    asked.push_back(on ? "full screen" : "window");
+  }
+  MenuChoices choices{70, false, 2, false, true};
+  int largest = 4;
+  std::vector<std::string> asked;
+};
+
+MenuPress Pressed(MenuKey key, bool repeat = false) {
+  return {key, std::nullopt, repeat};
+}
+
+std::vector<std::string> Labels(const Menu& menu, const MenuChoices& choices) {
+  std::vector<std::string> labels;
+  for (const MenuLine& line : menu.Lines(choices))
+    labels.push_back(line.label + (line.value.empty() ? "" : "=" + line.value));
+  return labels;
+}
+
+TEST(Menu, ListsWhatTheProgramHas) {
+  struct Case {
+    const char* what;
+    bool in_game;
+    MenuChoices choices;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {"a window, paused",
+       true,
+       {70, false, 3, false, true},
+       {"Resume", "Volume=70 %", "Size=x3", "Full screen=off", "Keys", "Quit"}},
+      {"a window, on the title, full screen and muted",
+       false,
+       {40, true, 2, true, true},
+       {"Back", "Volume=40 % muted", "Size=x2", "Full screen=on", "Keys", "Quit"}},
+      {"the page: no size, no quit",
+       true,
+       {100, false, std::nullopt, false, false},
+       {"Resume", "Volume=100 %", "Full screen=off", "Keys"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Menu menu(c.in_game, c.choices);
+    EXPECT_EQ(Labels(menu, c.choices), c.labels);
+    const std::vector<MenuLine> lines = menu.Lines(c.choices);
+    EXPECT_TRUE(lines.front().chosen) << "the first item is chosen as it opens";
+  }
+}
+
+TEST(Menu, UpAndDownMoveRoundAndOnlyTheChosenItemShowsAsChosen) {
+  FakeChoices program;
+  Menu menu(true, program.choices);
+  EXPECT_EQ(menu.Act(Pressed(MenuKey::Up), &program), Menu::Outcome::Stay);
+  EXPECT_EQ(menu.selected(), MenuItem::Quit) << "up from the top is the bottom";
+  EXPECT_EQ(menu.Act(Pressed(MenuKey::Down), &program), Menu::Outcome::Stay);
+  EXPECT_EQ(menu.selected(), MenuItem::Resume);
+  menu.Act(Pressed(MenuKey::Down), &program);
+  int chosen = 0;
+  for (const MenuLine& line : menu.Lines(program.choices)) {
+    chosen += line.chosen ? 1 : 0;
+    if (line.chosen) {
+      EXPECT_EQ(line.label, "Volume");
+    }
+  }
+  EXPECT_EQ(chosen, 1);
+}
+
+TEST(Menu, VolumeMovesInStepsOfTenWithinItsRange) {
+  struct Case {
+    int volume;
+    int down;
+    int up;
+  };
+  const Case cases[] = {{70, 60, 80}, {75, 70, 80},   {0, 0, 10},
+                        {5, 0, 10},   {100, 90, 100}, {95, 90, 100}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SteppedVolume(c.volume, -1), c.down) << c.volume;
+    EXPECT_EQ(SteppedVolume(c.volume, 1), c.up) << c.volume;
+  }
+  // In the menu, Left and Right on Volume, auto-repeat included.
+  FakeChoices program;
+  Menu menu(true, program.choices);
+  menu.Act(Pressed(MenuKey::Down), &program);
+  menu.Act(Pressed(MenuKey::Right), &program);
+  menu.Act(Pressed(MenuKey::Right, /*repeat=*/true), &program);
+  menu.Act(Pressed(MenuKey::Left), &program);
+  EXPECT_EQ(program.asked, (std::vector<std::string>{"volume 80", "volume 90", "volume 80"}));
+}
+
+TEST(Menu, EachItemDoesWhatItSays) {
+  struct Case {
+    const char* what;
+    int downs;  // from the first item
+    std::vector<MenuPress> presses;
+    Menu::Outcome last;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {
+      {"Resume closes the menu", 0, {Pressed(MenuKey::Choose)}, Menu::Outcome::Close, {}},
+      {"Left and Right on Resume do nothing",
+       0,
+       {Pressed(MenuKey::Left)},
+       Menu::Outcome::Ignored,
+       {}},
+      {"Size grows and shrinks the window",
+       2,
+       {Pressed(MenuKey::Right), Pressed(MenuKey::Right), Pressed(MenuKey::Left)},
+       Menu::Outcome::Stay,
+       {"grow", "grow", "shrink"}},
+      {"Return on Full screen switches it",
+       3,
+       {Pressed(MenuKey::Choose)},
+       Menu::Outcome::Stay,
+       {"full screen"}},
+      {"Right on Full screen is on, and held stays on",
+       3,
+       {Pressed(MenuKey::Right), Pressed(MenuKey::Right, true), Pressed(MenuKey::Left)},
+       Menu::Outcome::Stay,
+       {"full screen", "window"}},
+      {"Keys shows the help card", 4, {Pressed(MenuKey::Choose)}, Menu::Outcome::Help, {}},
+      {"Quit ends the program", 5, {Pressed(MenuKey::Choose)}, Menu::Outcome::Quit, {}},
+      {"a held Return chooses once", 5, {Pressed(MenuKey::Choose, true)}, Menu::Outcome::Stay, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeChoices program;
+    Menu menu(true, program.choices);
+    for (int i = 0; i < c.downs; ++i)
+      menu.Act(Pressed(MenuKey::Down), &program);
+    Menu::Outcome outcome = Menu::Outcome::Stay;
+    for (const MenuPress& press : c.presses)
+      outcome = menu.Act(press, &program);
+    EXPECT_EQ(outcome, c.last);
+    EXPECT_EQ(program.asked, c.asked);
+  }
+}
+
+TEST(Menu, NotesSayWhatChanged) {
+  const MenuChoices was{70, false, 2, false, true};
+  struct Case {
+    MenuChoices now;
+    std::string note;
+  };
+  const Case cases[] = {
+      {{70, true, 2, false, true}, "Sound off"},
+      {{70, false, 2, false, true}, ""},
+      {{60, false, 2, false, true}, "Volume 60 %"},
+      {{70, false, 3, false, true}, "Size x3"},
+      {{70, false, 2, true, true}, ""},  // full screen shows itself
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChoiceNote(was, c.now), c.note);
+  EXPECT_EQ(ChoiceNote({70, true, 2, false, true}, was), "Sound on");
+}
+
+// --- The menu in the core --------------------------------------------------------------------
+
+bool game_on = true;
+bool GameOn() {
+  return game_on;
+}
+
+QueuedWindow::Events Press(PlatformKey key) {
+  return [key](QueuedWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
+}
+QueuedWindow::Events Physical(PhysicalKey key, bool down) {
+  return [key, down](QueuedWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
+}
+QueuedWindow::Events Tap(PhysicalKey key) {
+  return [key](QueuedWindow&, Keyboard& keys, Delivery&) {
+    keys.Physical(key, true);
+    keys.Physical(key, false);
+  };
+}
+QueuedWindow::Events Nothing() {
+  return [](QueuedWindow&, Keyboard&, Delivery&) {};
+}
+QueuedWindow::Events All(std::vector<QueuedWindow::Events> events) {
+  return [events](QueuedWindow& w, Keyboard& k, Delivery& d) {
+    for (const auto& e : events)
+      e(w, k, d);
+  };
+}
+
+struct Rig {
+  explicit Rig(bool playing = true) {
+    game_on = playing;
+    core.set_recorder(&recorder);
+    core.set_menu_actions(&program);
+    InstallCore(core);
+    window.queued.push_back(Nothing());  // the load
+    core.ShowMainForm();
+  }
+  void Pass() {
+    window.Sleep(50);
+    core.Pump();
+  }
+
+  QueuedWindow window;
+  Core core{window, nullptr, GameOn};
+  MemorySink sink;
+  Recorder recorder{sink};
+  FakeChoices program;
+};
+
+// A game played twice with the same keys, once with a trip through the menu that changes
+// every choice, its keys held and let go: the recordings and the game's clock are the same.
+TEST(MenuInTheCore, TheGameCannotTellTheMenuWasThere) {
+  const std::map<int, QueuedWindow::Events> keys_at = {
+      {3, Physical(PhysicalKey::Left, true)},
+      {9, All({Physical(PhysicalKey::Left, false), Physical(PhysicalKey::Space, true)})},
+      {10, Physical(PhysicalKey::Space, false)},
+      {31, Physical(PhysicalKey::Right, true)},
+      {33, Physical(PhysicalKey::Right, false)},
+  };
+  constexpr int kMenuAt = 17;
+  std::string recordings[2];
+  std::vector<uint32_t> clocks[2];
+  std::vector<std::string> asked;
+  for (int trip = 0; trip < 2; ++trip) {
+    Rig rig;
+    for (int pass = 0; pass < 60; ++pass) {
+      const auto found = keys_at.find(pass);
+      rig.window.queued.push_back(found != keys_at.end() ? found->second : Nothing());
+      if (trip == 1 && pass == kMenuAt) {
+        auto& q = rig.window.queued;
+        q.back() = All({q.back(), Press(PlatformKey::Escape)});
+        q.push_back(Press(PlatformKey::Down));            // Volume
+        q.push_back(Physical(PhysicalKey::Right, true));  // 80
+        q.push_back(Physical(PhysicalKey::Right, true));  // its repeat: 90
+        q.push_back(Physical(PhysicalKey::Right, false));
+        q.push_back(All({Press(PlatformKey::Down), Tap(PhysicalKey::Right)}));  // Size x3
+        q.push_back(All({Press(PlatformKey::Down), Tap(PhysicalKey::Space)}));  // full screen
+        q.push_back(All({Press(PlatformKey::Up), Press(PlatformKey::Up), Press(PlatformKey::Up)}));
+        q.push_back(Physical(PhysicalKey::Return, true));  // Resume, held past the pause's end
+      }
+      if (trip == 1 && pass == kMenuAt + 1) {
+        rig.window.queued.back() = Physical(PhysicalKey::Return, true);  // its repeat
+      }
+      if (trip == 1 && pass == kMenuAt + 2) {
+        rig.window.queued.back() = Physical(PhysicalKey::Return, false);
+      }
+      rig.Pass();
+      clocks[trip].push_back(rig.core.Now());
+      if (pass == kMenuAt) {
+        EXPECT_FALSE(rig.core.keys().QueryDown(Key::Return));
+      }
+    }
+    recordings[trip] = rig.sink.text();
+    asked = rig.program.asked;
+    EXPECT_FALSE(rig.core.paused());
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"volume 80", "volume 90", "grow", "full screen"}));
+  EXPECT_EQ(recordings[0], recordings[1]);
+  EXPECT_EQ(clocks[0], clocks[1]);
+}
+
+// Escape on the title opens the menu with Back; the Return that chooses it starts no game, and
+// nor does the Start button, which goes back too.
+TEST(MenuInTheCore, EscapeOnTheTitleOpensItAndNoKeyItTakesReachesTheGame) {
+  struct Case {
+    const char* what;
+    QueuedWindow::Events in_menu;
+    std::optional<PhysicalKey> held;  // the key that went back, held on
+  };
+  const Case cases[] = {
+      {"Return on Back", Physical(PhysicalKey::Return, true), PhysicalKey::Return},
+      {"Space on Back", Physical(PhysicalKey::Space, true), PhysicalKey::Space},
+      {"a pad's south button on Back", Physical(PhysicalKey::PadFire, true), PhysicalKey::PadFire},
+      // A pad reports no auto-repeat: its Start comes up before it can go down again.
+      {"a pad's Start", Physical(PhysicalKey::PadStart, true), std::nullopt},
+      {"Escape again", Press(PlatformKey::Escape), std::nullopt},
+      {"P", Press(PlatformKey::Pause), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(/*playing=*/false);
+    rig.window.queued.push_back(Press(PlatformKey::Escape));
+    rig.window.queued.push_back(c.in_menu);
+    rig.Pass();
+    EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Paused, Card::None}));
+    EXPECT_EQ(rig.window.waits, 1);
+    for (Key key : {Key::Return, Key::Space})
+      EXPECT_FALSE(rig.core.keys().QueryDown(key));
+    // The held key goes on doing nothing, by its auto-repeat, until it is let go.
+    if (c.held) rig.window.queued.push_back(Physical(*c.held, true));
+    rig.Pass();
+    for (Key key : {Key::Return, Key::Space})
+      EXPECT_FALSE(rig.core.keys().QueryDown(key));
+    EXPECT_EQ(rig.sink.text(), "");
+  }
+  // P and the other pause keys do nothing on the title.
+  Rig rig(/*playing=*/false);
+  rig.window.queued.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.waits, 0);
+}
+
+// A key held since before the pause does nothing in the menu, and the game sees it as just
+// pressed as it goes on; the key that chose Resume it never sees.
+TEST(MenuInTheCore, KeysHeldFromBeforeArePlaysAndTheMenusKeysAreNot) {
+  Rig rig;
+  auto& q = rig.window.queued;
+  q.push_back(Physical(PhysicalKey::Right, true));
+  rig.Pass();
+  rig.core.keys().QueryDown(Key::Right);
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(Press(PlatformKey::Down));            // Volume
+  q.push_back(Physical(PhysicalKey::Right, true));  // Right's auto-repeat: no step
+  q.push_back(Press(PlatformKey::Up));              // Resume
+  q.push_back(Physical(PhysicalKey::Space, true));  // chooses it, held
+  rig.Pass();
+  EXPECT_TRUE(rig.program.asked.empty());
+  EXPECT_TRUE(rig.core.keys().QueryDown(Key::Right)) << "held through the pause";
+  EXPECT_FALSE(rig.core.keys().QueryDown(Key::Space)) << "the menu's key";
+  q.push_back(Physical(PhysicalKey::Space, true));  // its repeat: still the menu's
+  rig.Pass();
+  EXPECT_FALSE(rig.core.keys().QueryDown(Key::Space));
+  q.push_back(Physical(PhysicalKey::Space, false));
+  q.push_back(Physical(PhysicalKey::Space, true));  // pressed anew: the game's
+  rig.Pass();
+  rig.Pass();
+  EXPECT_TRUE(rig.core.keys().QueryDown(Key::Space));
+}
+
+// Keys opens the help card; any key closes it back to the menu, and does nothing there.
+TEST(MenuInTheCore, KeysShowsTheHelpCardAndClosesBackToTheMenu) {
+  Rig rig;
+  auto& q = rig.window.queued;
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(All({Press(PlatformKey::Up), Press(PlatformKey::Up)}));  // Keys
+  q.push_back(Physical(PhysicalKey::Return, true));
+  q.push_back(Physical(PhysicalKey::Return, false));
+  q.push_back(Physical(PhysicalKey::Return, true));  // closes the card
+  q.push_back(Physical(PhysicalKey::Return, true));  // its repeat: the menu stays
+  q.push_back(Physical(PhysicalKey::Return, false));
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.cards,
+            (std::vector<Card>{Card::Paused, Card::Paused, Card::Help, Card::Paused, Card::None}));
+  EXPECT_EQ(rig.window.waits, 7);
+}
+
+// Quit ends the run as the close button does, the recording with it.
+TEST(MenuInTheCore, QuitEndsTheRunAsClosingTheWindowDoes) {
+  Rig rig;
+  auto& q = rig.window.queued;
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(Press(PlatformKey::Up));  // round to Quit
+  q.push_back(Physical(PhysicalKey::Return, true));
+  EXPECT_THROW(rig.Pass(), WindowClosed);
+  EXPECT_EQ(rig.sink.text(), "1 close\n");
+}
+
+// M, the volume and the size each show a note for a second and a half: from the program's own
+// keys in play, and from the menu.
+TEST(MenuInTheCore, ChangesOfTheChoicesShowANote) {
+  Rig rig;
+  auto& q = rig.window.queued;
+  q.push_back([&rig](QueuedWindow&, Keyboard&, Delivery&) { rig.program.choices.muted = true; });
+  rig.Pass();
+  EXPECT_EQ(rig.core.overlay().note, "Sound off");
+  EXPECT_EQ(rig.core.note_until() - rig.window.clock, Core::kChoiceNoteMs);
+  q.push_back([&rig](QueuedWindow&, Keyboard&, Delivery&) { rig.program.choices.size = 3; });
+  rig.Pass();
+  EXPECT_EQ(rig.core.overlay().note, "Size x3");
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(Press(PlatformKey::Down));
+  q.push_back(Physical(PhysicalKey::Left, true));
+  q.push_back(Press(PlatformKey::Pause));
+  rig.Pass();
+  EXPECT_EQ(rig.window.notes.back(), "Volume 60 %");
+  for (int i = 0; i < 40; ++i)
+    rig.Pass();
+  EXPECT_EQ(rig.core.overlay().note, "");
+}
+
+}  // namespace
+}  // namespace vorlimba::testing
