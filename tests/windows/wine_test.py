@@ -26,6 +26,12 @@
         pictures of the iterations shown up to F9, and last no more than 20 s. The game is kept
         in %APPDATA%\\Vorlimba\\runs, the recording's lines but its close, and `--replay last`
         shows it again, the simulator's frames
+    wine_test.py menu PREFIX VORLIMBA_EXE VORLIMBA_SIM
+        a game under --record paused with P: the menu over the frame, darkened; Volume up (kept
+        in the settings file with CRLF), Size to x2 and back, Full screen on and off, Keys (the
+        help card, closed back to the menu), Resume; then Escape, Full screen on and Quit, which
+        ends the program with status 0. The recording holds no key the menu took, and the
+        Linux simulator's replay of it draws every frame the window showed
     wine_test.py options PREFIX VORLIMBA_EXE
         --help, --version and a bad option reach the output; --scale 3 opens a 540 x 540 client
         area; the keypad's Enter starts a game, whose sound reaches the sound device; Ctrl+Minus
@@ -784,9 +790,138 @@ def package(game, sim, zip_path):
           "byte for byte" % ((len(names),) + when[:5]))
 
 
+def menu(prefix, exe, sim):
+    use_prefix(prefix)
+    need_tools("Xvfb", "xdotool", "xwininfo", "openbox")
+    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-menu-") as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-menu.log"))
+        wm = None
+        try:
+            with ServerHold(xvfb.display):
+                wm, wm_log = start_openbox(xvfb, private)
+                grabber = XClient(xvfb.display)
+                try:
+                    menu_items(xvfb, grabber, private, exe, sim)
+                finally:
+                    grabber.close()
+                    wm_log.close()
+        finally:
+            if wm is not None and wm.poll() is None:
+                wm.kill()
+                wm.wait()
+            wineserver("-k")
+            xvfb.stop()
+
+
+def menu_items(xvfb, grabber, private, exe, sim):
+    settings = forget_settings(os.environ["WINEPREFIX"])
+    recording = os.path.join(private, "menu.keys")
+    g = WineGame(xvfb, grabber, exe, private, "wine-menu", ["--scale", "1", "--record", recording])
+
+    def overlay(what):
+        wait_until("the overlay '%s'" % what, 15,
+                   lambda: g.log.overlays() and g.log.overlays()[-1] == what)
+
+    def setting(key, value):
+        def kept():
+            try:
+                with open(settings, "rb") as f:
+                    return re.search(rb"^%s = %s\r$" % (key.encode(), value.encode()), f.read(),
+                                     re.M)
+            except FileNotFoundError:
+                return None
+        wait_until("%s = %s in %s" % (key, value, settings), 15, kept)
+
+    try:
+        g.start_with("Return")
+        g.watch(10, until=lambda i, p: gauge_shown(p))
+        g.press("p")
+        overlay("paused")
+        paused_at = g.log.last_shown()
+        time.sleep(0.3)
+        paused = grabber.picture(g.window, what="the menu under Wine")
+        paused.save("wine-menu.png")
+        g.press("Down")
+        g.press("Right")
+        setting("volume", "80")
+        overlay("paused+note")
+        g.press("Down")
+        g.press("Right")
+        wait_until("the window at x2", 15, lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+        setting("scale", "2")
+        g.press("Left")
+        wait_until("the window at x1", 15, lambda: g.client_size() == (SIZE, SIZE))
+        g.press("Down")
+        g.press("Return")
+        wait_until("full screen", 15, lambda: g.client_size() == (xvfb.width, xvfb.height))
+        setting("fullscreen", "true")
+        g.press("Return")
+        wait_until("the window again", 15, lambda: g.client_size() == (SIZE, SIZE))
+        g.press("Down")
+        g.press("Return")
+        overlay("help")
+        g.press("x")
+        overlay("paused")
+        for _ in range(4):
+            g.press("Up")
+        g.press("Return")
+        overlay("none")
+        g.watch(10, until=lambda i, p: i > paused_at + 10)
+        # Quit from full screen.
+        g.press("Escape")
+        overlay("paused")
+        for _ in range(3):
+            g.press("Down")
+        g.press("Right")
+        wait_until("full screen", 15, lambda: g.client_size() == (xvfb.width, xvfb.height))
+        g.press("Down")
+        g.press("Down")
+        g.press("Return")
+        status = g.wait_end(15)
+        check(status == 0, "Quit: exit status %s:\n%s" % (status, g.output()))
+    finally:
+        g.stop()
+
+    with open(recording, encoding="utf-8") as f:
+        events = [line.split() for line in f.read().splitlines()
+                  if line and not line.startswith("#")]
+    keys = [e for e in events if len(e) == 3 and e[2] in ("down", "up")]
+    check(all(e[1] == "Return" for e in keys), "the recording has keys the menu took: %s" % keys)
+    check(events[-1][1:] == ["close"], "Quit: the recording ends with %s" % events[-1])
+    # Frames shown with the volume's note over them are left out.
+    noted, shown_overlay = set(), "none"
+    for line in g.log.read().decode().splitlines():
+        words = line.split()
+        if words[:1] == ["overlay"]:
+            shown_overlay = words[1]
+        elif words[:1] == ["shown"] and words[1] != "load" and shown_overlay.endswith("+note"):
+            noted.add(int(words[1]))
+    shots = {i: p for i, p in g.shots.items() if i not in noted}
+    check(any(i > paused_at for i in shots), "no frame after the pause to compare")
+    frames, pictures = simulate(sim, recording, private, 10 ** 6, set(shots) | {paused_at})
+    compare_shots("wine-menu", shots, pictures)
+    # The menu: the paused frame darkened, and the menu's text over it.
+    want = pictures[paused_at]
+    text = {(255, 255, 255), (255, 208, 64), (160, 160, 160)}
+    wrong = [(x, y) for y in range(SIZE) for x in range(SIZE)
+             if paused.at(x, y) != tuple(c >> 2 for c in want.at(x, y)) and
+             paused.at(x, y) not in text]
+    check(not wrong and sum(1 for y in range(SIZE) for x in range(SIZE)
+                            if paused.at(x, y) in text) > 300,
+          "the menu under Wine is not the frame darkened with the menu's text over it (%d "
+          "pixels wrong); see wine-menu.png" % len(wrong))
+    before, after = frames[paused_at], frames[paused_at + 1]
+    check(after["SecondTicks"] - before["SecondTicks"] <= 1,
+          "the pause cost the game ticks (%d -> %d)" % (before["SecondTicks"], after["SecondTicks"]))
+    print("under Wine: the menu over the paused frame; Volume 80, Size x2 and back, full screen "
+          "and back, kept with CRLF; Keys showed the help card; Quit from full screen ended "
+          "with status 0; %d frames equal the Linux simulator's replay" % len(shots))
+
+
 def main(argv):
     cases = {"package": (package, 3), "prefix": (make_prefix, 1), "remove-prefix": (remove_prefix, 1),
-             "simulator": (simulator, 4), "play": (play, 3), "options": (options, 2)}
+             "simulator": (simulator, 4), "play": (play, 3), "options": (options, 2),
+             "menu": (menu, 3)}
     return run_modes(__doc__, cases, argv)
 
 
