@@ -6,6 +6,7 @@
 #include "game/loop.h"
 #include "page_runs.h"
 #include "platform/core.h"
+#include "platform/menu.h"
 #include "platform/recorder.h"
 #include "platform/replay/playback.h"
 #include "platform/web/sound.h"
@@ -24,6 +25,32 @@ vorlimba::cues::CueObserver Heard(vorlimba::PageSound& sound) {
         if (held) sound.Hold();
       });
 }
+
+// What the pause menu changes on the page: the sound's volume (kept in the page's storage, as
+// the mute is) and full screen. The page has no window size of its own, and ends only with its
+// tab, so its menu has neither Size nor Quit.
+class PageChoices final : public vorlimba::MenuActions {
+ public:
+  PageChoices(vorlimba::WebBackend& backend, vorlimba::PageSound& sound)
+      : backend_(backend), sound_(sound) {}
+
+  vorlimba::MenuChoices Choices() const override {
+    vorlimba::MenuChoices choices;
+    choices.volume = sound_.Volume();
+    choices.muted = sound_.Muted();
+    if (backend_.FullscreenOffered() || backend_.fullscreen())
+      choices.fullscreen = backend_.fullscreen();
+    choices.can_quit = false;
+    return choices;
+  }
+  void SetVolume(int volume) override { sound_.SetVolume(volume); }
+  void StepSize(int) override {}
+  void SetFullScreen(bool on) override { backend_.SetFullscreen(on); }
+
+ private:
+  vorlimba::WebBackend& backend_;
+  vorlimba::PageSound& sound_;
+};
 
 }  // namespace
 
@@ -47,5 +74,6 @@ int main() {
   static vorlimba::Recorder recorder(backend.watched() ? &watcher : nullptr, &session);
   static auto heard = Heard(sound);
   static vorlimba::page::GameWatch watch(vorlimba::kGame, session, heard);
-  vorlimba::RunModule(vorlimba::kGame, backend, {&recorder, &watch});
+  static PageChoices choices(backend, sound);
+  vorlimba::RunModule(vorlimba::kGame, backend, {&recorder, &watch, &choices});
 }

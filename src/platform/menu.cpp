@@ -8,7 +8,7 @@ Menu::Menu(bool in_game, const MenuChoices& choices) : in_game_(in_game) {
   items_.push_back(MenuItem::Resume);
   items_.push_back(MenuItem::Volume);
   if (choices.size) items_.push_back(MenuItem::Size);
-  items_.push_back(MenuItem::FullScreen);
+  if (choices.fullscreen) items_.push_back(MenuItem::FullScreen);
   items_.push_back(MenuItem::Keys);
   if (choices.can_quit) items_.push_back(MenuItem::Quit);
 }
@@ -43,7 +43,7 @@ Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
           return Outcome::Stay;
         case MenuItem::FullScreen:
           // Left is off, Right on; a key held down does not switch back and forth.
-          if (now.fullscreen != (step > 0)) actions->SetFullScreen(step > 0);
+          if (now.fullscreen.value_or(false) != (step > 0)) actions->SetFullScreen(step > 0);
           return Outcome::Stay;
         case MenuItem::Resume:
         case MenuItem::Keys:
@@ -63,7 +63,8 @@ Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
         case MenuItem::Quit:
           return Outcome::Quit;
         case MenuItem::FullScreen:
-          if (actions != nullptr) actions->SetFullScreen(!actions->Choices().fullscreen);
+          if (actions != nullptr)
+            actions->SetFullScreen(!actions->Choices().fullscreen.value_or(false));
           return Outcome::Stay;
         case MenuItem::Volume:
         case MenuItem::Size:
@@ -91,11 +92,11 @@ std::vector<MenuLine> Menu::Lines(const MenuChoices& choices) const {
       case MenuItem::Size:
         line.label = "Size";
         line.value = "x" + std::to_string(choices.size.value_or(1));
-        line.adjustable = !choices.fullscreen;
+        line.adjustable = !choices.fullscreen.value_or(false);
         break;
       case MenuItem::FullScreen:
         line.label = "Full screen";
-        line.value = choices.fullscreen ? "on" : "off";
+        line.value = choices.fullscreen.value_or(false) ? "on" : "off";
         line.adjustable = true;
         break;
       case MenuItem::Keys:

@@ -18,9 +18,9 @@ namespace vorlimba {
 struct MenuChoices {
   int volume = 70;  // 0 (silent) to 100
   bool muted = false;
-  std::optional<int> size;  // the window's factor; none where the player cannot size it
-  bool fullscreen = false;
-  bool can_quit = false;  // the program can end from the menu (a page ends with its tab)
+  std::optional<int> size;         // the window's factor; none where the player cannot size it
+  std::optional<bool> fullscreen;  // whether it shows full screen; none where it cannot
+  bool can_quit = false;           // the program can end from the menu (a page ends with its tab)
 
   bool operator==(const MenuChoices&) const = default;
 };

@@ -26,7 +26,8 @@ struct FakeChoices final : MenuActions {
     asked.push_back("volume " + std::to_string(volume));
   }
   void StepSize(int step) override {
-    if (!choices.fullscreen) choices.size = std::clamp(*choices.size + step, 1, largest);
+    if (!choices.fullscreen.value_or(false))
+      choices.size = std::clamp(*choices.size + step, 1, largest);
     asked.push_back(step > 0 ? "grow" : "shrink");
   }
   void SetFullScreen(bool on) override {
@@ -69,6 +70,10 @@ TEST(Menu, ListsWhatTheProgramHas) {
        true,
        {100, false, std::nullopt, false, false},
        {"Resume", "Volume=100 %", "Full screen=off", "Keys"}},
+      {"a page that offers no full screen",
+       true,
+       {70, false, std::nullopt, std::nullopt, false},
+       {"Resume", "Volume=70 %", "Keys"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1175,16 +1175,16 @@ async function checkPause(ctx) {
     const at = await touch.iteration();
     await sleep(500);
     check(await touch.iteration() === at, 'the pause button did not stop the game');
-    // The card's heading is the same; its gold line, how to go on, is another and longer.
-    const heading = (p) => textOf(p, [255, 255, 255], 40, 90);
-    const goOn = (p) => textOf(p, [255, 208, 64], 90, 112);
+    // The menu is the same; under it, in grey, the touch screen's card says to tap.
+    const menu = (p) => textOf(p, [255, 255, 255], 0, 125);
+    const goOn = (p) => textOf(p, [160, 160, 160], 125, 160);
     check(
-        heading(tapCard).pixels === heading(keyCard).pixels && heading(tapCard).pixels > 0,
-        'the pause card on a touch screen has another heading');
+        menu(tapCard).pixels === menu(keyCard).pixels && menu(tapCard).pixels > 0,
+        'the pause menu on a touch screen is another');
     check(
-        goOn(tapCard).width > goOn(keyCard).width + 10,
-        `the pause card on a touch screen says how to go on in ${goOn(tapCard).width} ` +
-            `pixels, the keys' card in ${goOn(keyCard).width}: not the tap's longer line`);
+        goOn(tapCard).width > 40 && goOn(keyCard).pixels === 0,
+        `the pause menu on a touch screen says how to go on in ${goOn(tapCard).width} ` +
+            `pixels, the keys' menu in ${goOn(keyCard).width}: not the tap's line alone`);
     const returns = async () => (await touch.recording())
                                     .filter((f) => f[1] === 'Return' && f[2] === 'down').length;
     const returnsBefore = await returns();
@@ -1201,6 +1201,93 @@ async function checkPause(ctx) {
   return [`paused by P, Escape and Pause: ${shown.size} frames equal the simulator's`, note]
       .filter(Boolean)
       .join('; ');
+}
+
+// The pause menu: Escape on the title opens it with Back, whose Return starts no game; in
+// play, Volume goes up a step (kept in the page's storage, with a note), Full screen goes there
+// and back where the page offers it, Keys shows the help card and a key closes it back to the
+// menu, and Resume goes on. No key the menu took reaches the game, and every frame is the
+// simulator's.
+async function checkMenu(ctx) {
+  const notes = [];
+  const game = await Game.open(ctx);
+  const title = await game.canvas();
+  await tap(game, 'Escape');
+  const titleMenu = await game.waitCanvas(FRAMES_WITHIN_MS, 'the menu over the title', dark);
+  titleMenu.save(`web-${ctx.engine.name}-menu.png`);
+  check(!titleMenu.equals(title), 'Escape on the title showed no menu');
+  await tap(game, 'Enter');
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'the title after Back', (p) => p.equals(title));
+  await game.framesLater(5, 'the title after Back');
+  check(
+      (await game.canvas()).equals(title) &&
+          !(await game.recording()).some((f) => f[1] === 'Return'),
+      'the Return that chose Back reached the game');
+
+  await game.startPlaying(() => game.holdKey('Enter'));
+  await tap(game, 'Escape');
+  const menu = await game.waitCanvas(FRAMES_WITHIN_MS, 'the menu in play', dark);
+  const pausedAt = await game.iteration();
+  // The note's band along the bottom edge.
+  const band = (p) => p.rgb.subarray(165 * SIZE * 3);
+  await tap(game, 'ArrowDown');
+  await tap(game, 'ArrowRight');
+  await waitFor(
+      'the volume a step up, kept', 5000,
+      () => game.evaluate(
+          () => window.vorlimbaSound.volume() === 80 &&
+              localStorage.getItem('vorlimba.volume') === '80'));
+  await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'the volume\'s note', (p) => !band(p).equals(band(menu)));
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'the note gone', (p) => band(p).equals(band(menu)));
+  const fullscreenOffered =
+      await game.evaluate(() => !document.getElementById('fullscreen').hidden);
+  if (fullscreenOffered) {
+    await tap(game, 'ArrowDown');
+    await tap(game, 'Enter');
+    const entered = await waitFor(
+                        'full screen from the menu', 5000,
+                        () => game.evaluate(() => !!document.fullscreenElement))
+                        .catch(() => false);
+    if (entered) {
+      await tap(game, 'Enter');
+      await waitFor(
+          'the window again from the menu', 5000,
+          () => game.evaluate(() => !document.fullscreenElement));
+      notes.push('full screen and back from the menu');
+    } else {
+      notes.push(`${ctx.engine.name} went to no full screen here`);
+    }
+  } else {
+    notes.push(`${ctx.engine.name} offers no full screen: the menu has none`);
+  }
+  const beforeKeys = await game.canvas();
+  await tap(game, 'ArrowDown');
+  const onKeys = await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'Keys chosen', (p) => dark(p) && !p.equals(beforeKeys));
+  await tap(game, 'Enter');
+  const help = await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'the help card from Keys', (p) => dark(p) && !p.equals(onKeys));
+  await tap(game, 'Space');
+  await game.waitCanvas(
+      FRAMES_WITHIN_MS, 'the menu again after the help card', (p) => p.equals(onKeys));
+  check(!help.equals(menu), 'Keys showed the menu, not the help card');
+  check(await game.iteration() === pausedAt, 'the game moved under the menu');
+  for (let i = 0; i < (fullscreenOffered ? 3 : 2); ++i)
+    await tap(game, 'ArrowUp');
+  await tap(game, 'Enter');
+  await game.waitCanvas(FRAMES_WITHIN_MS, 'play after Resume', (p) => !dark(p));
+  await game.framesLater(6, 'play after the menu');
+  const recording = await game.recording();
+  const keys = recording.filter((f) => f[2] === 'down' || f[2] === 'up');
+  check(
+      keys.every((f) => f[1] === 'Return') &&
+          keys.filter((f) => f[2] === 'down').length === 1,
+      `keys the menu took reached the game: ${keys.map((f) => f.join(' '))}`);
+  const shown = await framesEqualSimulator(ctx, game, 'menu');
+  await game.close();
+  notes.push(`${shown.size} frames equal the simulator's`);
+  return notes.join('; ');
 }
 
 // The canvas's pixels, read in a tab without the watcher.
@@ -1875,6 +1962,7 @@ const CHECKS = [
   ['keys', checkKeys],
   ['focus', checkFocus],
   ['pause', checkPause],
+  ['menu', checkMenu],
   ['touch', checkTouch],
   ['gamepad', checkGamepad],
   ['sound', checkSound],

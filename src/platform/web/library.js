@@ -168,6 +168,20 @@ mergeInto(LibraryManager.library, {
     return button && button.dataset.changing ? 1 : 0;
   },
 
+  // Whether the page offers full screen (its button shows), and going to it or leaving it as
+  // the button does. The menu asks at a key the player has just pressed, which lets the page
+  // go to full screen.
+  vorlimba_fullscreen_offered: function() {
+    var button = document.getElementById('fullscreen');
+    return button && !button.hidden ? 1 : 0;
+  },
+
+  vorlimba_set_fullscreen: function(on) {
+    var button = document.getElementById('fullscreen');
+    var now = !!(document.fullscreenElement || document.webkitFullscreenElement);
+    if (button && !button.hidden && now != !!on) button.click();
+  },
+
   vorlimba_page_hidden: function() {
     return document.hidden ? 1 : 0;
   },

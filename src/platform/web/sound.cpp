@@ -15,6 +15,10 @@ void vorlimba_sound_define(int id, const int16_t* samples, uint32_t count);
 void vorlimba_sound_play(int id, const char* name, size_t size);
 // Fades out every sound playing.
 void vorlimba_sound_hold();
+// The volume (0 to 100) and whether the sound is muted; setting the volume keeps it.
+int vorlimba_sound_volume();
+int vorlimba_sound_muted();
+void vorlimba_sound_set_volume(int volume);
 }
 
 namespace vorlimba {
@@ -46,6 +50,22 @@ void PageSound::Play(CueSet cues) {
 
 void PageSound::Hold() {
   vorlimba_sound_hold();
+}
+
+}  // namespace vorlimba
+
+namespace vorlimba {
+
+int PageSound::Volume() const {
+  return vorlimba_sound_volume();
+}
+
+bool PageSound::Muted() const {
+  return vorlimba_sound_muted() != 0;
+}
+
+void PageSound::SetVolume(int volume) {
+  vorlimba_sound_set_volume(volume);
 }
 
 }  // namespace vorlimba

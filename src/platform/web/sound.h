@@ -23,6 +23,11 @@ class PageSound {
   void Play(CueSet cues);
   // A paused game makes no sound: what plays fades out.
   void Hold();
+  // The volume (0 to 100) and the mute, as M and the page's button leave them; a new volume
+  // is kept in the page's storage.
+  int Volume() const;
+  bool Muted() const;
+  void SetVolume(int volume);
 
  private:
   // The page's number for `sound`, handing the page its samples the first time.

@@ -223,6 +223,22 @@ mergeInto(LibraryManager.library, {
     VorlimbaSound.init();
   },
 
+  // The volume and the mute, for the pause menu, which also sets the volume.
+  vorlimba_sound_volume__deps: ['$VorlimbaSound'],
+  vorlimba_sound_volume: function() {
+    return VorlimbaSound.volume;
+  },
+
+  vorlimba_sound_muted__deps: ['$VorlimbaSound'],
+  vorlimba_sound_muted: function() {
+    return VorlimbaSound.muted ? 1 : 0;
+  },
+
+  vorlimba_sound_set_volume__deps: ['$VorlimbaSound'],
+  vorlimba_sound_set_volume: function(volume) {
+    VorlimbaSound.setVolume(volume);
+  },
+
   vorlimba_sound_define__deps: ['$VorlimbaSound'],
   vorlimba_sound_define: function(id, samples, count) {
     VorlimbaSound.buffers[id] = HEAP16.slice(samples >> 1, (samples >> 1) + count);

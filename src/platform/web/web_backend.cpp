@@ -38,6 +38,9 @@ int vorlimba_touch_screen();
 // is hidden now.
 int vorlimba_fullscreen_changing();
 int vorlimba_page_hidden();
+// Whether the page offers full screen, and going to it or leaving it as its button does.
+int vorlimba_fullscreen_offered();
+void vorlimba_set_fullscreen(int on);
 // Whether a test page watches the game, and telling it which iteration's frame a pump has
 // shown.
 int vorlimba_watched();
@@ -212,6 +215,14 @@ void WebBackend::FullscreenChanged(bool fullscreen) {
   }
 }
 
+bool WebBackend::FullscreenOffered() const {
+  return vorlimba_fullscreen_offered() != 0;
+}
+
+void WebBackend::SetFullscreen(bool on) {
+  vorlimba_set_fullscreen(on ? 1 : 0);
+}
+
 uint32_t WebBackend::Clock() {
   // performance.now(), whole milliseconds since the page was opened, wrapping at 2^32.
   return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now() * pace_));
@@ -310,7 +321,7 @@ bool WebBackend::Send(const WindowPixels&, const Viewport&, RowSpan rows, bool, 
 
 void WebBackend::ShowOverlay(const Core& core) {
   // The canvas holds the playfield at factor 1, and the page scales it, sharp: the cards are
-  // drawn over the frame at that size. (The page takes no screenshots, so it has no notes.)
+  // drawn over the frame at that size, as are the notes.
   card_ = core.overlay().card;
   PresentedBackend::ShowOverlay(core);
 }

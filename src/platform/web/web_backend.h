@@ -41,6 +41,11 @@ class WebBackend : public PresentedBackend {
   void FocusBack();
   // The page went to full screen or left it (`fullscreen`: it is in full screen now).
   void FullscreenChanged(bool fullscreen);
+  // Whether the page is in full screen, whether it can go there, and going there or leaving,
+  // as the page's button does (the change comes later, by FullscreenChanged).
+  bool fullscreen() const { return fullscreen_; }
+  bool FullscreenOffered() const;
+  void SetFullscreen(bool on);
   // The card over the frame, as last shown.
   Card card() const { return card_; }
   // Whether a test page watches the game. Players' pages have no watcher.
