@@ -86,7 +86,7 @@ std::vector<MenuLine> Menu::Lines(const MenuChoices& choices) const {
         break;
       case MenuItem::Volume:
         line.label = "Volume";
-        line.value = std::to_string(choices.volume) + (choices.muted ? " % muted" : " %");
+        line.value = choices.muted ? "muted" : std::to_string(choices.volume) + " %";
         line.adjustable = true;
         break;
       case MenuItem::Size:

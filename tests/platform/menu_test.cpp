@@ -65,7 +65,7 @@ TEST(Menu, ListsWhatTheProgramHas) {
       {"a window, on the title, full screen and muted",
        false,
        {40, true, 2, true, true},
-       {"Back", "Volume=40 % muted", "Size=x2", "Full screen=on", "Keys", "Quit"}},
+       {"Back", "Volume=muted", "Size=x2", "Full screen=on", "Keys", "Quit"}},
       {"the page: no size, no quit",
        true,
        {100, false, std::nullopt, false, false},

@@ -717,18 +717,19 @@ async function checkFocus(ctx) {
           [document.documentElement.scrollWidth > innerWidth,
            document.documentElement.scrollHeight > innerHeight]);
   check(overflow[1] && (overflow[0] || !both), `the small window does not scroll (${overflow})`);
-  for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'Enter', 'NumpadEnter']) {
+  for (const code of ['Space', 'ArrowRight', 'ArrowLeft', 'ArrowUp', 'ArrowDown', 'Enter',
+                      'NumpadEnter']) {
     await small.key(code, true);
     await small.key(code, false);
     await small.framesLater(2, code);
     const at = await scroll();
     check(at[0] === 0 && at[1] === 0, `${code} scrolled the page to ${at}`);
   }
-  // Other keys are the browser's: here the arrow down scrolls.
-  await small.key('ArrowDown', true);
-  await small.key('ArrowDown', false);
+  // Other keys are the browser's: here Page Down scrolls.
+  await small.key('PageDown', true);
+  await small.key('PageDown', false);
   await waitFor(
-      'the arrow down to scroll the page (else the test cannot tell)', 5000,
+      'Page Down to scroll the page (else the test cannot tell)', 5000,
       async () => (await scroll())[1] > 0);
   await small.close();
   return note;
@@ -1242,8 +1243,15 @@ async function checkMenu(ctx) {
   await game.waitCanvas(FRAMES_WITHIN_MS, 'the note gone', (p) => band(p).equals(band(menu)));
   const fullscreenOffered =
       await game.evaluate(() => !document.getElementById('fullscreen').hidden);
+  // A key that moves through the menu: the menu as it then shows.
+  const moved = async (code) => {
+    const before = await game.canvas();
+    await tap(game, code);
+    return game.waitCanvas(
+        FRAMES_WITHIN_MS, `the menu after ${code}`, (p) => dark(p) && !p.equals(before));
+  };
   if (fullscreenOffered) {
-    await tap(game, 'ArrowDown');
+    const windowed = await moved('ArrowDown');
     await tap(game, 'Enter');
     const entered = await waitFor(
                         'full screen from the menu', 5000,
@@ -1254,6 +1262,9 @@ async function checkMenu(ctx) {
       await waitFor(
           'the window again from the menu', 5000,
           () => game.evaluate(() => !document.fullscreenElement));
+      // The menu shows it once the page has heard of it.
+      await game.waitCanvas(
+          FRAMES_WITHIN_MS, 'the menu saying full screen is off', (p) => p.equals(windowed));
       notes.push('full screen and back from the menu');
     } else {
       notes.push(`${ctx.engine.name} went to no full screen here`);
@@ -1261,10 +1272,7 @@ async function checkMenu(ctx) {
   } else {
     notes.push(`${ctx.engine.name} offers no full screen: the menu has none`);
   }
-  const beforeKeys = await game.canvas();
-  await tap(game, 'ArrowDown');
-  const onKeys = await game.waitCanvas(
-      FRAMES_WITHIN_MS, 'Keys chosen', (p) => dark(p) && !p.equals(beforeKeys));
+  const onKeys = await moved('ArrowDown');
   await tap(game, 'Enter');
   const help = await game.waitCanvas(
       FRAMES_WITHIN_MS, 'the help card from Keys', (p) => dark(p) && !p.equals(onKeys));
@@ -1285,6 +1293,8 @@ async function checkMenu(ctx) {
           keys.filter((f) => f[2] === 'down').length === 1,
       `keys the menu took reached the game: ${keys.map((f) => f.join(' '))}`);
   const shown = await framesEqualSimulator(ctx, game, 'menu');
+  // The next checks' pages start from the default volume.
+  await game.evaluate(() => localStorage.removeItem('vorlimba.volume'));
   await game.close();
   notes.push(`${shown.size} frames equal the simulator's`);
   return notes.join('; ');

@@ -104,9 +104,9 @@ void Centred(const PixelView& window, int x, int y, int factor, int top, std::st
 
 // The pause menu's columns, in playfield pixels from its left edge: the items' names (a marker
 // before the one chosen) and their values.
-constexpr int kMenuMarkerX = 30;
-constexpr int kMenuLabelX = 40;
-constexpr int kMenuValueX = 112;
+constexpr int kMenuMarkerX = 26;
+constexpr int kMenuLabelX = 36;
+constexpr int kMenuValueX = 120;
 constexpr int kMenuLine = 15;  // playfield pixels from one item to the next
 constexpr int kMenuGap = 8;    // under the heading
 
