@@ -225,6 +225,33 @@ TEST(KeyMaps, AGameKeyIsHeldWhileAnyOfItsKeysIs) {
 }
 
 // Ctrl or Alt with M is not M, on every backend.
+// The pause menu's Left and Right are the keys bound to left and right, on every backend: a
+// key whose job another took changes no value there.
+TEST(KeyMaps, ThePauseMenuHearsTheKeysAsBound) {
+  ChosenKeys chosen;
+  chosen[static_cast<size_t>(KeyAction::Left)] = {KeyboardKey::A};
+  chosen[static_cast<size_t>(KeyAction::Right)] = {KeyboardKey::D, KeyboardKey::Right};
+  chosen[static_cast<size_t>(KeyAction::Fire)] = {KeyboardKey::LeftCtrl};
+  const KeyBindings bindings(chosen);
+  const auto menu_keys = [&](const KeyRole& role) {
+    Keyboard keys;
+    TakeKey({role, false, true}, keys);
+    std::vector<MenuKey> heard;
+    for (const MenuPress& press : keys.TakePlatformInput().menu)
+      heard.push_back(press.key);
+    return heard;
+  };
+  using Heard = std::vector<MenuKey>;
+  EXPECT_EQ(menu_keys(KeyRoleForKey(bindings, SDL_SCANCODE_Q, SDLK_a, KMOD_NONE)),
+            Heard{MenuKey::Left});  // A on AZERTY
+  EXPECT_EQ(menu_keys(KeyRoleForKey(bindings, SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE)), Heard{});
+  win32::KeyMessage right = win32::ReadKeyMessage(0x27, LParam(0x4D, true));
+  EXPECT_EQ(menu_keys(win32::KeyRoleFor(bindings, right)), Heard{MenuKey::Right});
+  EXPECT_EQ(menu_keys(KeyRoleForKey(bindings, "KeyD", "d")), Heard{MenuKey::Right});
+  EXPECT_EQ(menu_keys(KeyRoleForKey(bindings, "ControlLeft", "Control")), Heard{MenuKey::Choose});
+  EXPECT_EQ(menu_keys(KeyRoleForKey(bindings, "Space", " ")), Heard{});
+}
+
 TEST(KeyMaps, MWithCtrlOrAltIsNotTheSoundsKey) {
   const KeyBindings keys;
   EXPECT_EQ(KeyRoleForKey(keys, SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL), KeyRole::Other());
