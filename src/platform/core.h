@@ -81,6 +81,8 @@ class Core {
   const Overlay& overlay() const { return overlay_; }
   // Whether the game is paused: no pass runs until the player goes on.
   bool paused() const { return holding_; }
+  // Whether a game is under way (the title is not one).
+  bool GameOn() const { return game_on_ != nullptr && game_on_(); }
   // When the note over the frame goes, on the backend's clock: a backend that sleeps through
   // the idle title wakes for it. Meaningless while there is no note.
   uint32_t note_until() const { return note_until_; }
@@ -137,7 +139,6 @@ class Core {
   void ClipDone();
   // Takes the note away once its time is up; true when it did.
   bool NoteExpired();
-  bool GameOn() const { return game_on_ != nullptr && game_on_(); }
 
   Backend& backend_;
   TimerHandler on_timer_;

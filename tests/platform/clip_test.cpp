@@ -94,6 +94,25 @@ TEST(Clip, AClipHoldsTheLastTwentySecondsOfTheGamesClock) {
   }
 }
 
+// A game that begins takes the clip's start with it: the title before it, or the game before
+// that, is never in a clip of the new one, and its pictures are no longer kept.
+TEST(Clip, AClipNeverReachesBackPastTheLatestGamesStart) {
+  ClipFrames frames;
+  for (uint64_t i = 0; i < 100; ++i) {
+    Image title = Noise(static_cast<uint32_t>(i));
+    frames.Shown(i, static_cast<uint32_t>(i * 50), title.View(), false);
+  }
+  const size_t title_bytes = frames.bytes();
+  frames.GameBegins();
+  Image play = Filled(0);
+  for (uint64_t i = 100; i < 160; ++i)
+    frames.Shown(i, static_cast<uint32_t>(i * 50), play.View(), i > 100);
+  const ClipSource clip = frames.Take(160 * 50);
+  ASSERT_EQ(clip.frames.size(), 60u);
+  EXPECT_EQ(clip.frames.front().iteration, 100u) << "the clip begins with the game";
+  EXPECT_LT(frames.bytes(), title_bytes / 50) << "the title's pictures are let go";
+}
+
 // Frames equal to the one before them share its picture; the pictures never take more than
 // their bound, the oldest going first.
 TEST(Clip, KeptPicturesStayWithinTheirBound) {

@@ -68,6 +68,11 @@ void ClipFrames::Shown(uint64_t iteration, uint32_t now, const PixelView& pictur
     DropOldest();
 }
 
+void ClipFrames::GameBegins() {
+  while (!kept_.empty())
+    DropOldest();
+}
+
 void ClipFrames::DropOldest() {
   const std::shared_ptr<const PackedPicture> picture = std::move(kept_.front().picture);
   kept_.pop_front();

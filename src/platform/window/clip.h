@@ -66,8 +66,10 @@ class ClipFrames {
   // The frame of `iteration`, `picture`, is shown for the first time, the game's clock reading
   // `now`. With `same`, the picture is the one handed over before, unchanged.
   void Shown(uint64_t iteration, uint32_t now, const PixelView& picture, bool same);
-  // The clip of the last kClipMs up to `now` (less when play began later): the frames first
-  // shown since then.
+  // A game begins with the next frame shown: no clip reaches back past its start.
+  void GameBegins();
+  // The clip of the last kClipMs up to `now` (less when the window opened or the latest game
+  // began later): the frames first shown since then.
   ClipSource Take(uint32_t now) const;
 
   size_t frames() const { return kept_.size(); }

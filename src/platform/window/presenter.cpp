@@ -45,6 +45,10 @@ void Presenter::StopClips() {
 
 void Presenter::KeepForClips(const Core& core) {
   if (!clip_frames_ || (kept_any_ && kept_iteration_ == core.iteration())) return;
+  // A clip shows the latest game and what followed it, never the one before.
+  const bool game_on = core.GameOn();
+  if (game_on && !kept_in_game_) clip_frames_->GameBegins();
+  kept_in_game_ = game_on;
   // The scaler's frame is the core's picture of this iteration, composed anew only when it
   // differs from the one shown before.
   clip_frames_->Shown(core.iteration(), core.Now(), scaler_.frame(), !composed_since_kept_);

@@ -153,6 +153,7 @@ class Presenter {
   bool composed_since_kept_ = true;
   bool kept_any_ = false;
   uint64_t kept_iteration_ = 0;
+  bool kept_in_game_ = false;  // the last frame kept was one of a game
 };
 
 // A backend whose frames a presenter shows, as every window's are.
