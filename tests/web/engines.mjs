@@ -170,6 +170,9 @@ class PuppeteerEngine {
     return other;
   }
 
+  // Whether the browser still answers (a crashed one takes its session with it).
+  async alive() { return this.browser.connected; }
+
   async stop() {
     if (this.browser) {
       const process_ = this.browser.process();
@@ -368,6 +371,15 @@ class WebKitEngine {
         await this.driver.close();
       }
     };
+  }
+
+  async alive() {
+    try {
+      await this.driver.getWindowHandle();
+      return true;
+    } catch {
+      return false;
+    }
   }
 
   async stop() {
