@@ -27,12 +27,14 @@ vorlimba::cues::CueObserver Heard(vorlimba::PageSound& sound) {
 }
 
 // What the pause menu changes on the page: the sound's volume (kept in the page's storage, as
-// the mute is) and full screen. The page has no window size of its own, and ends only with its
-// tab, so its menu has neither Size nor Quit.
+// the mute is) and full screen; its Save clip is there when the session has a game to clip.
+// The page has no window size of its own, and ends only with its tab, so its menu has neither
+// Size nor Quit.
 class PageChoices final : public vorlimba::MenuActions {
  public:
-  PageChoices(vorlimba::WebBackend& backend, vorlimba::PageSound& sound)
-      : backend_(backend), sound_(sound) {}
+  PageChoices(vorlimba::WebBackend& backend, vorlimba::PageSound& sound,
+              const vorlimba::page::GameWatch& watch)
+      : backend_(backend), sound_(sound), watch_(watch) {}
 
   vorlimba::MenuChoices Choices() const override {
     vorlimba::MenuChoices choices;
@@ -41,15 +43,18 @@ class PageChoices final : public vorlimba::MenuActions {
     if (backend_.FullscreenOffered() || backend_.fullscreen())
       choices.fullscreen = backend_.fullscreen();
     choices.can_quit = false;
+    choices.can_clip = watch_.Clippable();
     return choices;
   }
   void SetVolume(int volume) override { sound_.SetVolume(volume); }
   void StepSize(int) override {}
   void SetFullScreen(bool on) override { backend_.SetFullscreen(on); }
+  void SaveClip() override { watch_.SaveClip(); }
 
  private:
   vorlimba::WebBackend& backend_;
   vorlimba::PageSound& sound_;
+  const vorlimba::page::GameWatch& watch_;
 };
 
 }  // namespace
@@ -74,6 +79,6 @@ int main() {
   static vorlimba::Recorder recorder(backend.watched() ? &watcher : nullptr, &session);
   static auto heard = Heard(sound);
   static vorlimba::page::GameWatch watch(vorlimba::kGame, session, heard);
-  static PageChoices choices(backend, sound);
+  static PageChoices choices(backend, sound, watch);
   vorlimba::RunModule(vorlimba::kGame, backend, {&recorder, &watch, &choices});
 }

@@ -39,6 +39,11 @@ void vorlimba_watch_lines(const char* text, size_t size);
 void vorlimba_game_ended(const char* compact, const char* recording, size_t recording_size,
                          double first, double iterations, int ending, double started);
 double vorlimba_wall_clock();
+// Saves a clip as the page's Save clip button does: of `recording` (`recording_size` bytes of
+// it), the game from iteration `first`, its frames up to `iterations` - 1; none (a null
+// recording): of the game just over.
+void vorlimba_save_clip(const char* recording, size_t recording_size, double first,
+                        double iterations);
 }
 
 namespace vorlimba {
@@ -98,8 +103,30 @@ bool WatcherSink::Write(std::string_view text, std::string&) {
   return true;
 }
 
+std::string GameWatch::RecordingTo(uint64_t iteration) const {
+  // The frame is shown at its pump, once the events of the next iteration are recorded: the
+  // recording up to there holds all that the frames up to this one were made of.
+  std::string text = "0 recording\n";
+  session_.Lines(iteration + 1, false, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
+}
+
+void GameWatch::SaveClip() const {
+  if (!in_game_) {
+    if (game_over_) vorlimba_save_clip(nullptr, 0, 0, 0);
+    return;
+  }
+  const std::string text = RecordingTo(shown_);
+  vorlimba_save_clip(text.data(), text.size(), static_cast<double>(first_),
+                     static_cast<double>(shown_ + 1));
+}
+
 void GameWatch::FrameShown(uint64_t iteration, uint32_t now) {
   next_.FrameShown(iteration, now);
+  shown_ = iteration;
   const bool on = game_.game_on != nullptr && game_.game_on();
   if (on) {
     if (!in_game_) {
@@ -113,15 +140,11 @@ void GameWatch::FrameShown(uint64_t iteration, uint32_t now) {
   }
   if (!in_game_) return;
   in_game_ = false;
-  // The title's frame is shown at its pump, once the events of the next iteration are
-  // recorded: the recording up to there holds all that the frames up to this one were made of.
-  std::string text = "0 recording\n";
-  session_.Lines(iteration + 1, false, [&text](std::string_view piece) {
-    text.append(piece);
-    return true;
-  });
+  // The game's run ends on the title's first frame.
+  const std::string text = RecordingTo(iteration);
   const ScriptResult run = ParseScript(text, "the session");
   if (!run.error.empty()) return;
+  game_over_ = true;
   const std::string compact = EncodeRun(run.events);
   vorlimba_game_ended(compact.c_str(), text.data(), text.size(), static_cast<double>(first_),
                       static_cast<double>(iteration + 1), reached_ending_ ? 1 : 0, started_);

@@ -49,14 +49,26 @@ class GameWatch final : public PassObserver {
   void FrameShown(uint64_t iteration, uint32_t now) override;
   void Held(bool held) override { next_.Held(held); }
 
+  // Whether there is a game to clip: one under way (paused), or one over.
+  bool Clippable() const { return in_game_ || game_over_; }
+  // Has the page save the clip of the last 20 s of the game under way up to the frame shown
+  // (never from before its start), or of the game just over, as its Save clip button does.
+  void SaveClip() const;
+
  private:
+  // The session's recording up to the frame of `iteration` (all that the frames up to it were
+  // made of), as a recording's text.
+  std::string RecordingTo(uint64_t iteration) const;
+
   const GameModule& game_;
   const SessionLog& session_;
   PassObserver& next_;
   bool in_game_ = false;
   bool reached_ending_ = false;
-  uint64_t first_ = 0;  // the game's first iteration
-  double started_ = 0;  // the moment the game started, in milliseconds since 1970
+  bool game_over_ = false;  // a game of the session is over
+  uint64_t shown_ = 0;      // the iteration of the frame shown last
+  uint64_t first_ = 0;      // the game's first iteration
+  double started_ = 0;      // the moment the game started, in milliseconds since 1970
 };
 
 }  // namespace vorlimba::page

@@ -164,9 +164,10 @@
                    compact: game.compact}).catch(storageFailed);
     },
 
-    // Makes the last game's clip in a worker: a promise of {gif, from, iterations, scale}.
-    makeClip: function() {
-      var game = lastGame;
+    // Makes the clip of `game` ({recording, first, iterations}; the last game's when none) in
+    // a worker: a promise of {gif, from, iterations, scale}.
+    makeClip: function(game) {
+      game = game || lastGame;
       var scale = clipScale();
       return new Promise(function(resolve, reject) {
         var worker = new Worker('clip_worker.js');
@@ -186,6 +187,27 @@
         worker.postMessage({recording: game.recording, first: game.first,
                             iterations: game.iterations, scale: scale});
       });
+    },
+
+    // Saves the clip of `game` (the last game's when none) as a GIF download, as the Save clip
+    // button and the menu's Save clip do; one at a time.
+    saveClip: function(game) {
+      var save = element('saveclip');
+      if (!(game || lastGame) || save.dataset.busy) return;
+      save.dataset.busy = 'true';
+      api.makeClip(game).then(function(clip) {
+        api.lastClip = clip;
+        var url = URL.createObjectURL(new Blob([clip.gif], {type: 'image/gif'}));
+        var a = root.document.createElement('a');
+        a.href = url;
+        a.download = 'vorlimba-' + stamp(new Date()) + '.gif';
+        root.document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+      }, function(error) {
+        notice('The clip could not be made: ' + error.message);
+      }).then(function() { delete save.dataset.busy; });
     },
   };
   root.vorlimbaRuns = api;
@@ -226,24 +248,7 @@
         failed();
       }
     });
-    var save = element('saveclip');
-    save.addEventListener('click', function() {
-      if (!lastGame || save.dataset.busy) return;
-      save.dataset.busy = 'true';
-      api.makeClip().then(function(clip) {
-        api.lastClip = clip;
-        var url = URL.createObjectURL(new Blob([clip.gif], {type: 'image/gif'}));
-        var a = root.document.createElement('a');
-        a.href = url;
-        a.download = 'vorlimba-' + stamp(new Date()) + '.gif';
-        root.document.body.appendChild(a);
-        a.click();
-        a.remove();
-        setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-      }, function(error) {
-        notice('The clip could not be made: ' + error.message);
-      }).then(function() { delete save.dataset.busy; });
-    });
+    element('saveclip').addEventListener('click', function() { api.saveClip(null); });
   }
   if (root.document) {
     if (root.document.readyState === 'loading') {

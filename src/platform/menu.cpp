@@ -10,6 +10,7 @@ Menu::Menu(bool in_game, const MenuChoices& choices) : in_game_(in_game) {
   if (choices.size) items_.push_back(MenuItem::Size);
   if (choices.fullscreen) items_.push_back(MenuItem::FullScreen);
   items_.push_back(MenuItem::Keys);
+  if (choices.can_clip) items_.push_back(MenuItem::SaveClip);
   if (choices.can_quit) items_.push_back(MenuItem::Quit);
 }
 
@@ -47,6 +48,7 @@ Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
           return Outcome::Stay;
         case MenuItem::Resume:
         case MenuItem::Keys:
+        case MenuItem::SaveClip:
         case MenuItem::Quit:
           return Outcome::Ignored;
       }
@@ -62,6 +64,9 @@ Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
           return Outcome::Help;
         case MenuItem::Quit:
           return Outcome::Quit;
+        case MenuItem::SaveClip:
+          if (actions != nullptr) actions->SaveClip();
+          return Outcome::Stay;
         case MenuItem::FullScreen:
           if (actions != nullptr)
             actions->SetFullScreen(!actions->Choices().fullscreen.value_or(false));
@@ -101,6 +106,9 @@ std::vector<MenuLine> Menu::Lines(const MenuChoices& choices) const {
         break;
       case MenuItem::Keys:
         line.label = "Keys";
+        break;
+      case MenuItem::SaveClip:
+        line.label = "Save clip";
         break;
       case MenuItem::Quit:
         line.label = "Quit";

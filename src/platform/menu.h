@@ -21,6 +21,7 @@ struct MenuChoices {
   std::optional<int> size;         // the window's factor; none where the player cannot size it
   std::optional<bool> fullscreen;  // whether it shows full screen; none where it cannot
   bool can_quit = false;           // the program can end from the menu (a page ends with its tab)
+  bool can_clip = false;           // the menu saves a clip of the game's last 20 s (the page's)
 
   bool operator==(const MenuChoices&) const = default;
 };
@@ -34,13 +35,16 @@ class MenuActions {
   // One factor larger (`step` 1) or smaller (-1), as far as the screen allows.
   virtual void StepSize(int step) = 0;
   virtual void SetFullScreen(bool on) = 0;
+  // Saves a clip of the last 20 s of the game paused, or of the game just over; only asked
+  // where the choices say it can.
+  virtual void SaveClip() {}
 
  protected:
   ~MenuActions() = default;
 };
 
 // The items, in the order they are listed; an item a program lacks is left out.
-enum class MenuItem : uint8_t { Resume, Volume, Size, FullScreen, Keys, Quit };
+enum class MenuItem : uint8_t { Resume, Volume, Size, FullScreen, Keys, SaveClip, Quit };
 
 // How far one press of Left or Right moves the volume.
 inline constexpr int kVolumeStep = 10;

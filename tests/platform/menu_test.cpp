@@ -34,6 +34,7 @@ struct FakeChoices final : MenuActions {
     choices.fullscreen = on;
     asked.push_back(on ? "full screen" : "window");
   }
+  void SaveClip() override { asked.push_back("clip"); }
   MenuChoices choices{70, false, 2, false, true};
   int largest = 4;
   std::vector<std::string> asked;
@@ -74,6 +75,14 @@ TEST(Menu, ListsWhatTheProgramHas) {
        true,
        {70, false, std::nullopt, std::nullopt, false},
        {"Resume", "Volume=70 %", "Keys"}},
+      {"the page with a game to clip, paused",
+       true,
+       {70, false, std::nullopt, false, false, true},
+       {"Resume", "Volume=70 %", "Full screen=off", "Keys", "Save clip"}},
+      {"the page on the title after a game",
+       false,
+       {70, false, std::nullopt, std::nullopt, false, true},
+       {"Back", "Volume=70 %", "Keys", "Save clip"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +179,18 @@ TEST(Menu, EachItemDoesWhatItSays) {
     EXPECT_EQ(outcome, c.last);
     EXPECT_EQ(program.asked, c.asked);
   }
+}
+
+TEST(Menu, SaveClipAsksForTheClipOnceAndStays) {
+  FakeChoices program;
+  program.choices = {70, false, std::nullopt, std::nullopt, false, true};
+  Menu menu(true, program.choices);
+  menu.Act(Pressed(MenuKey::Up), &program);
+  ASSERT_EQ(menu.selected(), MenuItem::SaveClip) << "the last item";
+  EXPECT_EQ(menu.Act(Pressed(MenuKey::Choose), &program), Menu::Outcome::Stay);
+  EXPECT_EQ(menu.Act(Pressed(MenuKey::Choose, /*repeat=*/true), &program), Menu::Outcome::Stay);
+  EXPECT_EQ(menu.Act(Pressed(MenuKey::Right), &program), Menu::Outcome::Ignored);
+  EXPECT_EQ(program.asked, std::vector<std::string>{"clip"}) << "a held Return saves one clip";
 }
 
 TEST(Menu, NotesSayWhatChanged) {

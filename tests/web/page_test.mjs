@@ -191,6 +191,10 @@ window.vorlimbaTest = {
   // How many times faster than play the page's clock runs (the address's ?pace=N), so that
   // a whole game fits in a test.
   pace: Number(new URLSearchParams(location.search).get('pace')) || 1,
+  // Whether each pump's picture is kept (the address's ?pictures=none: not, for a check that
+  // compares no frame; reading the canvas back at every pump of a fast game is a busy
+  // machine's heaviest work).
+  keepPictures: new URLSearchParams(location.search).get('pictures') !== 'none',
   frames: [],                  // [iteration, index of its picture]
   pictures: [],                // the canvas at each pump, one entry per run of equal pictures
   errors: [],                  // what the page reported as errors
@@ -202,6 +206,10 @@ window.vorlimbaTest = {
     this.helpCard = text;  // the help card's lines, "keys: action" each
   },
   frame(iteration) {
+    if (!this.keepPictures) {
+      this.frames.push([iteration, -1]);
+      return;
+    }
     const data = document.getElementById('game').getContext('2d')
         .getImageData(0, 0, 180, 180).data;
     const last = this.pictures[this.pictures.length - 1];
@@ -1830,21 +1838,130 @@ async function checkBadLinks(ctx) {
   return `${cases.length} bad links`;
 }
 
+// The clip the page makes next (by its Save clip button or its menu's), once `ask` has asked
+// for it: {gif, from, iterations, scale}.
+async function nextClip(game, ask) {
+  await game.evaluate(() => {
+    vorlimbaRuns.lastClip = null;
+  });
+  await ask();
+  const clip = await waitFor(
+      'the clip', 60000,
+      () => game.evaluate(() => {
+        const c = vorlimbaRuns.lastClip;
+        if (!c) return null;
+        let s = '';
+        for (const b of c.gif) s += String.fromCharCode(b);
+        return {gif: btoa(s), from: c.from, iterations: c.iterations, scale: c.scale};
+      }),
+      100);
+  clip.gif = Buffer.from(clip.gif, 'base64');
+  return clip;
+}
+
+// The simulator's states of `recordingFile` over `iterations` iterations.
+function simulatorStates(ctx, recordingFile, iterations, name) {
+  const trace = path.join(ctx.workdir, `${name}.jsonl`);
+  runSim(ctx, ['--script', recordingFile, '--iterations', String(iterations), '--trace', trace]);
+  return fs.readFileSync(trace, 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+}
+
+// Where a clip of the frames in `states` starts: at the first frame of their last 20 s (the
+// last frame shown as long as the pass before it), never before the game's first frame.
+function clipStart(states) {
+  const t = states.map((d) => d.t);
+  const ends = 2 * t[t.length - 1] - t[t.length - 2];
+  let from = states.findIndex((d) => d.InGame !== 0);
+  check(from > 0, 'no game in the clip\'s frames');
+  while (ends - t[from] > 20000) ++from;
+  return from;
+}
+
+// The page's `clip` of the game in `recordingFile` is the simulator's to the byte, from `from`.
+function sameClip(ctx, clip, recordingFile, from, name) {
+  check(clip.from === from, `${name}: the clip starts at iteration ${clip.from}, not ${from}`);
+  const gifFile = path.join(ctx.workdir, `${name}.gif`);
+  runSim(ctx, [
+    '--script', recordingFile, '--iterations', String(clip.iterations), '--gif', gifFile,
+    '--gif-from', String(from), '--gif-scale', String(clip.scale)
+  ]);
+  if (!clip.gif.equals(fs.readFileSync(gifFile))) {
+    fs.writeFileSync(`web-${ctx.engine.name}-${name}.gif`, clip.gif);
+    throw new Failure(
+        `${name}: the page's clip (${clip.gif.length} bytes, web-${ctx.engine.name}-${name}.gif)` +
+        ` is not the simulator's (${fs.statSync(gifFile).size} bytes)`);
+  }
+}
+
+// The menu's Save clip (its last item: Up from the first), then the menu closed by its first
+// item (Resume or Back): the clip made.
+async function menuClip(ctx, game, name) {
+  const clip = await nextClip(game, async () => {
+    await tap(game, 'Escape');
+    await game.waitCanvas(FRAMES_WITHIN_MS, `${name}: the menu`, dark);
+    await tap(game, 'ArrowUp');
+    await tap(game, 'Enter');
+  });
+  const before = await game.iteration();
+  await tap(game, 'ArrowDown');
+  await tap(game, 'Enter');
+  await game.framesLater(3, `${name}: the frames after the menu`);
+  // The frame under the menu: its pump tells the watcher of it once the pause is over.
+  const at = await game.evaluate((i) => vorlimbaTest.frames.find(([n]) => n > i)[0], before);
+  check(
+      await game.evaluate(() => document.activeElement.id) === 'game',
+      `${name}: the menu's Save clip took the keys from the game`);
+  // The page's recording up to now holds all that the clip's frames were made of.
+  const recordingFile = path.join(ctx.workdir, `${name}.keys`);
+  fs.writeFileSync(
+      recordingFile, (await game.recording()).map((f) => f.join(' ')).join('\n') + '\n');
+  return {clip, at, recordingFile};
+}
+
+// A paused game's clip from the menu: its last 20 s up to the frame the pause showed, never
+// from before the game's start.
+async function pausedClip(ctx, game, name) {
+  const {clip, at, recordingFile} = await menuClip(ctx, game, name);
+  check(clip.iterations === at + 1, `${name}: a clip of ${clip.iterations} frames, not 0..${at}`);
+  const states = simulatorStates(ctx, recordingFile, clip.iterations, name);
+  check(states[at].InGame !== 0, `${name}: the pause held no game`);
+  const from = clipStart(states);
+  sameClip(ctx, clip, recordingFile, from, name);
+  return {clip, from, first: states.findIndex((d) => d.InGame !== 0)};
+}
+
 // A game played to its end: the page's link replays in the simulator to the trace of what the
-// page delivered, its clip is the simulator's to the byte, and the game is kept.
+// page delivered, its clip is the simulator's to the byte, and the game is kept. The menu's
+// Save clip, in a pause and on the title after the game, makes the same clips.
 async function checkAfterGame(ctx) {
   // With no key pressed, a game is lost in about 110 s of play: 14 s at eight times the pace.
-  const game = await Game.open(ctx, {address: '?pace=8'});
+  // No frame is compared here: the pictures are not kept.
+  const game = await Game.open(ctx, {address: '?pace=8&pictures=none'});
   await game.startPlaying(() => game.holdKey('Enter'));
+  // Paused at once, the clip starts with the game; paused after more than 20 s of play, it is
+  // the last 20 s.
+  const early = await pausedClip(ctx, game, 'paused-early');
+  check(early.from === early.first, 'a clip early in the game does not start with it');
+  const ticks = (await game.ticks()).length;
+  await waitFor(
+      '25 s of play', 60000, async () => (await game.ticks()).length >= ticks + 25, 100);
+  const late = await pausedClip(ctx, game, 'paused-late');
+  check(late.from > late.first, 'a clip 25 s into the game starts with it');
   await waitFor(
       'the title after the game, with its link', 60000, () => shown(game, 'copylink'), 100);
   check(await shown(game, 'saveclip'), 'no Save clip after the game');
   const [href, address] = await game.evaluate(
       () => [document.getElementById('copylink').href, location.href.replace(/#.*$/, '')]);
   check(href.startsWith(address + '#run='), `the link ${href.slice(0, 80)} is not at ${address}`);
-  const kept = await game.evaluate(() => vorlimbaRuns.list());
-  const run = kept[kept.length - 1];
-  check(run && href === address + '#run=' + run.compact, 'the game kept is not the one linked');
+  // The link shows as the game ends; the run is kept a moment later.
+  const run = await waitFor(
+      'the game kept with its link', 30000,
+      () => game.evaluate(async (link) => {
+        const kept = await vorlimbaRuns.list();
+        const last = kept[kept.length - 1];
+        return last && link.endsWith('#run=' + last.compact) && last;
+      }, href),
+      100);
 
   const iterations = String(run.iterations);
   const linkFile = path.join(ctx.workdir, 'after-game.link');
@@ -1875,42 +1992,28 @@ async function checkAfterGame(ctx) {
   }
 
   // Save clip: the simulator's clip of the game's last 20 seconds.
-  await clickButton(game, 'saveclip');
-  const clip = await waitFor(
-      'the clip', 60000,
-      () => game.evaluate(() => {
-        const c = vorlimbaRuns.lastClip;
-        if (!c) return null;
-        let s = '';
-        for (const b of c.gif) s += String.fromCharCode(b);
-        return {gif: btoa(s), from: c.from, iterations: c.iterations, scale: c.scale};
-      }),
-      100);
-  const t = states.map((d) => d.t);
-  const ends = 2 * t[t.length - 1] - t[t.length - 2];
-  let from = firstGame;
-  while (ends - t[from] > 20000) ++from;
-  check(clip.from === from, `the clip starts at iteration ${clip.from}, not ${from}`);
+  const clip = await nextClip(game, () => clickButton(game, 'saveclip'));
+  const from = clipStart(states);
   check(
       await game.evaluate(() => document.activeElement.id) === 'game',
       'Save clip took the keys from the game');
   check(clip.iterations === run.iterations, 'the clip is not of the game kept');
-  const gifFile = path.join(ctx.workdir, 'after-game.gif');
-  runSim(ctx, [
-    '--script', recordingFile, '--iterations', iterations, '--gif', gifFile, '--gif-from',
-    String(from), '--gif-scale', String(clip.scale)
-  ]);
-  const page = Buffer.from(clip.gif, 'base64');
-  if (!page.equals(fs.readFileSync(gifFile))) {
-    fs.writeFileSync(`web-${ctx.engine.name}-clip.gif`, page);
-    throw new Failure(
-        `the page's clip (${page.length} bytes, web-${ctx.engine.name}-clip.gif) is not ` +
-        `the simulator's (${fs.statSync(gifFile).size} bytes)`);
-  }
+  sameClip(ctx, clip, recordingFile, from, 'after-game');
+  // The menu on the title after the game: the same clip (at the factor the page has then).
+  const {clip: again} = await menuClip(ctx, game, 'title-menu');
+  check(
+      again.iterations === clip.iterations && again.from === clip.from &&
+          (again.scale !== clip.scale || again.gif.equals(clip.gif)),
+      `the title menu's Save clip (${again.iterations} frames from ${again.from}) is not ` +
+          'the after-game button\'s');
+  sameClip(ctx, again, recordingFile, from, 'title-menu');
   await game.close();
   const link = href.length - address.length;
   return `a game of ${iterations} iterations: a link of ${link} characters after the address, ` +
-      `a clip of ${page.length} bytes from iteration ${from} at x${clip.scale}`;
+      `a clip of ${clip.gif.length} bytes from iteration ${from} at x${clip.scale}; the menu's ` +
+      `clips paused at ${early.clip.iterations - 1} (from ${early.from}) and ` +
+      `${late.clip.iterations - 1} (from ${late.from}), and on the title at x${again.scale}, ` +
+      'the simulator\'s';
 }
 
 // The kept runs: the last 50 and every game that reached the ending, kept through the page's
@@ -2018,6 +2121,17 @@ async function main() {
         console.log(`FAIL ${check_}: ${error instanceof Failure ? error.message : error.stack}`);
         for (const game of [...ctx.tabs])
           await game.close().catch(() => {});
+        // A browser that crashed (WebKitGTK's web process, once in a while on a busy machine)
+        // takes its session with it: the checks after this one get a browser of their own.
+        if (!(await ctx.engine.alive())) {
+          ctx.tabs.length = 0;
+          const errors = ctx.engine.consoleErrors;
+          await ctx.engine.stop();
+          console.log(`${name}: the browser was lost in ${check_}; starting it again`);
+          ctx.engine = makeEngine(name);
+          ctx.engine.consoleErrors.push(...errors);
+          await ctx.engine.start();
+        }
       }
     }
     // No check may leave an error on any page's console.

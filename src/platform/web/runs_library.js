@@ -111,6 +111,15 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  vorlimba_save_clip: function(recording, recordingSize, first, iterations) {
+    if (!window.vorlimbaRuns) return;
+    window.vorlimbaRuns.saveClip(recording ? {
+      recording: UTF8ToString(recording, recordingSize),
+      first: first,
+      iterations: iterations,
+    } : null);
+  },
+
   vorlimba_wall_clock: function() {
     return Date.now();
   },
