@@ -1518,9 +1518,15 @@ function overlaps(a, b) {
 async function checkButtons(ctx) {
   const game = await Game.open(ctx);
   const notes = [];
-  // Each window size, and the factor its playfield gets (as in SIZES).
+  // The bar's buttons, and with them those a game leaves when it is over (shown here as the
+  // game's end shows them), at each window size, and the factor its playfield gets (as in
+  // SIZES); the narrowest a phone upright.
+  const afterGame = ['copylink', 'saveclip'];
+  const showAfterGame = (on) => game.evaluate((ids, on_) => {
+    for (const id of ids) document.getElementById(id).hidden = !on_;
+  }, afterGame, on);
   for (const [width, height, factor] of [[800, 600, 3], [1920, 1080, 5], [500, 400, 2],
-                                         [1000, 1000, 5]]) {
+                                         [1000, 1000, 5], [320, 568, 1]]) {
     try {
       await game.tab.setSize(width, height);
     } catch (error) {
@@ -1528,19 +1534,28 @@ async function checkButtons(ctx) {
       notes.push(`not tried at ${width} x ${height}: ${error.message}`);
       continue;
     }
-    const field = await game.laidOut(`${width} x ${height}`, factor);
-    for (const id of ['fullscreen', 'sound']) {
-      const button = await game.box(id);
-      if (id === 'fullscreen' && !button.width) continue;  // no full screen in this browser
-      check(button.width > 0 && button.height > 0, `${width} x ${height}: no ${id} button`);
+    for (const after of [false, true]) {
+      await showAfterGame(after);
+      const at = `${width} x ${height}${after ? ' after a game' : ''}`;
+      const field = await game.laidOut(at, factor);
+      for (const id of ['fullscreen', 'sound', ...(after ? afterGame : [])]) {
+        const button = await game.box(id);
+        if (id === 'fullscreen' && !button.width) continue;  // no full screen in this browser
+        check(button.width > 0 && button.height > 0, `${at}: no ${id} button`);
+        check(!overlaps(button, field), `${at}: the ${id} button covers the playfield`);
+        check(
+            button.left >= 0 && button.left + button.width <= width &&
+                button.top + button.height <= height,
+            `${at}: the ${id} button is off the page (${JSON.stringify(button)})`);
+      }
+      const page = await game.evaluate(
+          () => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
       check(
-          !overlaps(button, field), `${width} x ${height}: the ${id} button covers the playfield`);
-      check(
-          button.left >= 0 && button.left + button.width <= width &&
-              button.top + button.height <= height,
-          `${width} x ${height}: the ${id} button is off the page (${JSON.stringify(button)})`);
+          page[0] <= width && page[1] <= height,
+          `${at}: the page is ${page[0]} x ${page[1]}, larger than its window`);
     }
   }
+  await showAfterGame(false);
   await game.tab.setSize(800, 600);
   await game.startPlaying(() => game.holdKey('Enter'));
 
