@@ -214,7 +214,9 @@ window.vorlimbaTest = {
         .getImageData(0, 0, 180, 180).data;
     const last = this.pictures[this.pictures.length - 1];
     let same = last !== undefined;
-    for (let i = 0; same && i < data.length; ++i) same = data[i] === last[i];
+    // Four bytes at a time: the pixel's.
+    const now32 = new Uint32Array(data.buffer), last32 = same && new Uint32Array(last.buffer);
+    for (let i = 0; same && i < now32.length; ++i) same = now32[i] === last32[i];
     if (!same && this.pictures.length < 2000) this.pictures.push(data);
     this.frames.push([iteration, this.pictures.length - 1]);
   },
@@ -1953,15 +1955,14 @@ async function checkAfterGame(ctx) {
   // No frame is compared here: the pictures are not kept.
   const game = await Game.open(ctx, {address: '?pace=8&pictures=none'});
   await game.startPlaying(() => game.holdKey('Enter'));
-  // Paused at once, the clip starts with the game; paused after more than 20 s of play, it is
-  // the last 20 s.
+  // Paused at once, the clip starts with the game; paused after more than 20 s of play (by
+  // the recording's clock, which gives a frame in play 50 ms however fast the page ran), it
+  // is the last 20 s.
   const early = await pausedClip(ctx, game, 'paused-early');
   check(early.from === early.first, 'a clip early in the game does not start with it');
-  const ticks = (await game.ticks()).length;
-  await waitFor(
-      '25 s of play', 60000, async () => (await game.ticks()).length >= ticks + 25, 100);
+  await game.waitIteration(early.first + 440, 60000, '22 s of play');
   const late = await pausedClip(ctx, game, 'paused-late');
-  check(late.from > late.first, 'a clip 25 s into the game starts with it');
+  check(late.from > late.first, 'a clip 22 s into the game starts with it');
   await waitFor(
       'the title after the game, with its link', 60000, () => shown(game, 'copylink'), 100);
   check(await shown(game, 'saveclip'), 'no Save clip after the game');
