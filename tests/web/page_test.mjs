@@ -1748,6 +1748,22 @@ async function framesTake(game, count, what) {
 // x2 and x4, to the run's last frame; Restart plays it again, Play leaves it for a game.
 async function checkSharedRun(ctx) {
   const link = sharedLink(ctx);
+  // x2 and x4 make the frames come faster: timed in a page that keeps no pictures, since
+  // reading every frame back would set the pace on a busy machine, not the playback.
+  const light =
+      await Game.open(ctx, {address: '?pictures=none' + link.slice(ctx.site.url.length)});
+  await waitFor('the playback buttons', 5000, () => shown(light, 'playpause'));
+  await light.waitIteration(90, PLAY_WITHIN_MS, 'the shared run in play');
+  const once = await framesTake(light, 10, 'the run at x1');
+  await clickButton(light, 'speed');
+  const twice = await framesTake(light, 10, 'the run at x2');
+  await clickButton(light, 'speed');
+  const fourTimes = await framesTake(light, 10, 'the run at x4');
+  check(
+      twice < once * 0.8 && fourTimes < once * 0.6,
+      `ten frames took ${once} ms at x1, ${twice} ms at x2, ${fourTimes} ms at x4`);
+  await light.close();
+
   const game = await Game.open(ctx, {address: link.slice(ctx.site.url.length)});
   await waitFor('the playback buttons', 5000, () => shown(game, 'playpause'));
   check(!(await shown(game, 'copylink')), 'a shared run offers its link as a game would');
@@ -1763,17 +1779,14 @@ async function checkSharedRun(ctx) {
   await sleep(600);
   check(await game.iteration() <= pausedAt + 1, 'the paused run went on');
   await clickButton(game, 'playpause');
-  const once = await framesTake(game, 10, 'the run at x1');
+  await game.framesLater(10, 'the run at x1');
   await clickButton(game, 'speed');
-  const twice = await framesTake(game, 10, 'the run at x2');
+  await game.framesLater(10, 'the run at x2');
   await clickButton(game, 'speed');
   check(
       await game.evaluate(() => document.getElementById('speed').textContent) === 'Speed x4',
       'the speed button does not say x4 after two clicks');
-  const fourTimes = await framesTake(game, 10, 'the run at x4');
-  check(
-      twice < once * 0.8 && fourTimes < once * 0.6,
-      `ten frames took ${once} ms at x1, ${twice} ms at x2, ${fourTimes} ms at x4`);
+  await game.framesLater(10, 'the run at x4');
 
   // Hidden, the page pauses the run as it pauses a game (told as a browser tells it).
   await game.evaluate(() => {
