@@ -33,7 +33,9 @@ constexpr std::string_view kNameLetters =
 constexpr size_t kRandomLetters = 6;
 
 std::string TemporaryPrefix(std::string_view file_name) {
-  return "." + std::string(file_name) + "." + std::string(kMark);
+  std::string prefix(1, '.');
+  prefix.append(file_name).append(".").append(kMark);
+  return prefix;
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ bool PngWriter::Write(const std::string& path, const Image& image, std::string& 
                         kind != std::filesystem::file_type::not_found &&
                         kind != std::filesystem::file_type::none;
   std::filesystem::path part = whole;
-  if (!in_place) part.replace_filename("." + whole.filename().string() + ".part");
+  if (!in_place)
+    part.replace_filename(std::string(1, '.').append(whole.filename().string()) + ".part");
   std::FILE* f = std::fopen(part.string().c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(png.data(), 1, png.size(), f) == png.size();
   int error = ok ? 0 : errno;

@@ -96,7 +96,8 @@ std::vector<MenuLine> Menu::Lines(const MenuChoices& choices) const {
         break;
       case MenuItem::Size:
         line.label = "Size";
-        line.value = "x" + std::to_string(choices.size.value_or(1));
+        line.value = 'x';
+        line.value += std::to_string(choices.size.value_or(1));
         line.adjustable = !choices.fullscreen.value_or(false);
         break;
       case MenuItem::FullScreen:

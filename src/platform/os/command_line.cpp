@@ -41,7 +41,7 @@ std::string UsageText(std::string_view program, std::span<const OptionSpec> tabl
       groups.back().pop_back();
       groups.back() += " | " + Form(option) + "]";
     } else {
-      groups.push_back("[" + Form(option) + "]");
+      groups.push_back(std::string(1, '[').append(Form(option)) + "]");
     }
   }
 
