@@ -2,6 +2,7 @@
 // WebKit the tests use (their drivers from tests/web/node_modules).
 //
 //     node bench/web/page_bench.mjs [--site build-web/site] [--seconds 30] [--loads 5]
+//                                   [--warmup 40] [--rounds 2]
 //                                   [--engines chromium,firefox,webkit] [--json FILE]
 //
 // A benchmark, not a test: it measures and reports against targets, it does not pass or fail
@@ -15,9 +16,13 @@
 //   utime + stime), per second of wall time, over --seconds each, side by side with the floor
 //   under it: two sessions of the same browser run at the same time, one showing the game's
 //   page, the other the least a page with the same features costs, and both are measured over
-//   the same seconds, so the machine and the browsers' own settling after their start weigh on
-//   both alike. The title's floor is an empty page that listens for gamepads (any page that
-//   does makes the browser poll them, and no page can see a pad's first press without it);
+//   the same seconds, so the machine weighs on both alike. A browser spends more in its first
+//   half-minute or so after its start, and the session started last settles last: each round
+//   starts two fresh sessions, waits --warmup seconds after both loads before it measures, and
+//   the rounds take turns at which session starts and loads first (the floor's in the first).
+//   The figures are the sums over --rounds rounds. The title's floor is an empty page that
+//   listens for gamepads (any page that does makes the browser poll them, and no page can see
+//   a pad's first press without it);
 //   play's floor is a bare page that puts a changing 180 x 180 picture on a canvas like the
 //   game's 20 times a second, listens for gamepads and keeps an audio context running. The
 //   game's tab has no watcher;
@@ -161,19 +166,26 @@ async function serve(site) {
   return {server, url: match[1]};
 }
 
-// The game's title and play, each side by side with its floor in a second session of the
-// same browser.
-async function sideBySide(name, url, args, results) {
+// One round of the game's title and play, each side by side with its floor in a second
+// session of the same browser. `gameFirst` says which session is started and loaded first; both
+// then run --warmup seconds before anything is measured, so that neither is read while the
+// browser settles after its start.
+async function sideBySide(name, url, args, gameFirst) {
   const floor = makeEngine(name), game = makeEngine(name);
+  const results = {game_first: gameFirst};
   try {
-    await floor.start();
-    await game.start();
+    const order = gameFirst ? [game, floor] : [floor, game];
+    for (const engine of order)
+      await engine.start();
     results.browser = game.version;
     const sessions = [sessionOf(floor), sessionOf(game)];
-    const floorTab = await floor.newTab(), gameTab = await game.newTab();
-    await floorTab.goto(dataUrl(TITLE_FLOOR));
-    await gameTab.goto(url);
-    await sleep(3000);
+    const tabs = new Map();
+    for (const engine of order)
+      tabs.set(engine, await engine.newTab());
+    const floorTab = tabs.get(floor), gameTab = tabs.get(game);
+    for (const engine of order)
+      await tabs.get(engine).goto(engine === floor ? dataUrl(TITLE_FLOOR) : url);
+    await sleep(args.warmup * 1000);
     [results.title_floor_cpu_percent, results.title_cpu_percent] =
         await cpuPercentTogether(sessions, args.seconds);
 
@@ -189,13 +201,37 @@ async function sideBySide(name, url, args, results) {
   } finally {
     await Promise.all([floor.stop(), game.stop()]);
   }
-  results.title_to_floor = results.title_cpu_percent / results.title_floor_cpu_percent;
-  results.play_to_floor = results.play_cpu_percent / results.play_floor_cpu_percent;
+  return results;
+}
+
+// --rounds rounds of sideBySide, which session starts first taking turns (the floor's first in
+// the first round): the figures are the sums over the rounds, and each round's ratios are kept.
+async function roundsSideBySide(name, url, args, results) {
+  const sums = {title: 0, title_floor: 0, play: 0, play_floor: 0};
+  results.rounds = [];
+  for (let round = 0; round < args.rounds; ++round) {
+    const r = await sideBySide(name, url, args, round % 2 === 1);
+    results.browser = r.browser;
+    results.play_floor_audio = r.play_floor_audio;
+    for (const key of Object.keys(sums))
+      sums[key] += r[`${key}_cpu_percent`];
+    results.rounds.push({
+      game_first: r.game_first,
+      title_cpu_percent: r.title_cpu_percent,
+      title_floor_cpu_percent: r.title_floor_cpu_percent,
+      title_to_floor: r.title_cpu_percent / r.title_floor_cpu_percent,
+      play_to_floor: r.play_cpu_percent / r.play_floor_cpu_percent,
+    });
+  }
+  for (const key of Object.keys(sums))
+    results[`${key}_cpu_percent`] = sums[key] / args.rounds;
+  results.title_to_floor = sums.title / sums.title_floor;
+  results.play_to_floor = sums.play / sums.play_floor;
 }
 
 async function measure(name, url, args) {
   const results = {};
-  await sideBySide(name, url, args, results);
+  await roundsSideBySide(name, url, args, results);
   if (name === 'webkit') return results;
   const engine = makeEngine(name);
   await engine.start();
@@ -263,6 +299,14 @@ function report(name, r, loads) {
       'play at most 1.3 x'
     ],
     ['the floor\'s audio context', r.play_floor_audio, ''],
+    [
+      'title / play against floor, each round (who started)',
+      r.rounds
+          .map((x) => `${x.title_to_floor.toFixed(2)}/${x.play_to_floor.toFixed(2)} ` +
+                   `(${x.game_first ? 'game' : 'floor'})`)
+          .join(', '),
+      ''
+    ],
   ];
   if (r.pacing_frames !== undefined) {
     rows.unshift([`load to the title (median of ${loads})`, `${r.load_to_title_ms.toFixed(0)} ms`, '']);
@@ -291,6 +335,8 @@ async function main() {
     site: path.join(SOURCE, 'build-web', 'site'),
     seconds: 30,
     loads: 5,
+    warmup: 40,
+    rounds: 2,
     engines: 'chromium,firefox,webkit',
     json: null
   };
@@ -301,7 +347,8 @@ async function main() {
       console.error(`page_bench: unknown option ${argv[i]} (see the top of this file)`);
       return 2;
     }
-    args[key] = ['seconds', 'loads'].includes(key) ? Number(argv[i + 1]) : argv[i + 1];
+    const numeric = ['seconds', 'loads', 'warmup', 'rounds'].includes(key);
+    args[key] = numeric ? Number(argv[i + 1]) : argv[i + 1];
   }
   if (!fs.existsSync(path.join(args.site, 'index.html'))) {
     console.error(`page_bench: no page in ${args.site} (scripts/web --build-only builds it)`);
@@ -330,6 +377,10 @@ async function main() {
       `${all.load_average_before.toFixed(2)} before and ` +
       `${all.load_average_after.toFixed(2)} after`);
   console.log('processor time is of one core, summed over all the browser\'s processes');
+  console.log(
+      `each figure: ${args.rounds} rounds of two fresh sessions side by side, measured ` +
+      `${args.seconds} s from ${args.warmup} s after the loads; the floor's session starts ` +
+      'first in odd rounds, the game\'s in even ones');
   for (const [name, results] of Object.entries(all.engines))
     report(name, results, args.loads);
   if (args.json) fs.writeFileSync(args.json, JSON.stringify(all, null, 2));
