@@ -1,27 +1,30 @@
-// The page's side of the web backend: waking the game on time, putting frames on the canvas,
+// The page's side of the web backend: its timers and waits, putting frames on the canvas,
 // noticing gamepads, and the watcher a test page may install.
 mergeInto(LibraryManager.library, {
   $VorlimbaPage: {
     canvas: null,
     context: null,
     image: null,
-    // The game sleeps until `deadline` (performance.now() milliseconds); `wake` resumes it.
-    // An idle sleep ends at the first event instead, though not before `earliest`.
-    deadline: 0,
+    // The sleep under way: `wake` resumes the game. A timer's sleep ends when its timer fires
+    // (`until` is null); a sleep until a moment ends once performance.now() reaches `until`, and
+    // an idle one at the first event from the page instead, though not before `earliest`.
+    wake: null,
+    until: null,
     earliest: 0,
     idle: false,
-    wake: null,
-    // Each arming of a timer has its own number, so that a timer left over from before is
-    // ignored when it fires.
+    // Each timer set and each wait that looks at the clock has its own number, so that one left
+    // over from before is ignored when it fires; `timed` says a timer is set, due at `due`.
     armed: 0,
-    // How late a timer fires after its whole milliseconds, as last seen.
-    slack: 0.3,
-    armedAt: 0,
-    armedDelay: 0,
+    timed: false,
+    due: 0,
     // A hidden tab's timers are held to about one a second, a worker's are not: behind another
     // tab the game runs on a worker's timer, as a minimised window runs on. In sight it uses
     // the page's own timers, which cost less.
     worker: null,
+    // Messages the page posts to itself, each running the next of `posted` in a task of its
+    // own at once: no browser holds them back as it does timers.
+    channel: null,
+    posted: [],
     gamepadsSeen: false,
 
     start: function() {
@@ -35,46 +38,60 @@ mergeInto(LibraryManager.library, {
         page.gamepadsSeen = true;
         page.eventCame();
       });
+      page.channel = new MessageChannel();
+      page.channel.port1.onmessage = function() {
+        var then = page.posted.shift();
+        if (then) then();
+      };
       try {
         var source = 'onmessage = function(e) {' +
             ' setTimeout(function() { postMessage(e.data.armed); }, e.data.delay); };';
         page.worker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
-        page.worker.onmessage = function(e) { page.check(e.data); };
+        page.worker.onmessage = function(e) { page.fired(e.data); };
         // Where workers are not allowed, the page's own timers keep the time.
         page.worker.onerror = function(e) {
           e.preventDefault();
           page.worker = null;
-          if (page.wake) page.arm();
+          page.rearm();
         };
       } catch (e) {
         page.worker = null;
       }
       // The page's own buttons (a shared run's pause and speed) wake an idle game as a key does.
       window.vorlimbaWake = function() { page.eventCame(); };
-      document.addEventListener('visibilitychange', function() {
-        if (page.wake) page.arm();  // the sleep goes on with the other kind of timer
+      // The sleep goes on with the other kind of timer.
+      document.addEventListener('visibilitychange', function() { page.rearm(); });
+    },
+
+    post: function(then) {
+      VorlimbaPage.posted.push(then);
+      VorlimbaPage.channel.port2.postMessage(0);
+    },
+
+    // Sets a timer of `delay` whole milliseconds for the sleep under way. Browsers take a
+    // longer delay than 2^31 - 1 ms (a paused game's "until an event") as none at all.
+    arm: function(delay) {
+      var page = VorlimbaPage;
+      delay = Math.min(delay, 0x7fffffff);
+      var armed = ++page.armed;
+      page.timed = true;
+      page.due = performance.now() + delay;
+      if (document.hidden && page.worker) {
+        page.worker.postMessage({delay: delay, armed: armed});
+        return;
+      }
+      // A timer set while a timer's callback runs is held to 4 ms or more once such timers nest
+      // deep enough, and the game would set each of its timers from the one that woke it: the
+      // timer is set from a task of its own.
+      page.post(function() {
+        if (armed == page.armed) setTimeout(function() { page.fired(armed); }, delay);
       });
     },
 
-    arm: function() {
+    // The timer of a sleep under way is set again, for what is left of it.
+    rearm: function() {
       var page = VorlimbaPage;
-      var armed = ++page.armed;
-      // Timers take whole milliseconds and fire a fraction of one late. The game must wake
-      // early in the millisecond it asked for, so that its next frame is timed from that very
-      // millisecond and frames stay 50 ms apart: a timer that would fire late in it is set to
-      // fire just before it instead, and the rest is waited out.
-      var now = performance.now();
-      var exact = page.deadline - now - page.slack;
-      var delay = Math.ceil(exact);
-      if (delay - exact > 0.75) delay -= 1;
-      delay = Math.max(0, delay);
-      page.armedAt = now;
-      page.armedDelay = delay;
-      if (document.hidden && page.worker) {
-        page.worker.postMessage({delay: delay, armed: armed});
-      } else {
-        setTimeout(function() { page.check(armed); }, delay);
-      }
+      if (page.wake && page.timed) page.arm(Math.max(0, Math.ceil(page.due - performance.now())));
     },
 
     // An event ends an idle sleep, at once or as soon as the frame may be shown.
@@ -82,28 +99,39 @@ mergeInto(LibraryManager.library, {
       var page = VorlimbaPage;
       if (!page.wake || !page.idle) return;
       page.idle = false;
-      page.deadline = Math.min(page.deadline, page.earliest);
-      page.arm();
+      page.until = Math.min(page.until, page.earliest);
+      page.arm(Math.max(0, Math.ceil(page.until - performance.now())));
     },
 
-    check: function(armed) {
+    fired: function(armed) {
       var page = VorlimbaPage;
       if (!page.wake || armed != page.armed) return;
+      page.timed = false;
       var now = performance.now();
-      var late = now - page.armedAt - page.armedDelay;
-      if (late >= 0 && late < 2) page.slack += (late - page.slack) / 8;
-      if (now < page.deadline) {
-        // Woken a little early: a fraction of a millisecond is waited out here.
-        if (page.deadline - now > 1) {
-          page.arm();
-          return;
-        }
-        while (performance.now() < page.deadline) {}
+      if (page.until !== null && now < page.until) {
+        page.arm(Math.max(1, Math.ceil(page.until - now)));
+        return;
       }
+      page.resume(now);
+    },
+
+    resume: function(value) {
+      var page = VorlimbaPage;
       var wake = page.wake;
       page.wake = null;
+      page.until = null;
       page.idle = false;
-      wake();
+      wake(value);
+    },
+
+    // Starts a sleep until `until`, or of `delay` milliseconds if `until` is null.
+    sleep: function(wakeUp, delay, until, idle, earliest) {
+      var page = VorlimbaPage;
+      page.wake = wakeUp;
+      page.until = until;
+      page.idle = idle;
+      page.earliest = earliest;
+      page.arm(delay);
     },
   },
 
@@ -112,24 +140,46 @@ mergeInto(LibraryManager.library, {
     VorlimbaPage.start();
   },
 
+  vorlimba_timer__deps: ['$VorlimbaPage'],
+  vorlimba_timer: function(delay) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      VorlimbaPage.sleep(wakeUp, delay, null, false, 0);
+    });
+  },
+
+  vorlimba_wait_out__deps: ['$VorlimbaPage'],
+  vorlimba_wait_out: function(deadline) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = VorlimbaPage;
+      page.wake = wakeUp;
+      page.timed = false;
+      var armed = ++page.armed;
+      // The page's other tasks (its events, its drawing) run between two looks at the clock.
+      var look = function() {
+        if (armed != page.armed) return;
+        if (performance.now() < deadline) {
+          page.post(look);
+        } else {
+          page.resume(0);
+        }
+      };
+      page.post(look);
+    });
+  },
+
   vorlimba_sleep_until__deps: ['$VorlimbaPage'],
   vorlimba_sleep_until: function(deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
-      VorlimbaPage.deadline = deadline;
-      VorlimbaPage.idle = false;
-      VorlimbaPage.wake = wakeUp;
-      VorlimbaPage.arm();
+      var delay = Math.max(0, Math.ceil(deadline - performance.now()));
+      VorlimbaPage.sleep(wakeUp, delay, deadline, false, 0);
     });
   },
 
   vorlimba_idle_until__deps: ['$VorlimbaPage'],
   vorlimba_idle_until: function(earliest, deadline) {
     return Asyncify.handleSleep(function(wakeUp) {
-      VorlimbaPage.deadline = deadline;
-      VorlimbaPage.earliest = earliest;
-      VorlimbaPage.idle = true;
-      VorlimbaPage.wake = wakeUp;
-      VorlimbaPage.arm();
+      var delay = Math.max(0, Math.ceil(deadline - performance.now()));
+      VorlimbaPage.sleep(wakeUp, delay, deadline, true, earliest);
     });
   },
 

@@ -16,8 +16,14 @@
 extern "C" {
 // Finds the canvas and starts the page's timer.
 void vorlimba_start_page();
-// Returns once performance.now() has reached `deadline` (in milliseconds); the browser runs the
-// page meanwhile.
+// Sleeps on a timer of `ms` whole milliseconds and returns performance.now() as it fired; the
+// browser runs the page meanwhile.
+double vorlimba_timer(int ms);
+// Returns once performance.now() has reached `deadline`, looking at it between the page's other
+// tasks: for the last fraction of a millisecond of a sleep only.
+void vorlimba_wait_out(double deadline);
+// Returns once performance.now() has reached `deadline` (in milliseconds), on timers alone, which
+// may end it a millisecond late.
 void vorlimba_sleep_until(double deadline);
 // The same, but an event from the page ends the sleep early, though not before `earliest`.
 void vorlimba_idle_until(double earliest, double deadline);
@@ -231,8 +237,18 @@ uint32_t WebBackend::Clock() {
 void WebBackend::Sleep(uint32_t ms) {
   // Sleeps until the clock reads `ms` more than it did at the call, on the clock's own
   // millisecond grid, as the window does: a frame's pacing sleep ends when the frame is 50 ms
-  // old by the clock, and the pump's time after it is not added to the next frame.
-  vorlimba_sleep_until(std::floor(emscripten_get_now()) + ms / pace_);
+  // old by the clock, early in that millisecond, and the pump's time after it is not added to
+  // the next frame.
+  const double deadline = std::floor(emscripten_get_now()) + ms / pace_;
+  for (;;) {
+    const double now = emscripten_get_now();
+    const PageWait::Step step = wait_.Next(now, deadline);
+    if (step.timer_ms == 0) {
+      if (step.active) vorlimba_wait_out(deadline);
+      return;
+    }
+    wait_.Woke(now, step.timer_ms, vorlimba_timer(step.timer_ms));
+  }
 }
 
 void WebBackend::PaceWait(const Core& core, uint32_t ms) {

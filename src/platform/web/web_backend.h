@@ -18,6 +18,7 @@
 #include "platform/playfield.h"
 #include "platform/recorder.h"
 #include "platform/web/input.h"
+#include "platform/web/page_wait.h"
 #include "platform/window/presenter.h"
 
 namespace vorlimba {
@@ -71,6 +72,7 @@ class WebBackend : public PresentedBackend {
   // How many times faster than play the clock runs: 1 but on a test page that asks for more,
   // so that a whole game is played in a test's time.
   double pace_ = 1;
+  PageWait wait_;                      // how the pacing sleeps wake on time
   bool delivered_ = false;             // the last delivery brought changes
   bool touch_screen_ = false;          // the page is played on a touch screen
   bool fullscreen_ = false;            // the page is in full screen
