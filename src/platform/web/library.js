@@ -12,8 +12,8 @@ mergeInto(LibraryManager.library, {
     until: null,
     earliest: 0,
     idle: false,
-    // Each timer set and each wait that looks at the clock has its own number, so that one left
-    // over from before is ignored when it fires; `timed` says a timer is set, due at `due`.
+    // Each timer set has its own number, so that one left over from before is ignored when it
+    // fires; `timed` says a timer is set, due at `due`.
     armed: 0,
     timed: false,
     due: 0,
@@ -22,7 +22,7 @@ mergeInto(LibraryManager.library, {
     // the page's own timers, which cost less.
     worker: null,
     // Messages the page posts to itself, each running the next of `posted` in a task of its
-    // own at once: no browser holds them back as it does timers.
+    // own at once.
     channel: null,
     posted: [],
     gamepadsSeen: false,
@@ -80,12 +80,17 @@ mergeInto(LibraryManager.library, {
         page.worker.postMessage({delay: delay, armed: armed});
         return;
       }
+      var timer = function() { setTimeout(function() { page.fired(armed); }, delay); };
       // A timer set while a timer's callback runs is held to 4 ms or more once such timers nest
-      // deep enough, and the game would set each of its timers from the one that woke it: the
-      // timer is set from a task of its own.
-      page.post(function() {
-        if (armed == page.armed) setTimeout(function() { page.fired(armed); }, delay);
-      });
+      // deep enough, and the game sets each of its timers from the one that woke it: a shorter
+      // one is set from a task of its own.
+      if (delay < 4) {
+        page.post(function() {
+          if (armed == page.armed) timer();
+        });
+      } else {
+        timer();
+      }
     },
 
     // The timer of a sleep under way is set again, for what is left of it.
@@ -144,26 +149,6 @@ mergeInto(LibraryManager.library, {
   vorlimba_timer: function(delay) {
     return Asyncify.handleSleep(function(wakeUp) {
       VorlimbaPage.sleep(wakeUp, delay, null, false, 0);
-    });
-  },
-
-  vorlimba_wait_out__deps: ['$VorlimbaPage'],
-  vorlimba_wait_out: function(deadline) {
-    return Asyncify.handleSleep(function(wakeUp) {
-      var page = VorlimbaPage;
-      page.wake = wakeUp;
-      page.timed = false;
-      var armed = ++page.armed;
-      // The page's other tasks (its events, its drawing) run between two looks at the clock.
-      var look = function() {
-        if (armed != page.armed) return;
-        if (performance.now() < deadline) {
-          page.post(look);
-        } else {
-          page.resume(0);
-        }
-      };
-      page.post(look);
     });
   },
 

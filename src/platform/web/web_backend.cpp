@@ -19,9 +19,6 @@ void vorlimba_start_page();
 // Sleeps on a timer of `ms` whole milliseconds and returns performance.now() as it fired; the
 // browser runs the page meanwhile.
 double vorlimba_timer(int ms);
-// Returns once performance.now() has reached `deadline`, looking at it between the page's other
-// tasks: for the last fraction of a millisecond of a sleep only.
-void vorlimba_wait_out(double deadline);
 // Returns once performance.now() has reached `deadline` (in milliseconds), on timers alone, which
 // may end it a millisecond late.
 void vorlimba_sleep_until(double deadline);
@@ -244,7 +241,12 @@ void WebBackend::Sleep(uint32_t ms) {
     const double now = emscripten_get_now();
     const PageWait::Step step = wait_.Next(now, deadline);
     if (step.timer_ms == 0) {
-      if (step.active) vorlimba_wait_out(deadline);
+      // The last millisecond at most: the browser's timers cannot wake the page that close
+      // to the moment.
+      if (step.active) {
+        while (emscripten_get_now() < deadline) {
+        }
+      }
       return;
     }
     wait_.Woke(now, step.timer_ms, vorlimba_timer(step.timer_ms));
