@@ -226,6 +226,10 @@ TEST(SettingsText, TheKeysSectionBindsKeys) {
       {"[keys]\nmute = A\n\nfire = A\n[window]\nscale = x\n",
        {{KeyAction::Mute, {K::A}}},
        {{4, "'A' is mute's key already (line 2)"}, {6, "not 'x'"}}},
+      // A line whose keys were all taken is one warning, and the job keeps its defaults.
+      {"[keys]\nleft = A, Left\nright = A, Left\nfire = Q\n",
+       {{KeyAction::Left, {K::A, K::Left}}, {KeyAction::Fire, {K::Q}}},
+       {{3, "'A' is left's key already (line 2), 'Left' is left's key already (line 2)"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -282,18 +282,22 @@ void ForbidKeysBoundTwice(ParsedSettings& result, const std::array<int, kKeyActi
   for (size_t later = 1; later < by_line.size(); ++later) {
     const auto index = static_cast<size_t>(by_line[later]);
     std::vector<KeyboardKey>& keys = *chosen[index];
+    // One word for the line, however many of its keys were taken before it.
+    std::string lost;
     for (size_t earlier = 0; earlier < later; ++earlier) {
       const std::vector<KeyboardKey>& taken = *chosen[static_cast<size_t>(by_line[earlier])];
       std::erase_if(keys, [&](KeyboardKey key) {
         if (std::find(taken.begin(), taken.end(), key) == taken.end()) return false;
-        result.problems.push_back(
-            {lines[index], Quote(KeyboardKeyName(key)) + " is " +
-                               std::string(KeyActionName(by_line[earlier])) +
-                               "'s key already (line " +
-                               std::to_string(lines[static_cast<size_t>(by_line[earlier])]) + ")"});
-        any = true;
+        if (!lost.empty()) lost += ", ";
+        lost += Quote(KeyboardKeyName(key)) + " is " +
+                std::string(KeyActionName(by_line[earlier])) + "'s key already (line " +
+                std::to_string(lines[static_cast<size_t>(by_line[earlier])]) + ")";
         return true;
       });
+    }
+    if (!lost.empty()) {
+      result.problems.push_back({lines[index], std::move(lost)});
+      any = true;
     }
     if (keys.empty()) chosen[index].reset();
   }
