@@ -285,7 +285,11 @@ void ForbidKeysBoundTwice(ParsedSettings& result, const std::array<int, kKeyActi
     // One word for the line, however many of its keys were taken before it.
     std::string lost;
     for (size_t earlier = 0; earlier < later; ++earlier) {
-      const std::vector<KeyboardKey>& taken = *chosen[static_cast<size_t>(by_line[earlier])];
+      // A line that lost all its keys to others holds none.
+      const std::optional<std::vector<KeyboardKey>>& held =
+          chosen[static_cast<size_t>(by_line[earlier])];
+      if (!held) continue;
+      const std::vector<KeyboardKey>& taken = *held;
       std::erase_if(keys, [&](KeyboardKey key) {
         if (std::find(taken.begin(), taken.end(), key) == taken.end()) return false;
         if (!lost.empty()) lost += ", ";
