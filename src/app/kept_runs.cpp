@@ -1,11 +1,9 @@
 #include "app/kept_runs.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifndef _WIN32
 #include <pwd.h>
-#include <sys/file.h>
 #endif
 
 #include <algorithm>
@@ -14,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/settings.h"
 #include "game/state.h"
+#include "platform/os/new_file.h"
 #include "platform/os/recording_file.h"
 #include "platform/os/text.h"
 #include "platform/run_keeping.h"
@@ -30,42 +28,6 @@ namespace vorlimba::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kPartPrefix = ".vorlimba-";
-constexpr std::string_view kPartSuffix = ".keys.part";
-constexpr size_t kPartTagSize = 8;
-
-// A name that a kept game's temporary file has: .vorlimba-XXXXXXXX.keys.part, X a hex digit.
-bool IsPartName(std::string_view name) {
-  if (name.size() != kPartPrefix.size() + kPartTagSize + kPartSuffix.size() ||
-      !name.starts_with(kPartPrefix) || !name.ends_with(kPartSuffix)) {
-    return false;
-  }
-  const std::string_view tag = name.substr(kPartPrefix.size(), kPartTagSize);
-  return std::all_of(tag.begin(), tag.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Takes away the temporary files of games whose writing was cut short (the program killed
-// half-way): only regular files under those names, and only those no one is writing now (a
-// writer holds its file locked; Windows refuses to remove a file open elsewhere by itself).
-void RemoveLeftParts(const fs::path& dir) {
-  std::error_code error;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    const fs::path& path = it->path();
-    if (!IsPartName(path.filename().string())) continue;
-    std::error_code ignored;
-    if (fs::symlink_status(path, ignored).type() != fs::file_type::regular) continue;
-#ifdef _WIN32
-    fs::remove(path, ignored);
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-    ::close(fd);
-#endif
-  }
-}
 
 // Makes `dir` and the folders above it that are missing, private to the player as the XDG
 // rules ask. Empty, or why not.
@@ -216,80 +178,27 @@ void RunKeeper::Keep(uint64_t last) {
 }
 
 std::string RunKeeper::Write(uint64_t last, std::string& path) {
-  const fs::path dir(folder_);
-  if (std::string why = MakeFolder(dir); !why.empty()) return why;
-  RemoveLeftParts(dir);
-
-  // A temporary name of the game's own and a random one, so that two games keeping a run at
-  // once do not write into each other's file.
-  std::random_device random;
-  int fd = -1;
-  fs::path temporary;
-  int reason = 0;
-  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-    char tag[kPartTagSize + 1];
-    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(random()));
-    temporary = dir / (std::string(kPartPrefix) + tag + std::string(kPartSuffix));
-    fd = ::open(temporary.string().c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | kCloseOnExec | kOpenBinary, 0666);
-    reason = errno;
-    if (fd < 0 && reason != EEXIST) break;
-  }
-  if (fd < 0) return std::strerror(reason);
-#ifndef _WIN32
-  ::flock(fd, LOCK_EX | LOCK_NB);
-#endif
-  auto done = [&fd] {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  };
-  auto give_up = [&](std::string why) {
-    done();
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return why;
-  };
-
+  if (std::string why = MakeFolder(fs::path(folder_)); !why.empty()) return why;
   std::tm local{};
   const std::time_t started = started_;
   if (localtime_r(&started, &local) == nullptr) local = std::tm{};
-  reason = WriteAll(fd, RecordingOpening(version_, started), write_);
-  if (reason == 0) {
-    log_.Lines(last, false, [&](std::string_view piece) {
-      reason = WriteAll(fd, piece, write_);
-      return reason == 0;
-    });
+  const NewFile file = WriteNewFile(
+      folder_, {[&](int n) { return RunName(local, n, ending_); }, kRunExtension}, [&](int fd) {
+        int reason = WriteAll(fd, RecordingOpening(version_, started), write_);
+        if (reason == 0) {
+          log_.Lines(last, false, [&](std::string_view piece) {
+            reason = WriteAll(fd, piece, write_);
+            return reason == 0;
+          });
+        }
+        return reason;
+      });
+  if (file.failure == NewFileFailure::kNoFreeName) {
+    return "a thousand games were started this second";
   }
-  if (reason != 0) return give_up(std::strerror(reason));
-#ifdef _WIN32
-  // Windows names and removes no file that is still open. Elsewhere the file stays open, and
-  // locked, until it has its name.
-  done();
-#endif
-
-  // A hard link gives the file its name only where no file has that name yet; where the file
-  // system has no hard links, a rename onto a name found free does the same but for a race.
-  std::error_code error;
-  for (int n = 1; n < 1000; ++n) {
-    const fs::path target = dir / RunName(local, n, ending_);
-    fs::create_hard_link(temporary, target, error);
-    if (!error) {
-      fs::remove(temporary, error);
-      done();
-      path = target.string();
-      return {};
-    }
-    std::error_code taken;
-    if (fs::exists(fs::symlink_status(target, taken))) continue;
-    fs::rename(temporary, target, error);
-    if (!error) {
-      done();
-      path = target.string();
-      return {};
-    }
-    break;
-  }
-  return give_up(error ? error.message() : "a thousand games were started this second");
+  if (file.failure != NewFileFailure::kNone) return file.reason;
+  path = file.path;
+  return {};
 }
 
 }  // namespace vorlimba::app

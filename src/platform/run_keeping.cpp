@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "vorlimba-";
 constexpr std::string_view kExtension = ".keys";
+static_assert(kExtension.substr(1) == kRunExtension);
 constexpr std::string_view kEnding = "-ending";
 
 bool AllDigits(std::string_view text) {

@@ -21,6 +21,8 @@ inline constexpr uint64_t kKeptRunsBytes = uint64_t{64} << 20;
 // (as screenshots are named), and -ending before the extension for a game that reached it:
 // vorlimba-20270101-031500-2-ending.keys.
 std::string RunName(const std::tm& started, int n, bool ending);
+// The end of a kept game's file name, without its dot.
+inline constexpr std::string_view kRunExtension = "keys";
 
 struct RunNameParts {
   std::string stamp;  // YYYYMMDD-HHMMSS
