@@ -21,6 +21,7 @@
 #include "game/state.h"
 #include "game_fixture.h"
 #include "platform/core.h"
+#include "platform/os/new_file.h"
 #include "platform/recorder.h"
 #include "platform/run_keeping.h"
 #include "platform/script/script.h"
@@ -203,6 +204,7 @@ TEST_F(KeptRunsTest, AFolderThatCannotTakeTheGameIsOneWarningAndTheGameGoesOn) {
   struct Case {
     const char* what;
     bool folder_is_a_file;
+    std::vector<std::string> there;  // the files in the folder before
     WriteFunction write;
     const char* reason;
   };
@@ -217,8 +219,18 @@ TEST_F(KeptRunsTest, AFolderThatCannotTakeTheGameIsOneWarningAndTheGameGoesOn) {
     room -= put;
     return ::write(fd, bytes, put);
   };
-  for (const Case& c : {Case{"the folder a file", true, nullptr, "is not a folder"},
-                        Case{"a full disk", false, full, "No space left on device"}}) {
+  // Every name of the second the first game started in (03:16:00) taken.
+  std::vector<std::string> taken;
+  const std::time_t first_start = 1798773360;
+  std::tm local{};
+  ASSERT_NE(localtime_r(&first_start, &local), nullptr);
+  for (int n = 1; n <= kNewFileNames; ++n)
+    taken.push_back(RunName(local, n, false));
+  std::sort(taken.begin(), taken.end());
+  for (const Case& c : {Case{"the folder a file", true, {}, nullptr, "is not a folder"},
+                        Case{"a full disk", false, {}, full, "No space left on device"},
+                        Case{"every name taken", false, taken, nullptr,
+                             "a thousand games were started this second"}}) {
     SCOPED_TRACE(c.what);
     warnings_.clear();
     std::error_code ignored;
@@ -226,6 +238,10 @@ TEST_F(KeptRunsTest, AFolderThatCannotTakeTheGameIsOneWarningAndTheGameGoesOn) {
     if (c.folder_is_a_file) {
       fs::create_directories(fs::path(folder_).parent_path());
       std::ofstream(folder_) << "not a folder\n";
+    }
+    for (const std::string& name : c.there) {
+      fs::create_directories(folder_);
+      std::ofstream(fs::path(folder_) / name) << "0 recording\n";
     }
     const std::vector<Frame> played = Play(TwoGames(), c.write);
     // Both games were played to the close; one line told of the first game's failure, and the
@@ -238,7 +254,7 @@ TEST_F(KeptRunsTest, AFolderThatCannotTakeTheGameIsOneWarningAndTheGameGoesOn) {
     EXPECT_TRUE(warnings_[0].ends_with("; the games of this run are not kept, the game goes on"))
         << warnings_[0];
     if (!c.folder_is_a_file) {
-      EXPECT_EQ(Kept(), std::vector<std::string>{}) << "a part of the file was left";
+      EXPECT_EQ(Kept(), c.there) << "a part of the file was left";
     }
   }
 }

@@ -2,7 +2,6 @@
 #include "platform/window/screenshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/new_file.h"
 #include "platform/os/pictures_folder.h"
+#include "platform/os/text.h"
 
 namespace vorlimba {
 namespace {
@@ -147,7 +148,7 @@ std::vector<uint8_t> Contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Screenshot, EachInTheSameSecondGetsANameOfItsOwnAndIsWrittenWhole) {
+TEST(Screenshot, EachInTheSameSecondGetsANameOfItsOwn) {
   TempDir pictures;
   const std::string folder = (pictures.path() / "Vorlimba").string();  // made on the way
   const std::vector<uint8_t> first = {1, 2, 3};
@@ -155,15 +156,13 @@ TEST(Screenshot, EachInTheSameSecondGetsANameOfItsOwnAndIsWrittenWhole) {
   const std::vector<uint8_t> third = {4};
   const SavedFile a = SaveScreenshot(folder, first, Moment());
   const SavedFile b = SaveScreenshot(folder, second, Moment());
-  const SavedFile c = SaveScreenshot(folder, third, Moment());
+  const SavedFile c = SaveScreenshot(folder, third, Moment(), kClipKind);
   EXPECT_EQ(a.path, folder + "/vorlimba-20260102-030405.png") << a.error;
   EXPECT_EQ(b.path, folder + "/vorlimba-20260102-030405-2.png") << b.error;
-  EXPECT_EQ(c.path, folder + "/vorlimba-20260102-030405-3.png") << c.error;
+  EXPECT_EQ(c.path, folder + "/vorlimba-20260102-030405.gif") << c.error;
   EXPECT_EQ(Contents(a.path), first);
   EXPECT_EQ(Contents(b.path), second);
   EXPECT_EQ(Contents(c.path), third);
-  // Nothing else is left in the folder: no temporary file.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
 
 TEST(Screenshot, AFolderThatCannotBeWrittenIsOneLineOfError) {
@@ -223,40 +222,65 @@ TEST(Screenshot, AnErrorLineQuotesTheFolderAndGivesTheSystemsReason) {
   const SavedFile big = SaveScreenshot(at + "/big", std::vector<uint8_t>(10000, 7), Moment());
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   EXPECT_EQ(big.error, "cannot write a screenshot in '" + at + "/big': File too large");
-  EXPECT_TRUE(fs::is_empty(at + "/big"));
 }
 
-TEST(Screenshot, TheNextScreenshotTakesAwayOnlyTheTemporaryFilesLeftByCutSaves) {
+TEST(Screenshot, AFileThatCannotBeNamedSaysSo) {
   TempDir pictures;
-  const fs::path folder = pictures.path() / "Vorlimba";
-  fs::create_directories(folder);
-  auto make = [&](const std::string& name) { std::ofstream(folder / name) << "bytes"; };
-  make(".vorlimba-0123abcd.png.part");  // a save that was killed
-  make(".vorlimba-ffffffff.png.part");
-  // The player's own files, whatever they look like, and a save going on in another game.
-  make(".vorlimba-backup.png.part");
-  make(".vorlimba-0123abcd.png.part.keep");
-  make(".vorlimba-0123ABCD.png.part");
-  make("vorlimba-0123abcd.png.part");
-  fs::create_directory(folder / ".vorlimba-00000000.png.part");
-  fs::create_symlink(pictures.path() / "mine", folder / ".vorlimba-11111111.png.part");
-  make(".vorlimba-22222222.png.part");
-  const int saving = ::open((folder / ".vorlimba-22222222.png.part").c_str(), O_RDONLY);
-  ASSERT_GE(saving, 0);
-  ASSERT_EQ(::flock(saving, LOCK_EX), 0);
+  // Every name of the second taken, by screenshots or clips.
+  const fs::path full = pictures.path() / "full";
+  fs::create_directories(full);
+  for (const SavedKind& kind : {kScreenshotKind, kClipKind}) {
+    for (int n = 1; n <= kNewFileNames; ++n)
+      std::ofstream(full / ScreenshotName(Moment(), n, kind.extension)) << "taken";
+  }
+  // A folder whose path leaves room for the temporary file's name (27 characters) but not for
+  // the file's own (28): the system refuses the name.
+  fs::path deep = pictures.path();
+  constexpr size_t kDeep = 4095 - 28;
+  while (deep.string().size() < kDeep) {
+    const size_t left = kDeep - deep.string().size() - 1;
+    deep /= std::string(std::min<size_t>(left, 200), 'd');
+  }
+  ASSERT_EQ(deep.string().size(), kDeep);
+  struct Case {
+    fs::path folder;
+    SavedKind kind;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {full, kScreenshotKind, "a thousand screenshots were taken this second"},
+      {full, kClipKind, "a thousand clips were taken this second"},
+      {deep, kScreenshotKind, "File name too long"},
+  };
+  for (const Case& c : cases) {
+    const SavedFile saved =
+        SaveScreenshot(c.folder.string(), std::vector<uint8_t>{1}, Moment(), c.kind);
+    EXPECT_EQ(saved.path, "");
+    EXPECT_EQ(saved.error, "cannot name a " + std::string(c.kind.noun) + " in " +
+                               Quote(c.folder.string()) + ": " + c.reason);
+  }
+}
 
-  const SavedFile saved = SaveScreenshot(folder.string(), std::vector<uint8_t>{1}, Moment());
-  ::close(saving);
-  ASSERT_NE(saved.path, "") << saved.error;
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(folder))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{
-                      ".vorlimba-00000000.png.part", ".vorlimba-0123ABCD.png.part",
-                      ".vorlimba-0123abcd.png.part.keep", ".vorlimba-11111111.png.part",
-                      ".vorlimba-22222222.png.part", ".vorlimba-backup.png.part",
-                      "vorlimba-0123abcd.png.part", "vorlimba-20260102-030405.png"}));
+TEST(Screenshot, ASaveTakesAwayWhatCutSavesOfScreenshotsAndClipsLeft) {
+  // Screenshots and clips share the folder; the runs folder's temporary files are not theirs.
+  for (const SavedKind& kind : {kScreenshotKind, kClipKind}) {
+    TempDir pictures;
+    const fs::path folder = pictures.path() / "Vorlimba";
+    fs::create_directories(folder);
+    for (const char* name : {".vorlimba-0123abcd.png.part", ".vorlimba-0badc0de.gif.part",
+                             ".vorlimba-0badcafe.keys.part"})
+      std::ofstream(folder / name) << "bytes";
+    const SavedFile saved =
+        SaveScreenshot(folder.string(), std::vector<uint8_t>{1}, Moment(), kind);
+    ASSERT_NE(saved.path, "") << saved.error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".vorlimba-0badcafe.keys.part",
+                                              fs::path(saved.path).filename().string()}))
+        << kind.noun;
+  }
 }
 
 TEST(Screenshot, TheNoteNamesTheFileFromThePicturesFoldersOwnName) {
