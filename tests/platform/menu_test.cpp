@@ -13,6 +13,7 @@
 #include "platform/core.h"
 #include "platform/keys.h"
 #include "platform/recorder.h"
+#include "queued_events.h"
 #include "queued_window.h"
 
 namespace vorlimba::testing {
@@ -212,33 +213,6 @@ TEST(Menu, NotesSayWhatChanged) {
 }
 
 // --- The menu in the core --------------------------------------------------------------------
-
-bool game_on = true;
-bool GameOn() {
-  return game_on;
-}
-
-QueuedWindow::Events Press(PlatformKey key) {
-  return [key](QueuedWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
-}
-QueuedWindow::Events Physical(PhysicalKey key, bool down) {
-  return [key, down](QueuedWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
-}
-QueuedWindow::Events Tap(PhysicalKey key) {
-  return [key](QueuedWindow&, Keyboard& keys, Delivery&) {
-    keys.Physical(key, true);
-    keys.Physical(key, false);
-  };
-}
-QueuedWindow::Events Nothing() {
-  return [](QueuedWindow&, Keyboard&, Delivery&) {};
-}
-QueuedWindow::Events All(std::vector<QueuedWindow::Events> events) {
-  return [events](QueuedWindow& w, Keyboard& k, Delivery& d) {
-    for (const auto& e : events)
-      e(w, k, d);
-  };
-}
 
 struct Rig {
   explicit Rig(bool playing = true) {

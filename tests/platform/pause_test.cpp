@@ -11,28 +11,11 @@
 #include "platform/keys.h"
 #include "platform/recorder.h"
 #include "platform/window/overlay.h"
+#include "queued_events.h"
 #include "queued_window.h"
 
 namespace vorlimba::testing {
 namespace {
-
-bool game_on = true;
-bool GameOn() {
-  return game_on;
-}
-
-QueuedWindow::Events Press(PlatformKey key) {
-  return [key](QueuedWindow&, Keyboard& keys, Delivery&) { keys.PlatformPress(key); };
-}
-QueuedWindow::Events Physical(PhysicalKey key, bool down) {
-  return [key, down](QueuedWindow&, Keyboard& keys, Delivery&) { keys.Physical(key, down); };
-}
-QueuedWindow::Events Wait(uint32_t ms) {
-  return [ms](QueuedWindow& w, Keyboard&, Delivery&) { w.clock += ms; };
-}
-QueuedWindow::Events Nothing() {
-  return [](QueuedWindow&, Keyboard&, Delivery&) {};
-}
 
 // Hears when the game is held still, as the sound does.
 struct HeldObserver : PassObserver {
