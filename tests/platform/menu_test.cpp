@@ -214,24 +214,15 @@ TEST(Menu, NotesSayWhatChanged) {
 
 // --- The menu in the core --------------------------------------------------------------------
 
-struct Rig {
-  explicit Rig(bool playing = true) {
-    game_on = playing;
-    core.set_recorder(&recorder);
+// The core with a recorder and the program's choices, its main form shown.
+struct Rig : CoreRig {
+  explicit Rig(bool playing = true) : CoreRig(playing) {
     core.set_menu_actions(&program);
     InstallCore(core);
     window.queued.push_back(Nothing());  // the load
     core.ShowMainForm();
   }
-  void Pass() {
-    window.Sleep(50);
-    core.Pump();
-  }
 
-  QueuedWindow window;
-  Core core{window, nullptr, GameOn};
-  MemorySink sink;
-  Recorder recorder{sink};
   FakeChoices program;
 };
 

@@ -24,25 +24,15 @@ struct HeldObserver : PassObserver {
   std::vector<bool> heard;
 };
 
-// A platform core on the window with a recorder, as the program wires it.
-struct Rig {
-  explicit Rig(uint32_t start_clock, bool playing = true) {
-    game_on = playing;
+// The core with a recorder and an observer that hears the holds, its window's clock at
+// `start_clock`.
+struct Rig : CoreRig {
+  explicit Rig(uint32_t start_clock, bool playing = true) : CoreRig(playing) {
     window.clock = start_clock;
-    core.set_recorder(&recorder);
     core.set_pass_observer(&observer);
     InstallCore(core);
   }
-  // A game pass: the frame's 50 ms, then the pump.
-  void Pass() {
-    window.Sleep(50);
-    core.Pump();
-  }
 
-  QueuedWindow window;
-  Core core{window, nullptr, GameOn};
-  MemorySink sink;
-  Recorder recorder{sink};
   HeldObserver observer;
 };
 

@@ -1,5 +1,6 @@
 // What a test queues for a QueuedWindow to deliver, one entry a delivery: keys going down and
-// up, the platform's own keys, time passing; and the game's answer to whether it is in play.
+// up, the platform's own keys, time passing; the game's answer to whether it is in play; and a
+// platform core on such a window, with a recorder, for a test's rig to build on.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/core.h"
 #include "platform/keys.h"
+#include "platform/recorder.h"
 #include "queued_window.h"
 
 namespace vorlimba::testing {
@@ -48,5 +51,24 @@ inline QueuedWindow::Events All(std::vector<QueuedWindow::Events> events) {
       e(w, k, d);
   };
 }
+
+// A platform core on a QueuedWindow with a recorder, as the program wires it, for a game in
+// play or not. A test's rig adds what else it wires, then installs the core.
+struct CoreRig {
+  explicit CoreRig(bool playing) {
+    game_on = playing;
+    core.set_recorder(&recorder);
+  }
+  // A game pass: the frame's 50 ms, then the pump.
+  void Pass() {
+    window.Sleep(50);
+    core.Pump();
+  }
+
+  QueuedWindow window;
+  Core core{window, nullptr, GameOn};
+  MemorySink sink;
+  Recorder recorder{sink};
+};
 
 }  // namespace vorlimba::testing
