@@ -9,7 +9,7 @@ import sys
 import tempfile
 import time
 
-from simrun import TRACE_KEYS, parse_trace, run
+from simrun import TRACE_KEYS, check, check_error_line, failures, parse_trace, run
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from PIL import Image  # noqa: E402
@@ -17,13 +17,6 @@ from pngfile import from_image, read_png  # noqa: E402
 
 SIM = sys.argv[1]
 SOURCE = sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def write(path, text):
@@ -35,13 +28,6 @@ def write(path, text):
 def files_under(folder):
     return {os.path.join(root, name) for root, dirs, names in os.walk(folder)
             for name in dirs + names}
-
-
-def check_error_line(err, where):
-    """An error line is one line of printable ASCII, short whatever it quotes."""
-    check(err.count("\n") == 1 and err.endswith("\n"), where + "not one line on stderr: %r" % err[:300])
-    check(all(" " <= c <= "~" for c in err[:-1]), where + "unprintable bytes in %r" % err[:300])
-    check(len(err) < 400, where + "an error line of %d characters" % len(err))
 
 
 tmp = tempfile.mkdtemp(prefix="vorlimba-sim-cli-")
@@ -69,7 +55,7 @@ for name, (text, line, words) in SCRIPT_ERRORS.items():
     status, out, err = run(SIM, ["--script", path, "--trace", trace, "--png", d("never-pics")])
     where = "script %s: " % name
     check(status == 2, where + "exit %d, not 2" % status)
-    check_error_line(err, where)
+    check_error_line(err, where, limit=400)
     check("'%s':%d:" % (path, line) in err, where + "file and line not named: %r" % err[:300])
     for w in words:
         check(w in err, where + "%r not in %r" % (w, err[:300]))
@@ -106,7 +92,7 @@ for args, named in OPTION_ERRORS:
     status, out, err = run(SIM, extra + args)
     where = "options %s: " % " ".join(a[:40] for a in args)
     check(status == 2, where + "exit %d, not 2" % status)
-    check_error_line(err, where)
+    check_error_line(err, where, limit=400)
     check(named in err, where + "%r not named in %r" % (named[:100], err[:300]))
     check(out == b"", where + "wrote to stdout")
     check(files_under(tmp) == before, where + "files were made")
@@ -141,12 +127,12 @@ for args, path, reason in OUTPUT_ERRORS:
     where = "output %s: " % " ".join(args)
     check(status == 1, where + "exit %d, not 1" % status)
     check(path in err and reason in err, where + "path or reason missing in %r" % err)
-    check_error_line(err, where)
+    check_error_line(err, where, limit=400)
 
 # A path that cannot be written is named printably too.
 status, out, err = run(SIM, ["--trace", d("no\x1b[2Jdir/t.jsonl")])
 check(status == 1 and "no\\x1b[2Jdir/t.jsonl" in err, "unprintable trace path: %r" % err)
-check_error_line(err, "unprintable trace path: ")
+check_error_line(err, "unprintable trace path: ", limit=400)
 
 # A reader that leaves the pipe: exit 1 with the reason, not a death by SIGPIPE; --help too.
 for args, takes in [(["--trace", "-", "--iterations", "100000000"], 1), (["--help"], 0)]:
@@ -165,7 +151,7 @@ for args, takes in [(["--trace", "-", "--iterations", "100000000"], 1), (["--hel
         continue  # the usage fitted into the pipe before the reader left
     check(status == 1, where + "exit %d, not 1" % status)
     check("standard output" in err and "Broken pipe" in err, where + "no reason in %r" % err)
-    check_error_line(err, where)
+    check_error_line(err, where, limit=400)
 
 
 def wait_until(condition, seconds=30):

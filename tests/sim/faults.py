@@ -10,24 +10,10 @@ import subprocess
 import sys
 import tempfile
 
-from simrun import parse_trace, run
+from simrun import check, check_error_line, failures, parse_trace, run
 
 SIM = sys.argv[1]
-failures = []
 PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def check_error_line(err, where, limit=250):
-    """One line of printable ASCII on standard error, short whatever it names."""
-    check(err.count("\n") == 1 and err.endswith("\n"), where + "not one line: %r" % err[:300])
-    check(all(" " <= c <= "~" for c in err[:-1]), where + "unprintable bytes in %r" % err[:300])
-    check(len(err) < limit, where + "an error line of %d characters" % len(err))
 
 
 def trace_lines(data, where):

@@ -10,19 +10,12 @@ import sys
 import tempfile
 import zlib
 
-from simrun import parse_trace, run
+from simrun import check, failures, parse_trace, run
 
 SIM, GAME, WHOLE, BUSY = sys.argv[1:5]
 PAGE = "https://example.org/vorlimba/"
 KEYS = ["Return", "Left", "Right", "Space"]
 ACTIONS = ["down", "up", "tap"]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def encode(events, form=1):

@@ -12,16 +12,9 @@ import tempfile
 import termios
 import time
 
-from simrun import run
+from simrun import check, failures, run
 
 SIM = sys.argv[1]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def wait_for(condition, seconds=60):

@@ -6,21 +6,13 @@ ticks its clock gave) replays to the same trace, and on any clock to the same ga
     recording.py VORLIMBA_SIM SOURCE_DIR
 """
 import glob
-import json
 import os
 import sys
 
 import keyscript
-from simrun import parse_trace, run
+from simrun import check, failures, parse_trace, run
 
 SIM, SOURCE = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def event_lines(script):

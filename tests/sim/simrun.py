@@ -1,6 +1,11 @@
-"""Shared helpers for the simulator's test scripts: running it and reading its traces."""
+"""Shared helpers for the simulator's test scripts: running it, reading its traces, and
+checks that note what failed and go on."""
 import json
 import subprocess
+
+# What failed so far in this script: check() adds to it, and the script ends with exit status 1
+# when it is not empty.
+failures = []
 
 # The keys of a trace line, in the order every line must hold them.
 TRACE_KEYS = (
@@ -25,3 +30,17 @@ def parse_trace(data):
     """The trace's lines as dicts, keeping the keys' order."""
     text = data.decode("utf-8") if isinstance(data, bytes) else data
     return [json.loads(line) for line in text.splitlines()]
+
+
+def check(ok, what):
+    """Notes `what` as failed, and says so, unless `ok`; the script goes on."""
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def check_error_line(err, where, limit=250):
+    """One line of printable ASCII on standard error, shorter than `limit` whatever it names."""
+    check(err.count("\n") == 1 and err.endswith("\n"), where + "not one line: %r" % err[:300])
+    check(all(" " <= c <= "~" for c in err[:-1]), where + "unprintable bytes in %r" % err[:300])
+    check(len(err) < limit, where + "an error line of %d characters" % len(err))
