@@ -1,7 +1,7 @@
 """What the window tests look for in the game's pictures, and the simulator's pictures they
-compare the window's with: the playfield's size and colours, the cannon and the energy gauge
-found by their pixels, the simulator run on a key script, and a comparison that leaves both
-pictures as PNG files when they differ.
+compare the window's with: the playfield's size and colours, the cannon, the energy gauge and
+the cards found by their pixels, a cannon steered under the invaders' shots, the simulator run
+on a key script, and a comparison that leaves both pictures as PNG files when they differ.
 """
 
 import json
@@ -13,11 +13,15 @@ from xsession import Failure, check
 
 SIZE = 180
 BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
 CANNON_GREEN = (0, 255, 0)
 CANNON_ROWS = range(170, 176)  # the cannon's row: PlayerY is 170 and its sprite 6 rows high
 SHOT_WHITE = (255, 251, 240)
 GAUGE_DOT = ((8, 12), (192, 0, 0))  # a pixel of the dark-red dot `moto`, outside the bar
 GAUGE_BAR = (255, 128, 128)  # the light-red bar `sen`, rows 8 and 9
+CARD_TEXT = {WHITE, (255, 208, 64), (160, 160, 160)}  # the pause card's and the menu's text
+PLAYER_MAX_X = 171  # the cannon's left edge stays within 0..171
+STEP = 5  # pixels the cannon moves in a frame its key is held
 
 
 def read_png(path):
@@ -81,6 +85,75 @@ def shot_above(picture, column):
                 (y == 0 or picture.at(column, y - 1) != SHOT_WHITE)):
             tops.append(y)
     return tops
+
+
+def white_pixels(picture, top, bottom):
+    """How many pixels of rows top..bottom - 1 are white."""
+    return sum(1 for y in range(top, bottom) for x in range(SIZE) if picture.at(x, y) == WHITE)
+
+
+def not_darkened(shot, frame):
+    """The (x, y) of the pixels of `shot` that are neither the simulator's `frame` darkened, as
+    under the pause card or the menu (each colour a quarter as bright), nor their text."""
+    return [(x, y) for y in range(SIZE) for x in range(SIZE)
+            if shot.at(x, y) != tuple(c >> 2 for c in frame.at(x, y)) and
+            shot.at(x, y) not in CARD_TEXT]
+
+
+class ShotSeeker:
+    """Steers the cannon under the invaders' shots, to lose a game quickly: standing still, the
+    gauge takes nearly two minutes to run out; taking every shot it can, about half a minute.
+    It looks at the window's pixels only and holds Left or Right through `keys` (an XClient)."""
+
+    def __init__(self, keys):
+        self.keys = keys
+        self.x = None
+
+    def steer(self, picture):
+        x = cannon_left(picture.raw[CANNON_ROWS[0] * SIZE * 3:], CANNON_ROWS[0])
+        if x is not None:
+            self.x = x
+        if self.x is None:
+            return
+        target = None
+        for sx, sy in self.falling_shots(picture):
+            frames = (CANNON_ROWS[0] - sy - 4) // STEP
+            goal = min(max(sx - 4, 0), PLAYER_MAX_X)
+            # Reachable before it lands, and with nothing (a shield) between it and the cannon.
+            if abs(goal - self.x) > STEP * frames + 4 or self.blocked(picture, sx, sy + 4):
+                continue
+            if target is None or sy > target[1]:
+                target = (goal, sy)
+        want = set()
+        if target is not None and target[0] < self.x - 2:
+            want = {"Left"}
+        elif target is not None and target[0] > self.x + 2:
+            want = {"Right"}
+        for key in ("Left", "Right"):
+            if (key in want) != (key in self.keys.held):
+                self.keys.key(key, key in want)
+
+    @staticmethod
+    def falling_shots(picture):
+        """(x, top row) of every 1-pixel-wide white shot above the cannon's row."""
+        white = bytes(SHOT_WHITE)
+        raw, pos, shots = picture.raw, 0, []
+        end = (CANNON_ROWS[0] - 4) * SIZE * 3
+        while True:
+            pos = raw.find(white, pos, end)
+            if pos < 0:
+                return shots
+            if pos % 3 == 0:
+                p = pos // 3
+                x, y = p % SIZE, p // SIZE
+                if y == 0 or picture.at(x, y - 1) != SHOT_WHITE:
+                    shots.append((x, y))
+            pos += 1
+
+    @staticmethod
+    def blocked(picture, x, below):
+        return any(picture.at(x, y) not in (BLACK, SHOT_WHITE)
+                   for y in range(below, CANNON_ROWS[0]))
 
 
 def same_picture(name, shot, want, what):

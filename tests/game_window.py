@@ -1,6 +1,7 @@
 """The game in its window on a private X server, as the window tests and the window benchmarks
 run it: one run of a program with an environment of its own, its output, its frame log and its
-window, and what a test does with it: keys, screenshots, the window's size, the close button.
+window, and what a test does with it: keys, screenshots, the window's size, the close button,
+what is drawn over the frames.
 """
 
 import os
@@ -50,6 +51,40 @@ class FrameLog:
         """What was drawn over the frames, change by change: "paused", "help", "none", ..."""
         return [line.split()[1].decode() for line in self.read().split(b"\n")
                 if line.startswith(b"overlay ")]
+
+    def first_shown(self):
+        """Iteration: the clock reading of its first "shown" line."""
+        shown = {}
+        for line in self.read().decode().splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "shown" and parts[1] != "load":
+                shown.setdefault(int(parts[1]), int(parts[2]))
+        return shown
+
+    def noted_iterations(self):
+        """The iterations whose frames were shown with a note over them ("...+note")."""
+        noted, overlay = set(), "none"
+        for line in self.read().decode().splitlines():
+            words = line.split()
+            if words[:1] == ["overlay"]:
+                overlay = words[1]
+            elif words[:1] == ["shown"] and words[1] != "load" and overlay.endswith("+note"):
+                noted.add(int(words[1]))
+        return noted
+
+
+def wait_overlay(game, what, seconds=WAIT_S):
+    """Waits until what the frame log last says is drawn over the frames of `game` (a
+    GameWindow) is `what`: "paused", "help+note", "none", ...; fails at once if the game ends."""
+    wait_until("%s: the overlay '%s'" % (game.name, what), seconds,
+               lambda: game.alive() or (game.log.overlays() and game.log.overlays()[-1] == what))
+
+
+def grab_area(grabber, window, w, h):
+    """The window's top-left w x h pixels, as RGB bytes, read by `grabber` (an XClient)."""
+    raw = grabber.pixels(window, 0, 0, w, h)
+    check(raw is not None, "cannot read the window's pixels")
+    return raw
 
 
 class GameWindow:
@@ -329,3 +364,17 @@ class GameWindow:
         returns the first picture of play."""
         self.start_game()
         return self.look_for("play", seconds, lambda p: gauge_shown(playfield(p)))
+
+    def fire_and_move(self, fire, left, between, right, after):
+        """Plays with Space held from the start: after `fire` seconds Left is held for `left`,
+        after `between` more Right for `right`, and `after` seconds later Space is let go. The
+        frames are watched (shot()) all the while, and for 0.3 s after."""
+        self.key("keydown", "space")
+        self.watch(fire)
+        for key, held, then in (("Left", left, between), ("Right", right, after)):
+            self.key("keydown", key)
+            self.watch(held)
+            self.key("keyup", key)
+            self.watch(then)
+        self.key("keyup", "space")
+        self.watch(0.3)

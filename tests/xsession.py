@@ -112,6 +112,15 @@ def settings_path(private_dir):
     return os.path.join(config_home(private_dir), "vorlimba", "settings.ini")
 
 
+def read_settings(private_dir):
+    """The game's settings file under base_env(private_dir), as text; None when there is none."""
+    path = settings_path(private_dir)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
 class Xvfb:
     """A private X server on a free display number, chosen by the server itself, with one
     width x height screen of `depth` bits a pixel."""

@@ -26,13 +26,11 @@ import re
 import resource
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from game_pictures import compare_shots, scene, simulate  # noqa: E402
+from game_pictures import ShotSeeker, compare_shots, scene, simulate  # noqa: E402
 from game_window import WAIT_S, GameWindow  # noqa: E402
-from play_test import ShotSeeker  # noqa: E402
 from xsession import (base_env, check, home_dir, need_tools, on_private_server,  # noqa: E402
                       run_modes, wait_until)
 
@@ -56,29 +54,14 @@ def events(path):
         return [line for line in f.read().splitlines() if line and not line.startswith("#")]
 
 
-def play_a_little(g):
-    """The title, Return held, the stage card, then play: fire, and move both ways."""
-    g.watch(WAIT_S, until=lambda i, p: any(p.raw))
-    g.start_play()
-    g.key("keydown", "space")
-    g.watch(1.2)
-    g.key("keydown", "Left")
-    g.watch(0.3)
-    g.key("keyup", "Left")
-    g.watch(0.8)
-    g.key("keydown", "Right")
-    g.watch(0.3)
-    g.key("keyup", "Right")
-    g.watch(0.6)
-    g.key("keyup", "space")
-    g.watch(0.3)
-
-
 def kept_and_replayed(xvfb, grabber, private, game, sim):
     folder = runs_folder(private)
     g = GameWindow(xvfb, game, private, "played", grabber=grabber)
     try:
-        play_a_little(g)
+        # The title, Return held, the stage card, then play: fire, and move both ways.
+        g.watch(WAIT_S, until=lambda i, p: any(p.raw))
+        g.start_play()
+        g.fire_and_move(fire=1.2, left=0.3, between=0.8, right=0.3, after=0.6)
         g.close()
         check(g.output() == "", "played: the game said:\n%s" % g.output())
         last_shown = g.log.last_shown()

@@ -23,16 +23,13 @@ in the working directory.
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_pictures import SIZE, compare_shots, simulate  # noqa: E402
-from game_window import WAIT_S, GameWindow  # noqa: E402
-from pause_test import grab_area, wait_overlay, white_pixels  # noqa: E402
+from game_pictures import SIZE, compare_shots, simulate, white_pixels  # noqa: E402
+from game_window import WAIT_S, GameWindow, grab_area, wait_overlay  # noqa: E402
 from pngfile import Picture  # noqa: E402
-from xsession import (Failure, check, need_tools, on_private_server, run_modes,  # noqa: E402
-                      settings_path, start_openbox, stop_process, wait_until)
+from xsession import (Failure, check, need_tools, on_private_server, read_settings,  # noqa: E402
+                      run_modes, start_openbox, stop_process, wait_until)
 
 
 def menu_picture(g, grabber, factor, name):
@@ -84,19 +81,11 @@ def pictures(xvfb, grabber, private, game):
           "started no game")
 
 
-def read_settings(private):
-    try:
-        with open(settings_path(private)) as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
-
-
 def wait_setting(private, key, value, what):
     pattern = re.compile(r"^%s = %s$" % (key, value), re.M)
     try:
         wait_until("%s: %s = %s in the settings file" % (what, key, value), WAIT_S,
-                   lambda: pattern.search(read_settings(private)))
+                   lambda: pattern.search(read_settings(private) or ""))
     except Failure:
         raise Failure("%s: the settings file holds %r" % (what, read_settings(private)))
 
@@ -109,18 +98,6 @@ def note_times(g, what):
     came = next(int(ms) for _, shown, ms in lines if shown == what + "+note")
     went = next(int(ms) for _, shown, ms in lines if shown == what and int(ms) > came)
     return came, went
-
-
-def noted_iterations(g):
-    """The iterations whose frames were shown with a note over them, by the frame log."""
-    noted, overlay = set(), "none"
-    for line in g.log.read().decode().splitlines():
-        words = line.split()
-        if words[:1] == ["overlay"]:
-            overlay = words[1]
-        elif words[:1] == ["shown"] and words[1] != "load" and overlay.endswith("+note"):
-            noted.add(int(words[1]))
-    return noted
 
 
 def items(xvfb, grabber, private, game, sim):
@@ -205,7 +182,7 @@ def items(xvfb, grabber, private, game, sim):
     check(lines[-1][1:] == ["close"], "Quit: the recording ends with %s, not a close"
           % lines[-1])
     # The frames shown with a note over them are the simulator's but for the note.
-    shots = {i: p for i, p in g.shots.items() if i not in noted_iterations(g)}
+    shots = {i: p for i, p in g.shots.items() if i not in g.log.noted_iterations()}
     check(any(i > paused_at for i in shots), "menu: no frame without a note after the pause")
     frames, pictures = simulate(sim, recording, private, 10 ** 6, set(shots))
     compare_shots("menu", shots, pictures)

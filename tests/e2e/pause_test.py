@@ -31,31 +31,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from Xlib import X  # noqa: E402
 
-from game_pictures import (SIZE, compare_shots, gauge_shown, read_png,  # noqa: E402
-                           same_picture, scene, simulate)
-from game_window import WAIT_S, GameWindow  # noqa: E402
+from game_pictures import (SIZE, compare_shots, gauge_shown, not_darkened,  # noqa: E402
+                           read_png, same_picture, scene, simulate, white_pixels)
+from game_window import WAIT_S, GameWindow, grab_area, wait_overlay  # noqa: E402
 from pngfile import Picture  # noqa: E402
 from xsession import (Failure, check, config_home, home_dir, need_tools,  # noqa: E402
                       on_private_server, run_modes, start_openbox, stop_process, wait_until)
-
-WHITE = (255, 255, 255)
-
-
-def grab_area(grabber, window, w, h):
-    """The window's top-left w x h pixels, as RGB bytes."""
-    raw = grabber.pixels(window, 0, 0, w, h)
-    check(raw is not None, "cannot read the window's pixels")
-    return raw
-
-
-def wait_overlay(game, what, seconds=WAIT_S):
-    wait_until("the overlay '%s'" % what, seconds,
-               lambda: game.log.overlays() and game.log.overlays()[-1] == what)
-
-
-def white_pixels(picture, top, bottom):
-    return sum(1 for y in range(top, bottom) for x in range(SIZE) if picture.at(x, y) == WHITE)
-
 
 def name_pictures(private, pictures='"$HOME/Bilder"'):
     """A user-dirs.dirs in the games' settings folder that names `pictures` (verbatim) as the
@@ -141,11 +122,7 @@ def pause_in_play(xvfb, grabber, private, game, sim):
     check(any(i > paused_at and scene(frames[i]) == "play" for i in g.shots),
           "pause: no screenshot of play after the pause")
     # The paused window is the simulator's frame darkened, but for the card's text.
-    want = pictures[paused_at]
-    text = {(255, 255, 255), (255, 208, 64), (160, 160, 160)}
-    wrong = [(x, y) for y in range(SIZE) for x in range(SIZE)
-             if first.at(x, y) != tuple(c >> 2 for c in want.at(x, y)) and
-             first.at(x, y) not in text]
+    wrong = not_darkened(first, pictures[paused_at])
     if wrong:
         first.save("pause-paused-window.png")
         raise Failure("pause: the paused window is not the frame of iteration %d darkened at "

@@ -31,7 +31,7 @@ import time
 
 # The X session, the game in its window and its pictures: the window tests' shared helpers.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from game_pictures import (BLACK, CANNON_ROWS, SHOT_WHITE, SIZE, cannon_columns,  # noqa: E402
+from game_pictures import (CANNON_ROWS, SIZE, STEP, ShotSeeker, cannon_columns,  # noqa: E402
                            cannon_left, gauge_shown, read_png, same_picture, shot_above,
                            simulated_scenes)
 from game_window import WAIT_S, GameWindow  # noqa: E402
@@ -39,8 +39,6 @@ from pngfile import Picture  # noqa: E402
 from xsession import (Failure, XClient, check, need_tools, on_private_server,  # noqa: E402
                       run_modes)
 
-PLAYER_MAX_X = 171  # the cannon's left edge stays within 0..171
-STEP = 5  # pixels the cannon moves in a frame its key is held
 FRAME_S = 0.05
 # Bounds that tell a hang from a slow machine, not speed targets, generous for a small machine
 # busy with a build: the game ends at the next event pump (tens of milliseconds; the figure is
@@ -74,62 +72,6 @@ def simulated_game_over(sim, workdir):
     check(result.returncode == 0, "vorlimba-sim failed (%d): %s"
           % (result.returncode, result.stderr))
     return read_png(os.path.join(workdir, "frame-%06d.png" % over))
-
-
-class ShotSeeker:
-    """Steers the cannon under the invaders' shots, to lose a game quickly: standing still, the
-    gauge takes nearly two minutes to run out; taking every shot it can, about half a minute.
-    It looks at the window's pixels only and holds Left or Right through `keys`."""
-
-    def __init__(self, keys):
-        self.keys = keys
-        self.x = None
-
-    def steer(self, picture):
-        x = cannon_left(picture.raw[CANNON_ROWS[0] * SIZE * 3:], CANNON_ROWS[0])
-        if x is not None:
-            self.x = x
-        if self.x is None:
-            return
-        target = None
-        for sx, sy in self.falling_shots(picture):
-            frames = (CANNON_ROWS[0] - sy - 4) // STEP
-            goal = min(max(sx - 4, 0), PLAYER_MAX_X)
-            # Reachable before it lands, and with nothing (a shield) between it and the cannon.
-            if abs(goal - self.x) > STEP * frames + 4 or self.blocked(picture, sx, sy + 4):
-                continue
-            if target is None or sy > target[1]:
-                target = (goal, sy)
-        want = set()
-        if target is not None and target[0] < self.x - 2:
-            want = {"Left"}
-        elif target is not None and target[0] > self.x + 2:
-            want = {"Right"}
-        for key in ("Left", "Right"):
-            if (key in want) != (key in self.keys.held):
-                self.keys.key(key, key in want)
-
-    @staticmethod
-    def falling_shots(picture):
-        """(x, top row) of every 1-pixel-wide white shot above the cannon's row."""
-        white = bytes(SHOT_WHITE)
-        raw, pos, shots = picture.raw, 0, []
-        end = (CANNON_ROWS[0] - 4) * SIZE * 3
-        while True:
-            pos = raw.find(white, pos, end)
-            if pos < 0:
-                return shots
-            if pos % 3 == 0:
-                p = pos // 3
-                x, y = p % SIZE, p // SIZE
-                if y == 0 or picture.at(x, y - 1) != SHOT_WHITE:
-                    shots.append((x, y))
-            pos += 1
-
-    @staticmethod
-    def blocked(picture, x, below):
-        return any(picture.at(x, y) not in (BLACK, SHOT_WHITE)
-                   for y in range(below, CANNON_ROWS[0]))
 
 
 # --- The cases ------------------------------------------------------------------------------

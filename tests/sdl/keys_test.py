@@ -27,9 +27,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from game_pictures import cannon_columns, playfield, simulate  # noqa: E402
-from game_window import WAIT_S, GameWindow  # noqa: E402
+from game_window import WAIT_S, GameWindow, wait_overlay  # noqa: E402
 from xsession import (XClient, check, need_tools, on_private_server,  # noqa: E402
-                      run_command, run_modes, settings_path, wait_until)
+                      read_settings, run_command, run_modes, settings_path, wait_until)
 
 from Xlib import XK  # noqa: E402
 
@@ -40,14 +40,6 @@ def write_settings(private, text):
     with open(path, "w") as f:
         f.write(text)
     return path
-
-
-def read_settings(private):
-    try:
-        with open(settings_path(private)) as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
 
 
 def keycode(grabber, keysym):
@@ -75,11 +67,6 @@ def wait_for_cannon(g, what, test):
     return cannon_at(picture)
 
 
-def wait_for_overlay(g, card):
-    wait_until("%s: the %s card" % (g.name, card), WAIT_S,
-               lambda: g.alive() or (g.log.overlays() and g.log.overlays()[-1] == card))
-
-
 def french_layout(xvfb, grabber, private, game):
     result = run_command(["setxkbmap", "-display", xvfb.display, "fr"])
     check(result.returncode == 0, "setxkbmap fr failed: %s" % result.stderr)
@@ -100,15 +87,15 @@ def play_french(xvfb, grabber, keys, private, game):
         # The comma at M's place: nothing. F1 after it shows the card once both are read.
         tap(keys, "comma")
         tap(keys, "F1")
-        wait_for_overlay(g, "help")
-        check("muted = true" not in read_settings(private),
+        wait_overlay(g, "help")
+        check("muted = true" not in (read_settings(private) or ""),
               "french: the comma key at M's place muted the sound:\n%s" % read_settings(private))
         tap(keys, "Escape")
-        wait_for_overlay(g, "none")
+        wait_overlay(g, "none")
         # The key labelled M mutes.
         tap(keys, "m")
         wait_until("french: M to mute, kept in the settings file", WAIT_S,
-                   lambda: g.alive() or "muted = true" in read_settings(private))
+                   lambda: g.alive() or "muted = true" in (read_settings(private) or ""))
         # The game's keys keep their places.
         g.start_play()
         start = wait_for_cannon(g, "the cannon", lambda x: True)

@@ -44,8 +44,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from game_pictures import SIZE, simulated_scenes  # noqa: E402
 from game_window import WAIT_S, GameWindow  # noqa: E402
 from xsession import (CursorProbe, Failure, Panel, base_env, check, need_tools,  # noqa: E402
-                      on_private_server, run_modes, settings_path, start_openbox,
-                      stop_process, wait_until)
+                      on_private_server, read_settings, run_modes, settings_path,
+                      start_openbox, stop_process, wait_until)
 
 
 def run_game(game, name, private, games, xvfb, args=(), extra_env=None):
@@ -60,14 +60,6 @@ def first_key(window, combo, width, height):
     once it knows it has the focus: GameWindow waits for that.)"""
     window.press(combo)
     return window.wait_for_size(width, height)
-
-
-def read_settings(private):
-    path = settings_path(private)
-    if not os.path.exists(path):
-        return None
-    with open(path) as f:
-        return f.read()
 
 
 def settings_text(scale, fullscreen):
