@@ -1,6 +1,6 @@
 """Pictures for the tests that compare what a window or a page shows with the simulator's
-pictures: RGB pixels with their size, read from and written to PNG files with PIL
-(python3-pil)."""
+pictures: RGB pixels with their size, read from and written to PNG files, and a GIF clip's
+frames read, with PIL (python3-pil)."""
 
 import io
 
@@ -85,6 +85,30 @@ def read_png(path, width=None, height=None):
             raise PictureError("%s is %d x %d, not %d x %d"
                                % (path, picture.width, picture.height, width, height))
     return picture
+
+
+def read_gif(path, scale=1):
+    """The frames of the GIF file at `path` as PIL shows them, each `scale` times smaller than
+    the file (one pixel for each scale x scale square), with how long each is shown: (frames,
+    size, loop), where frames is a list of (Picture, milliseconds), size is the file's (width,
+    height) and loop its loop count (0 for ever; None when it does not loop). Raises
+    PictureError for a frame that is not made of scale x scale squares."""
+    frames = []
+    with Image.open(path) as gif:
+        size, loop = gif.size, gif.info.get("loop")
+        small_size = (size[0] // scale, size[1] // scale)
+        for k in range(gif.n_frames):
+            gif.seek(k)
+            frame = gif.convert("RGB")
+            if scale != 1:
+                small = frame.resize(small_size, Image.NEAREST)
+                if small.resize(size, Image.NEAREST).tobytes() != frame.tobytes():
+                    raise PictureError("%s: frame %d is not made of %d x %d squares"
+                                       % (path, k, scale, scale))
+                frame = small
+            frames.append((from_image(frame, "%s: frame %d" % (path, k)),
+                           gif.info["duration"]))
+    return frames, size, loop
 
 
 def decode_png(data):

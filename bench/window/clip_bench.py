@@ -35,15 +35,6 @@ from xsession import Failure, Xvfb, home_dir, wait_until  # noqa: E402
 FRAME_MS = 50
 
 
-def first_shown(log):
-    shown = {}
-    for line in log.read().decode().splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[0] == "shown" and parts[1] != "load":
-            shown.setdefault(int(parts[1]), int(parts[2]))
-    return shown
-
-
 def passes(shown, first, last):
     """The lengths of the passes from iteration `first` to `last`, in ms."""
     return [shown[i + 1] - shown[i] for i in range(first, last) if i in shown and i + 1 in shown]
@@ -87,7 +78,7 @@ def measure(game, scale, seconds, private):
                     time.sleep(left)
             busy_to = g.log.last_shown()
             g.key("keyup", "space")
-            shown = first_shown(g.log)
+            shown = g.log.first_shown()
             sizes = [os.path.getsize(os.path.join(pictures, f)) for f in os.listdir(pictures)]
             g.close()
         finally:

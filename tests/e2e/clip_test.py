@@ -27,44 +27,15 @@ import subprocess
 import sys
 import time
 
-from PIL import Image
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from game_pictures import read_png  # noqa: E402
 from game_window import WAIT_S, GameWindow  # noqa: E402
+from pngfile import read_gif  # noqa: E402
 from xsession import (check, config_home, home_dir, need_tools, on_private_server,  # noqa: E402
                       run_modes, wait_until)
 
 CLIP_MS = 20000
 NAME = re.compile(r"vorlimba-\d{8}-\d{6}(-\d+)?\.gif")
-
-
-def first_shown(log):
-    """Iteration: the clock reading of its first "shown" line in the frame log."""
-    shown = {}
-    for line in log.read().decode().splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[0] == "shown" and parts[1] != "load":
-            shown.setdefault(int(parts[1]), int(parts[2]))
-    return shown
-
-
-def decode(path, scale):
-    """The GIF's frames as PIL shows them, each at one pixel a game pixel: (RGB bytes, 1/100 s)
-    each; and its size. Fails when a frame is not made of scale x scale squares."""
-    frames = []
-    with Image.open(path) as gif:
-        check(gif.info.get("loop") == 0, "the clip does not loop for ever")
-        size = gif.size
-        small_size = (size[0] // scale, size[1] // scale)
-        for k in range(gif.n_frames):
-            gif.seek(k)
-            frame = gif.convert("RGB")
-            small = frame.resize(small_size, Image.NEAREST)
-            check(small.resize(size, Image.NEAREST).tobytes() == frame.tobytes(),
-                  "the clip's frame %d is not made of %d x %d squares" % (k, scale, scale))
-            frames.append((small.tobytes(), gif.info["duration"] // 10))
-    return frames, size
 
 
 def grouped(pictures, times, first, last):
@@ -102,7 +73,7 @@ def f9_clip(xvfb, grabber, private, game, sim):
         after = g.log.last_shown()
         g.wait_for_frames(3)  # the game goes on
         g.close()
-        log_times = first_shown(g.log)
+        log_times = g.log.first_shown()
         output = g.output()
     finally:
         g.stop()
@@ -112,8 +83,11 @@ def f9_clip(xvfb, grabber, private, game, sim):
           "the clip went to %r" % line)
     check(os.listdir(pictures) == [os.path.basename(line)],
           "the pictures folder holds %s" % os.listdir(pictures))
-    clip, size = decode(line, 3)
+    # Its frames at one pixel a game pixel, and each one's time in hundredths of a second.
+    frames, size, loop = read_gif(line, 3)
+    check(loop == 0, "the clip does not loop for ever")
     check(size == (540, 540), "the clip is %dx%d, not at factor 3 (540x540)" % size)
+    clip = [(picture.raw, ms // 10) for picture, ms in frames]
 
     # The recording holds the game's keys and ticks, nothing of F9.
     with open(recording) as f:

@@ -11,29 +11,20 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
+from simrun import check, failures, parse_trace, run
 
-from simrun import parse_trace, run
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from PIL import Image  # noqa: E402
+from pngfile import read_gif  # noqa: E402
 
 SIM, SAMPLES, KEYS = sys.argv[1:4]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def decode(path):
     """The GIF's frames as PIL shows them: (RGB bytes, size, milliseconds) each."""
-    frames = []
-    with Image.open(path) as gif:
-        check(gif.info.get("loop") == 0, "%s: does not loop for ever" % path)
-        for k in range(gif.n_frames):
-            gif.seek(k)
-            frames.append((gif.convert("RGB").tobytes(), gif.size, gif.info["duration"]))
-    return frames
+    frames, size, loop = read_gif(path)
+    check(loop == 0, "%s: does not loop for ever" % path)
+    return [(picture.raw, size, ms) for picture, ms in frames]
 
 
 def rgb(pixels, scale=1, width=180):
