@@ -58,16 +58,14 @@ import sys
 import tempfile
 import time
 
-from PIL import Image
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
-from game_pictures import (SIZE, cannon_left, compare_shots, gauge_shown, scene,  # noqa: E402
-                           shot_above, simulate)
-from game_window import GameWindow  # noqa: E402
-from pngfile import read_png  # noqa: E402
-from xsession import (Failure, ServerHold, XClient, Xvfb, check, need_tools,  # noqa: E402
-                      run_modes, start_openbox, wait_until)
+from game_pictures import (CARD_TEXT, SIZE, cannon_left, compare_shots,  # noqa: E402
+                           gauge_shown, not_darkened, scene, shot_above, simulate)
+from game_window import GameWindow, wait_overlay  # noqa: E402
+from pngfile import read_gif, read_png  # noqa: E402
+from xsession import (SCREEN_H, SCREEN_W, Failure, ServerHold, XClient, Xvfb,  # noqa: E402
+                      check, need_tools, run_modes, start_openbox, wait_until)
 
 CLOSE_WITHIN_S = 1.0
 
@@ -256,23 +254,32 @@ class WineGame(GameWindow):
         status = self.wait_end(5)
         return status, time.monotonic() - sent
 
+    def close(self):
+        """Closes the window as the window manager's close button does: the program must end
+        with exit status 0 within 5 s."""
+        status, _ = self.close_within(5)
+        check(status == 0, "%s: exit status %d after the close; it said:\n%s"
+              % (self.name, status, self.output()))
+
 
 def cannon_x(picture):
     return cannon_left(picture.raw[170 * SIZE * 3:], 170)
 
 
-def play(prefix, exe, sim):
-    use_prefix(prefix)
-    need_tools("Xvfb", "xdotool", "xprop", "xwininfo", "wmctrl", "xmessage", "openbox")
-    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-play-") as private:
-        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-play.log"))
+def on_wine_server(name, case, *args, width=SCREEN_W, height=SCREEN_H):
+    """Runs case(xvfb, grabber, private, *args) on a private X server with a width x height
+    screen and openbox managing it, `grabber` an XClient on it and `private` a folder of its
+    own; then ends the prefix's Wine processes, openbox and the server. The server's log is
+    xvfb-wine-NAME.log in the working directory."""
+    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-%s-" % name) as private:
+        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-%s.log" % name), width, height)
         wm = None
         try:
             with ServerHold(xvfb.display):
                 wm, wm_log = start_openbox(xvfb, private)
                 grabber = XClient(xvfb.display)
                 try:
-                    played(xvfb, grabber, private, exe, sim)
+                    case(xvfb, grabber, private, *args)
                 finally:
                     grabber.close()
                     wm_log.close()
@@ -282,6 +289,12 @@ def play(prefix, exe, sim):
                 wm.wait()
             wineserver("-k")
             xvfb.stop()
+
+
+def play(prefix, exe, sim):
+    use_prefix(prefix)
+    need_tools("Xvfb", "xdotool", "xprop", "xwininfo", "wmctrl", "xmessage", "openbox")
+    on_wine_server("play", played, exe, sim)
 
 
 def forget_settings(prefix):
@@ -435,14 +448,10 @@ def played(xvfb, grabber, private, exe, sim):
           "the screenshot %s is no frame of the game" % screenshots[0])
     # The clip: the simulator's pictures of the iterations up to F9, equal ones merged.
     check(len(clips) == 1, "F9 saved %s" % clips)
-    clip, centiseconds = [], 0
-    with Image.open(clips[0]) as gif:
-        check(gif.size == (SIZE, SIZE) and gif.info.get("loop") == 0,
-              "the clip is %dx%d, looping %s" % (*gif.size, gif.info.get("loop")))
-        for k in range(gif.n_frames):
-            gif.seek(k)
-            clip.append(gif.convert("RGB").tobytes())
-            centiseconds += gif.info["duration"] // 10
+    frames, size, loop = read_gif(clips[0])
+    check(size == (SIZE, SIZE) and loop == 0, "the clip is %dx%d, looping %s" % (*size, loop))
+    clip = [picture.raw for picture, _ in frames]
+    centiseconds = sum(ms // 10 for _, ms in frames)
     check(centiseconds <= 2000, "the clip lasts %d/100 s" % centiseconds)
 
     def grouped(first, last):
@@ -518,189 +527,15 @@ def options(prefix, exe):
             f.write(b"[window]\r\nscale = 9\r\n")
     an_hour_ago = time.time() - 3600
     os.utime(leftover, (an_hour_ago, an_hour_ago))
-    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-options-") as private:
-        # The sound goes to a file: ALSA's file plugin in front of its null device, which is
-        # where Wine's sound ends up.
-        sound = os.path.join(private, "sound.raw")
-        alsa = os.path.join(private, "asound.conf")
-        with open(alsa, "w") as f:
-            f.write('pcm.nothing { type null }\n'
-                    'pcm.!default { type file slave.pcm "nothing" file "%s" format "raw" }\n'
-                    % sound)
-        os.environ["ALSA_CONFIG_PATH"] = alsa
+    try:
         # A screen big enough for a 540 x 540 window and its frame.
-        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-options.log"), 1280, 1024)
-        try:
-            with ServerHold(xvfb.display):
-                wm, wm_log = start_openbox(xvfb, private)
-                grabber = XClient(xvfb.display)
-                try:
-                    g = WineGame(xvfb, grabber, exe, private, "wine-scale", ["--scale", "3"])
-                    try:
-                        check(g.client_size() == (3 * SIZE, 3 * SIZE), "--scale 3: the client "
-                              "area is %dx%d, not %dx%d" % (*g.client_size(), 3 * SIZE, 3 * SIZE))
-                        check(not os.path.exists(settings),
-                              "--scale alone wrote the settings file")
-                        g.start_with("KP_Enter")
-
-                        # The stage's opening notes reach the sound device.
-                        def heard():
-                            if not os.path.exists(sound):
-                                return False
-                            with open(sound, "rb") as f:
-                                return any(f.read())
-                        wait_until("the game's sound in %s" % sound, 10, heard)
-                        # Ctrl+Minus: one size smaller, and the choice saved.
-                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
-                        wait_until("the window at 360 x 360", 10,
-                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
-                        wait_until("the settings file", 10, lambda: os.path.exists(settings))
-                        status, _ = g.close_within(5)
-                        check(status == 0, "exit status %d after the close" % status)
-                    finally:
-                        g.stop()
-                    with open(settings, "rb") as f:
-                        saved = f.read()
-                    check(b"scale = 2\r\n" in saved, "the settings file says:\n%r" % saved)
-                    check(saved.count(b"\n") == saved.count(b"\r\n"),
-                          "a new settings file has lines that do not end with CRLF:\n%r" % saved)
-                    check(os.path.exists(backup) and not os.path.exists(leftover) and
-                          os.path.exists(recent),
-                          "the save left %s: the player's backup, a killed save's file and a "
-                          "new one should be kept, removed and kept"
-                          % sorted(os.listdir(folder)))
-                    # The next start opens at the saved size; F11 makes it a window over the
-                    # whole screen, and back.
-                    g = WineGame(xvfb, grabber, exe, private, "wine-saved")
-                    try:
-                        wait_until("the window at its saved size", 10,
-                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
-                        g.tool("xdotool", "key", "--clearmodifiers", "F11")
-                        wait_until("the window over the whole screen", 10,
-                                   lambda: g.client_size() == (xvfb.width, xvfb.height))
-                        wait_until("full screen saved", 10, lambda: b"fullscreen = true" in
-                                   open(settings, "rb").read())
-                        # Alt+Return does the same, and the title does not see a Return: held
-                        # down, which on the title would start a game, it starts none.
-                        g.tool("xdotool", "keydown", "--clearmodifiers", "alt+Return")
-                        try:
-                            wait_until("the window back at its size", 10,
-                                       lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
-                            title = g.watch(15, until=lambda i, p: any(p.raw))
-                            shown = g.watch(15, until=lambda i, p: i >= title[0] + 3)
-                        finally:
-                            g.tool("xdotool", "keyup", "alt+Return")
-                        check(shown[1].raw == title[1].raw,
-                              "Alt+Return held left the title screen")
-                        status, _ = g.close_within(5)
-                        check(status == 0, "exit status %d after the close" % status)
-                    finally:
-                        g.stop()
-                    with open(settings, "rb") as f:
-                        saved = f.read()
-                    check(saved.count(b"\n") == saved.count(b"\r\n"),
-                          "the rewritten settings file lost its CRLF line ends:\n%r" % saved)
-
-                    # A file as Notepad saves it (a byte-order mark, CRLF), edited by hand and
-                    # made read-only: read as written, and left as it is, with one warning.
-                    mine = b"\xef\xbb\xbf# mine\r\n[Window]\r\nScale = 2 # two\r\n"
-                    with open(settings, "wb") as f:
-                        f.write(mine)
-                    os.chmod(settings, 0o444)
-                    g = WineGame(xvfb, grabber, exe, private, "wine-read-only")
-                    try:
-                        wait_until("the window at the hand-written size", 10,
-                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
-                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
-                        wait_until("the window at 180 x 180", 10,
-                                   lambda: g.client_size() == (SIZE, SIZE))
-                        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+plus")
-                        wait_until("the window back at 360 x 360", 10,
-                                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
-                        status, _ = g.close_within(5)
-                        check(status == 0, "exit status %d after the close" % status)
-                    finally:
-                        g.stop()
-                        os.chmod(settings, 0o644)
-                    with open(settings, "rb") as f:
-                        check(f.read() == mine, "a read-only settings file was replaced")
-                    lines = [line for line in g.output().splitlines()
-                             if line.startswith("vorlimba:")]
-                    check(len(lines) == 1 and "read-only" in lines[0],
-                          "a read-only settings file: expected one warning, got:\n%s"
-                          % g.output())
-
-                    # With no settings, the window opens at the largest factor whose window
-                    # takes at most three quarters of the work area: x4 on 1280 x 1024 (720
-                    # and the frame of 768 pixels high).
-                    forget_settings(prefix)
-                    g = WineGame(xvfb, grabber, exe, private, "wine-roomy")
-                    try:
-                        wait_until("the window at 720 x 720", 10,
-                                   lambda: g.client_size() == (4 * SIZE, 4 * SIZE))
-                        status, _ = g.close_within(5)
-                        check(status == 0, "exit status %d after the close" % status)
-                    finally:
-                        g.stop()
-                    check(not os.path.exists(settings),
-                          "the settings were written though the player changed nothing")
-                    # Or at the desktop's DPI / 96, when that is larger: five times the
-                    # playfield at 480 dpi.
-                    desktop = "HKCU\\Control Panel\\Desktop"
-                    subprocess.run(["wine", "reg", "add", desktop, "/v", "LogPixels", "/t",
-                                    "REG_DWORD", "/d", "480", "/f"], capture_output=True,
-                                   timeout=60, check=True)
-                    try:
-                        g = WineGame(xvfb, grabber, exe, private, "wine-dpi")
-                        try:
-                            wait_until("the window at 480 dpi", 10,
-                                       lambda: g.client_size() == (5 * SIZE, 5 * SIZE))
-                            status, _ = g.close_within(5)
-                            check(status == 0, "exit status %d after the close" % status)
-                        finally:
-                            g.stop()
-                    finally:
-                        subprocess.run(["wine", "reg", "delete", desktop, "/v", "LogPixels",
-                                        "/f"], capture_output=True, timeout=60)
-
-                    # Without a sound driver, or with one that has no device: one line in
-                    # plain words, and the game plays.
-                    no_card = os.path.join(private, "no-card.conf")
-                    with open(no_card, "w") as f:
-                        f.write("pcm.!default { type hw card 7 }\n")
-                    drivers = "winealsa.drv,winepulse.drv,wineoss.drv=d"
-                    for what, env, reason in (
-                            ("no driver", {"WINEDLLOVERRIDES": "mscoree,mshtml=;" + drivers},
-                             "no sound driver is installed"),
-                            ("no device", {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv=d",
-                                           "ALSA_CONFIG_PATH": no_card},
-                             "no sound output device was found")):
-                        g = WineGame(xvfb, grabber, exe, private, "wine-silent", extra_env=env)
-                        try:
-                            g.start_with("Return")
-                            status, _ = g.close_within(5)
-                            check(status == 0, "exit status %d after the close" % status)
-                        finally:
-                            g.stop()
-                        # Wine's own ALSA library may talk of the card it looked for; the
-                        # program says one line.
-                        lines = [line for line in g.output().splitlines()
-                                 if not line.startswith("ALSA lib ")]
-                        check(lines == ["vorlimba: no sound: " + reason],
-                              "%s: expected one line 'vorlimba: no sound: %s', got:\n%s"
-                              % (what, reason, g.output()))
-                finally:
-                    grabber.close()
-                    wm.kill()
-                    wm.wait()
-                    wm_log.close()
-        finally:
-            wineserver("-k")
-            xvfb.stop()
-            forget_settings(prefix)
-            for path in (backup, leftover, recent):
-                if os.path.exists(path):
-                    os.remove(path)
+        on_wine_server("options", options_in_window, exe, settings, (backup, leftover, recent),
+                       width=1280, height=1024)
+    finally:
+        forget_settings(prefix)
+        for path in (backup, leftover, recent):
+            if os.path.exists(path):
+                os.remove(path)
     print("--help, --version and a bad --scale reach the output; --scale 3 gave 540x540; the "
           "keypad's Enter started a game, heard on the sound device; Ctrl+Minus gave 360x360 "
           "and %s with CRLF line ends (a killed save's file removed, a new one and the "
@@ -709,6 +544,163 @@ def options(prefix, exe):
           "it was, with one warning; no settings opened at 720x720, 480 dpi at 900x900; "
           "without a sound driver or device, one line in plain words"
           % os.path.relpath(settings, prefix))
+
+
+def options_in_window(xvfb, grabber, private, exe, settings, saves):
+    """The options' cases in the window: the settings file `settings` with the files `saves`
+    beside it (the player's backup, a killed save's file, a save still under way)."""
+    backup, leftover, recent = saves
+    folder = os.path.dirname(settings)
+    # The sound goes to a file: ALSA's file plugin in front of its null device, which is where
+    # Wine's sound ends up.
+    sound = os.path.join(private, "sound.raw")
+    alsa = os.path.join(private, "asound.conf")
+    with open(alsa, "w") as f:
+        f.write('pcm.nothing { type null }\n'
+                'pcm.!default { type file slave.pcm "nothing" file "%s" format "raw" }\n'
+                % sound)
+    os.environ["ALSA_CONFIG_PATH"] = alsa
+    g = WineGame(xvfb, grabber, exe, private, "wine-scale", ["--scale", "3"])
+    try:
+        check(g.client_size() == (3 * SIZE, 3 * SIZE), "--scale 3: the client "
+              "area is %dx%d, not %dx%d" % (*g.client_size(), 3 * SIZE, 3 * SIZE))
+        check(not os.path.exists(settings),
+              "--scale alone wrote the settings file")
+        g.start_with("KP_Enter")
+
+        # The stage's opening notes reach the sound device.
+        def heard():
+            if not os.path.exists(sound):
+                return False
+            with open(sound, "rb") as f:
+                return any(f.read())
+        wait_until("the game's sound in %s" % sound, 10, heard)
+        # Ctrl+Minus: one size smaller, and the choice saved.
+        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
+        wait_until("the window at 360 x 360", 10,
+                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+        wait_until("the settings file", 10, lambda: os.path.exists(settings))
+        g.close()
+    finally:
+        g.stop()
+    with open(settings, "rb") as f:
+        saved = f.read()
+    check(b"scale = 2\r\n" in saved, "the settings file says:\n%r" % saved)
+    check(saved.count(b"\n") == saved.count(b"\r\n"),
+          "a new settings file has lines that do not end with CRLF:\n%r" % saved)
+    check(os.path.exists(backup) and not os.path.exists(leftover) and
+          os.path.exists(recent),
+          "the save left %s: the player's backup, a killed save's file and a "
+          "new one should be kept, removed and kept"
+          % sorted(os.listdir(folder)))
+    # The next start opens at the saved size; F11 makes it a window over the whole screen, and
+    # back.
+    g = WineGame(xvfb, grabber, exe, private, "wine-saved")
+    try:
+        wait_until("the window at its saved size", 10,
+                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+        g.tool("xdotool", "key", "--clearmodifiers", "F11")
+        wait_until("the window over the whole screen", 10,
+                   lambda: g.client_size() == (xvfb.width, xvfb.height))
+        wait_until("full screen saved", 10, lambda: b"fullscreen = true" in
+                   open(settings, "rb").read())
+        # Alt+Return does the same, and the title does not see a Return: held down, which on the
+        # title would start a game, it starts none.
+        g.tool("xdotool", "keydown", "--clearmodifiers", "alt+Return")
+        try:
+            wait_until("the window back at its size", 10,
+                       lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+            title = g.watch(15, until=lambda i, p: any(p.raw))
+            shown = g.watch(15, until=lambda i, p: i >= title[0] + 3)
+        finally:
+            g.tool("xdotool", "keyup", "alt+Return")
+        check(shown[1].raw == title[1].raw,
+              "Alt+Return held left the title screen")
+        g.close()
+    finally:
+        g.stop()
+    with open(settings, "rb") as f:
+        saved = f.read()
+    check(saved.count(b"\n") == saved.count(b"\r\n"),
+          "the rewritten settings file lost its CRLF line ends:\n%r" % saved)
+
+    # A file as Notepad saves it (a byte-order mark, CRLF), edited by hand and made read-only: read
+    # as written, and left as it is, with one warning.
+    mine = b"\xef\xbb\xbf# mine\r\n[Window]\r\nScale = 2 # two\r\n"
+    with open(settings, "wb") as f:
+        f.write(mine)
+    os.chmod(settings, 0o444)
+    g = WineGame(xvfb, grabber, exe, private, "wine-read-only")
+    try:
+        wait_until("the window at the hand-written size", 10,
+                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+minus")
+        wait_until("the window at 180 x 180", 10,
+                   lambda: g.client_size() == (SIZE, SIZE))
+        g.tool("xdotool", "key", "--clearmodifiers", "ctrl+plus")
+        wait_until("the window back at 360 x 360", 10,
+                   lambda: g.client_size() == (2 * SIZE, 2 * SIZE))
+        g.close()
+    finally:
+        g.stop()
+        os.chmod(settings, 0o644)
+    with open(settings, "rb") as f:
+        check(f.read() == mine, "a read-only settings file was replaced")
+    lines = [line for line in g.output().splitlines()
+             if line.startswith("vorlimba:")]
+    check(len(lines) == 1 and "read-only" in lines[0],
+          "a read-only settings file: expected one warning, got:\n%s"
+          % g.output())
+
+    # With no settings, the window opens at the largest factor whose window takes at most three
+    # quarters of the work area: x4 on 1280 x 1024 (720 and the frame of 768 pixels high).
+    def opens_at(name, factor, what):
+        """A start with no settings opens at `factor` times the playfield, and closes."""
+        g = WineGame(xvfb, grabber, exe, private, name)
+        try:
+            wait_until(what, 10, lambda: g.client_size() == (factor * SIZE, factor * SIZE))
+            g.close()
+        finally:
+            g.stop()
+    forget_settings(os.environ["WINEPREFIX"])
+    opens_at("wine-roomy", 4, "the window at 720 x 720")
+    check(not os.path.exists(settings),
+          "the settings were written though the player changed nothing")
+    # Or at the desktop's DPI / 96, when that is larger: five times the playfield at 480 dpi.
+    desktop = "HKCU\\Control Panel\\Desktop"
+    subprocess.run(["wine", "reg", "add", desktop, "/v", "LogPixels", "/t",
+                    "REG_DWORD", "/d", "480", "/f"], capture_output=True,
+                   timeout=60, check=True)
+    try:
+        opens_at("wine-dpi", 5, "the window at 480 dpi")
+    finally:
+        subprocess.run(["wine", "reg", "delete", desktop, "/v", "LogPixels",
+                        "/f"], capture_output=True, timeout=60)
+
+    # Without a sound driver, or with one that has no device: one line in plain words, and the game
+    # plays.
+    no_card = os.path.join(private, "no-card.conf")
+    with open(no_card, "w") as f:
+        f.write("pcm.!default { type hw card 7 }\n")
+    drivers = "winealsa.drv,winepulse.drv,wineoss.drv=d"
+    for what, env, reason in (
+            ("no driver", {"WINEDLLOVERRIDES": "mscoree,mshtml=;" + drivers},
+             "no sound driver is installed"),
+            ("no device", {"WINEDLLOVERRIDES": "mscoree,mshtml=;winepulse.drv=d",
+                           "ALSA_CONFIG_PATH": no_card},
+             "no sound output device was found")):
+        g = WineGame(xvfb, grabber, exe, private, "wine-silent", extra_env=env)
+        try:
+            g.start_with("Return")
+            g.close()
+        finally:
+            g.stop()
+        # Wine's own ALSA library may talk of the card it looked for; the program says one line.
+        lines = [line for line in g.output().splitlines()
+                 if not line.startswith("ALSA lib ")]
+        check(lines == ["vorlimba: no sound: " + reason],
+              "%s: expected one line 'vorlimba: no sound: %s', got:\n%s"
+              % (what, reason, g.output()))
 
 
 # Windows' own DLLs, which every Windows has: all a program may ask for beside itself.
@@ -793,24 +785,7 @@ def package(game, sim, zip_path):
 def menu(prefix, exe, sim):
     use_prefix(prefix)
     need_tools("Xvfb", "xdotool", "xwininfo", "openbox")
-    with tempfile.TemporaryDirectory(prefix="vorlimba-wine-menu-") as private:
-        xvfb = Xvfb(os.path.join(os.getcwd(), "xvfb-wine-menu.log"))
-        wm = None
-        try:
-            with ServerHold(xvfb.display):
-                wm, wm_log = start_openbox(xvfb, private)
-                grabber = XClient(xvfb.display)
-                try:
-                    menu_items(xvfb, grabber, private, exe, sim)
-                finally:
-                    grabber.close()
-                    wm_log.close()
-        finally:
-            if wm is not None and wm.poll() is None:
-                wm.kill()
-                wm.wait()
-            wineserver("-k")
-            xvfb.stop()
+    on_wine_server("menu", menu_items, exe, sim)
 
 
 def menu_items(xvfb, grabber, private, exe, sim):
@@ -819,8 +794,7 @@ def menu_items(xvfb, grabber, private, exe, sim):
     g = WineGame(xvfb, grabber, exe, private, "wine-menu", ["--scale", "1", "--record", recording])
 
     def overlay(what):
-        wait_until("the overlay '%s'" % what, 15,
-                   lambda: g.log.overlays() and g.log.overlays()[-1] == what)
+        wait_overlay(g, what, 15)
 
     def setting(key, value):
         def kept():
@@ -889,25 +863,15 @@ def menu_items(xvfb, grabber, private, exe, sim):
     check(all(e[1] == "Return" for e in keys), "the recording has keys the menu took: %s" % keys)
     check(events[-1][1:] == ["close"], "Quit: the recording ends with %s" % events[-1])
     # Frames shown with the volume's note over them are left out.
-    noted, shown_overlay = set(), "none"
-    for line in g.log.read().decode().splitlines():
-        words = line.split()
-        if words[:1] == ["overlay"]:
-            shown_overlay = words[1]
-        elif words[:1] == ["shown"] and words[1] != "load" and shown_overlay.endswith("+note"):
-            noted.add(int(words[1]))
+    noted = g.log.noted_iterations()
     shots = {i: p for i, p in g.shots.items() if i not in noted}
     check(any(i > paused_at for i in shots), "no frame after the pause to compare")
     frames, pictures = simulate(sim, recording, private, 10 ** 6, set(shots) | {paused_at})
     compare_shots("wine-menu", shots, pictures)
     # The menu: the paused frame darkened, and the menu's text over it.
-    want = pictures[paused_at]
-    text = {(255, 255, 255), (255, 208, 64), (160, 160, 160)}
-    wrong = [(x, y) for y in range(SIZE) for x in range(SIZE)
-             if paused.at(x, y) != tuple(c >> 2 for c in want.at(x, y)) and
-             paused.at(x, y) not in text]
+    wrong = not_darkened(paused, pictures[paused_at])
     check(not wrong and sum(1 for y in range(SIZE) for x in range(SIZE)
-                            if paused.at(x, y) in text) > 300,
+                            if paused.at(x, y) in CARD_TEXT) > 300,
           "the menu under Wine is not the frame darkened with the menu's text over it (%d "
           "pixels wrong); see wine-menu.png" % len(wrong))
     before, after = frames[paused_at], frames[paused_at + 1]
