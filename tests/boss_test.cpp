@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AttackCase{0, 0, 1, false}),  // not 0: in flight
     [](const auto& tested) {
       const AttackCase& c = tested.param;
-      auto offset = [](int d) { return d < 0 ? "m" + std::to_string(-d) : std::to_string(d); };
+      auto offset = [](int d) {
+        return d < 0 ? std::string("m").append(std::to_string(-d)) : std::to_string(d);
+      };
       const std::string shot = c.shot_dx == 1000
                                    ? "no_shot"
                                    : "shot" + offset(c.shot_active) + "_at_" + offset(c.shot_dx);

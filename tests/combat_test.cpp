@@ -36,7 +36,7 @@ void PrintTo(const HitCase& c, std::ostream* os) {
 
 // A test name for an offset: "3" or "m3" (minus 3).
 std::string Offset(int d) {
-  return d < 0 ? "m" + std::to_string(-d) : std::to_string(d);
+  return d < 0 ? std::string("m").append(std::to_string(-d)) : std::to_string(d);
 }
 
 class PlayerShotHits : public CombatTest, public ::testing::WithParamInterface<HitCase> {};
@@ -243,7 +243,7 @@ std::vector<std::string> Blasts(const std::vector<DrawCall>& draws) {
   std::vector<std::string> out;
   for (const DrawCall& d : draws) {
     const bool large = d.sx == BlastLarge.x && d.sy == BlastLarge.y;
-    out.push_back((large ? "L" : "S") + std::to_string(d.dx));
+    out.push_back(std::string(large ? "L" : "S").append(std::to_string(d.dx)));
   }
   return out;
 }

@@ -47,7 +47,7 @@ void WriteFiles(const std::string& dir, const Sample& sample, const std::vector<
     json += (i ? ", " : "") + std::string("{\"cs\": ") + std::to_string(centiseconds) +
             ", \"width\": " + std::to_string(image.width) + ", \"pixels\": [";
     for (size_t p = 0; p < image.pixels.size(); ++p)
-      json += (p ? "," : "") + std::to_string(image.pixels[p]);
+      json.append(p ? "," : "").append(std::to_string(image.pixels[p]));
     json += "]}";
   }
   json += "]}\n";

@@ -151,8 +151,8 @@ TEST(ScriptTest, BadLinesNameTheFileTheLineAndTheFault) {
       {std::string("0 Ret\0urn down\n", 15), "bad.keys:1: unknown key", "'Ret\\x00urn'"},
       {"0 \x1b[2J\x1b]0;owned\x07 down\n", "bad.keys:1: unknown key",
        "'\\x1b[2J\\x1b]0;owned\\x07'"},
-      {"0 " + std::string(3000, 'A') + " down\n", "bad.keys:1: unknown key",
-       "'" + std::string(80, 'A') + "'... ("},
+      {std::string("0 ").append(3000, 'A').append(" down\n"), "bad.keys:1: unknown key",
+       std::string("'").append(80, 'A').append("'... (")},
       {"# \xed\xa0\x80\n", "bad.keys:1: not valid UTF-8", "byte 3 of the line ('\\xed')"},
       {"# \xf4\x90\x80\x80\n", "bad.keys:1: not valid UTF-8", "('\\xf4')"},
       {"0 Return down\n# caf\xe9\n", "bad.keys:2: not valid UTF-8", "byte 6 of the line"},
@@ -240,9 +240,9 @@ TEST(TextTest, QuotesArePrintableAndShort) {
       {std::string("a\0b", 3), "'a\\x00b'"},
       {"\x1b[31m\x7f~ ", "'\\x1b[31m\\x7f~ '"},
       {"\xc3\xa9t\xc3\xa9", "'\\xc3\\xa9t\\xc3\\xa9'"},
-      {std::string(80, 'x'), "'" + std::string(80, 'x') + "'"},
-      {std::string(81, 'x'), "'" + std::string(80, 'x') + "'..."},
-      {std::string(79, 'x') + "\t\n", "'" + std::string(79, 'x') + "\\x09'..."},
+      {std::string(80, 'x'), std::string("'").append(80, 'x').append("'")},
+      {std::string(81, 'x'), std::string("'").append(80, 'x').append("'...")},
+      {std::string(79, 'x') + "\t\n", std::string("'").append(79, 'x').append("\\x09'...")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Quote(c.text), c.quoted);
@@ -539,7 +539,8 @@ TEST(OptionsTest, BadCommandLinesNameWhatIsWrong) {
         "\x9b"
         "6n"},
        "--iterations needs a whole number from 1 to 9223372036854775807, not '\\x9b6n'"},
-      {{"-" + std::string(3000, 'x')}, "unknown option '-" + std::string(79, 'x') + "'... ("},
+      {{std::string("-").append(3000, 'x')},
+       std::string("unknown option '-").append(79, 'x').append("'... (")},
   };
   for (const auto& c : cases) {
     const ParseResult r = ParseOptions(c.args);
