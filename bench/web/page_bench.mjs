@@ -12,8 +12,8 @@
 //
 // - load time: from the start of the navigation to the title picture on the canvas (the first
 //   frame the page puts there, by performance.now()), the median of --loads fresh tabs;
-// - processor time of the whole browser (every process of its session, from /proc/PID/stat
-//   utime + stime), per second of wall time, over --seconds each, side by side with the floor
+// - processor time of the whole browser (every thread of every process of its session, by
+//   the scheduler's count in nanoseconds), per second of wall time, over --seconds each, side by side with the floor
 //   under it: two sessions of the same browser run at the same time, one showing the game's
 //   page, the other the least a page with the same features costs, and both are measured over
 //   the same seconds, so the machine weighs on both alike. A browser spends more in its first
@@ -78,30 +78,58 @@ async function waitFor(what, ms, probe) {
   }
 }
 
-// User and system time of every live process of the browser's session.
-function sessionCpuSeconds(session) {
-  let total = 0;
+// The processor time each thread of the browser's session has had, in nanoseconds, by its
+// id, from the scheduler's own count (/proc/PID/task/TID/schedstat). The processes' times in
+// /proc/PID/stat come in whole hundredths of a second, as coarse as all an idle page spends
+// in half a minute; where the scheduler keeps no count, they stand in.
+function sessionThreadTimes(session) {
+  const times = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
-    let stat;
+    let stat, tasks;
     try {
       stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[3]) !== session) continue;
+      tasks = fs.readdirSync(`/proc/${entry}/task`);
+      if (!fs.existsSync(`/proc/${entry}/task/${tasks[0]}/schedstat`)) {
+        times.set(`process ${entry}`, (Number(fields[11]) + Number(fields[12])) * 1e9 / CLOCK_TICKS);
+        continue;
+      }
     } catch {
-      continue;
+      continue;  // the process has ended
     }
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    if (Number(fields[3]) !== session) continue;
-    total += Number(fields[11]) + Number(fields[12]);
+    for (const task of tasks) {
+      try {
+        const ran = fs.readFileSync(`/proc/${entry}/task/${task}/schedstat`, 'utf8').split(' ')[0];
+        times.set(task, Number(ran));
+      } catch {
+        // the thread has ended
+      }
+    }
   }
-  return total / CLOCK_TICKS;
+  return times;
 }
 
-// The processor time of each session over the same seconds, in per cent of one core.
+// The processor time of each session over the same seconds, in per cent of one core. Threads
+// come and go meanwhile (the browsers start helpers for a moment): each is looked at four
+// times a second, and what it had run when last seen counts, less what it had at the start.
 async function cpuPercentTogether(sessions, seconds) {
-  const before = sessions.map(sessionCpuSeconds), start = performance.now();
-  await sleep(seconds * 1000);
-  const after = sessions.map(sessionCpuSeconds), end = performance.now();
-  return sessions.map((_, i) => 100 * (after[i] - before[i]) / ((end - start) / 1000));
+  const first = sessions.map(sessionThreadTimes), start = performance.now();
+  const last = first.map((times) => new Map(times));
+  const look = () => sessions.forEach((session, i) => {
+    for (const [thread, ns] of sessionThreadTimes(session)) last[i].set(thread, ns);
+  });
+  while (performance.now() - start < seconds * 1000) {
+    await sleep(Math.min(250, seconds * 1000 - (performance.now() - start)));
+    look();
+  }
+  const end = performance.now();
+  return last.map((times, i) => {
+    let ns = 0;
+    for (const [thread, ran] of times) ns += ran - (first[i].get(thread) ?? 0);
+    return 100 * (ns / 1e9) / ((end - start) / 1000);
+  });
 }
 
 // The session the browser's processes share: Chromium and Firefox lead one of their own;
