@@ -39,7 +39,7 @@ class FrameLog final : public Backend {
 
   uint32_t Clock() override { return inner_.Clock(); }
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
-  void PaceWait(const Core& core, uint32_t ms) override { inner_.PaceWait(core, ms); }
+  bool PaceWait(const Core& core, uint32_t ms) override { return inner_.PaceWait(core, ms); }
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override { return inner_.DeliverEvents(keys); }
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return inner_.WaitEvents(keys, ms); }

@@ -37,10 +37,12 @@ class Backend {
   // The pump's wait before it presents, so that frames come at most once per 16 ms; only the
   // title ever waits, since it alone runs unpaced. Each title pass draws the same picture and
   // sets the game back to its start, so a backend that knows no event has come may sleep on
-  // until one comes or the timer is due: the passes it skips would have changed nothing.
-  virtual void PaceWait(const Core& core, uint32_t ms) {
+  // until one comes: the passes it skips would have changed nothing but for the timer's ticks,
+  // which the core then delivers. True when the wait skipped passes so.
+  virtual bool PaceWait(const Core& core, uint32_t ms) {
     (void)core;
     Sleep(ms);
+    return false;
   }
   // Shows a finished frame; the core composes its picture on demand.
   virtual void Present(const Core& core) = 0;

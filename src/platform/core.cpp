@@ -46,8 +46,9 @@ void Core::ShowMainForm() {
 }
 
 void Core::Pump() {
-  if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0)
-    backend_.PaceWait(*this, wait);
+  if (uint32_t wait = throttle_.WaitBefore(backend_.Clock()); wait > 0) {
+    if (backend_.PaceWait(*this, wait)) TickSkippedPasses();
+  }
   // What the pump at the end of iteration i delivers is seen from iteration i + 1 on.
   if (recorder_ != nullptr) recorder_->BeginPump(iteration_ + 1);
   keys_.set_start_pauses(GameOn());
@@ -248,6 +249,21 @@ bool Core::TimerTicks(Delivery::Tick tick) {
   // again, its next tick a whole interval after the recording's last pump.
   timer_.Start(backend_.Clock());
   return tick == Delivery::Tick::Recorded;
+}
+
+void Core::TickSkippedPasses() {
+  // The title runs as fast as the machine lets it, so each tick of the timer comes at a pass
+  // of its own; a title that slept through some skipped the passes that would have had them.
+  // Those passes do nothing but reset the game to its start, so a pump for each, delivering
+  // its tick and nothing else, leaves the game and its recording as they would have been. Only
+  // what shows was skipped, and it never changed.
+  const uint32_t now = backend_.Clock();
+  while (timer_.PollOne(now)) {
+    if (recorder_ != nullptr) recorder_->BeginPump(iteration_ + 1);
+    Record(Delivery{}, true);
+    if (on_timer_ != nullptr) on_timer_();
+    ++iteration_;
+  }
 }
 
 void Core::PresentEarly() {

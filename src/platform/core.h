@@ -86,12 +86,15 @@ class Core {
   // When the note over the frame goes, on the backend's clock: a backend that sleeps through
   // the idle title wakes for it. Meaningless while there is no note.
   uint32_t note_until() const { return note_until_; }
-  // How long from `now`, on the backend's clock, until the core has something to do of its own
-  // (the timer's next tick, the note's end): a title that repeats itself may sleep that long.
+  // How long a title that repeats itself may sleep from `now`, on the backend's clock: until
+  // the note over it goes, or for kIdleMaxMs. The timer's ticks need no wake: on the title they
+  // change nothing that shows, and the pump after the sleep delivers them (see Pump).
   uint32_t UntilDue(uint32_t now) const {
-    const uint32_t to_tick = timer_.due() - now;
-    return overlay_.note.empty() ? to_tick : std::min(to_tick, note_until_ - now);
+    return overlay_.note.empty() ? kIdleMaxMs : std::min(kIdleMaxMs, note_until_ - now);
   }
+  // The longest an idle title sleeps: short enough for the 32-bit clock never to wrap past
+  // the timer's next tick, long enough to cost nothing.
+  static constexpr uint32_t kIdleMaxMs = 3'600'000;
 
   // Puts `text` over the frame for `ms` (a screenshot's two seconds unless told).
   void ShowNote(std::string text, uint32_t ms = kNoteMs);
@@ -117,6 +120,9 @@ class Core {
  private:
   // Whether Timer1 ticks at this pump.
   bool TimerTicks(Delivery::Tick tick);
+  // Delivers the timer's ticks that came due while an idle title slept, each at a pump of
+  // its own, as the passes the sleep skipped would have.
+  void TickSkippedPasses();
   // Tells the pass observer that this pass's frame is shown, the first time it is.
   void FirstShow();
   // Ends the recorder's pump with the tick and the close it delivered.

@@ -24,8 +24,17 @@ class SecondTimer {
     return true;
   }
 
-  // When the next tick is due: a backend that sleeps through the idle title wakes for it.
+  // When the next tick is due.
   uint32_t due() const { return due_; }
+
+  // True when a tick is due at `now`, the next one then scheduled a whole interval after it,
+  // even if that one is due too: for passes that ran without looking at the clock (an idle
+  // title's, skipped), each of which would have had a tick of its own.
+  bool PollOne(uint32_t now) {
+    if (!Reached(now)) return false;
+    due_ += kIntervalMs;
+    return true;
+  }
 
   // The game stood still for `ms` (a pause): the next tick comes that much later.
   void Delay(uint32_t ms) { due_ += ms; }

@@ -362,22 +362,6 @@ TEST(Pause, ANoteOverThePauseGoesAfterTwoSeconds) {
             (std::vector<Card>{Card::Paused, Card::Paused, Card::Paused, Card::None}));
 }
 
-// A title that repeats itself sleeps until the timer's next tick, or until a note goes when it
-// goes first, on either side of the clock's wrap.
-TEST(Pause, TheIdleTitleSleepsUntilTheTickOrTheNotesEnd) {
-  for (uint32_t start : {0u, 4294967295u - 700}) {
-    SCOPED_TRACE(start);
-    Rig rig(start, false);
-    rig.core.timer().Start(start);
-    EXPECT_EQ(rig.core.UntilDue(start + 100), 900u);
-    rig.window.clock = start + 100;
-    rig.core.ShowNote("saved");  // for two seconds: the tick comes first
-    EXPECT_EQ(rig.core.UntilDue(start + 300), 700u);
-    rig.core.timer().Start(start + 2000);
-    EXPECT_EQ(rig.core.UntilDue(start + 300), 1800u) << "the note goes at " << start + 2100;
-  }
-}
-
 TEST(Pause, ClosingThePausedWindowEndsTheGameAtOnce) {
   Rig rig(0, true);
   auto& q = rig.window.queued;

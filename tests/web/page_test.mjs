@@ -34,7 +34,7 @@ const GAUGE_DOT = {
 // Bounds that tell a hang from a slow machine, not speed targets.
 const LOAD_WITHIN_MS = 30000;
 const CARD_WITHIN_MS = 5000;
-const KEY_ANSWERED_WITHIN_MS = 500;  // a key reaches the next frame; the idle title sleeps 1 s
+const KEY_ANSWERED_WITHIN_MS = 500;  // a key reaches the next frame; the idle title sleeps on
 const PLAY_WITHIN_MS = 8000;         // the card stands one to two seconds by the timer
 const FRAMES_WITHIN_MS = 8000;
 
@@ -199,13 +199,21 @@ window.vorlimbaTest = {
   pictures: [],                // the canvas at each pump, one entry per run of equal pictures
   errors: [],                  // what the page reported as errors
   sounds: [],                  // [iteration, cue]: the sounds the page started
+  // When the test last gave the page an input, and when the page began to sleep until the
+  // next one (null once a pass has run since), by performance.now().
+  inputAt: -1,
+  idleAt: null,
   lines(text) {
     for (const line of text.split('\n')) if (line) this.recording.push(line);
   },
   help(text) {
     this.helpCard = text;  // the help card's lines, "keys: action" each
   },
+  asleep() {
+    this.idleAt = performance.now();
+  },
   frame(iteration) {
+    this.idleAt = null;
     if (!this.keepPictures) {
       this.frames.push([iteration, -1]);
       return;
@@ -242,6 +250,9 @@ window.vorlimbaTest = {
   addEventListener('error', (e) => errors.push('error: ' + (e.message || e.target && e.target.src)),
                    true);
   addEventListener('unhandledrejection', (e) => errors.push('unhandled rejection: ' + e.reason));
+  for (const type of ['keydown', 'keyup', 'pointerdown', 'pointerup', 'touchstart', 'touchend',
+                      'gamepadconnected', 'gamepaddisconnected'])
+    addEventListener(type, () => { window.vorlimbaTest.inputAt = performance.now(); }, true);
 })();
 `;
 
@@ -330,6 +341,25 @@ class Game {
 
   async framesLater(count, what) {
     await this.waitIteration((await this.iteration()) + count, FRAMES_WITHIN_MS, what);
+  }
+
+  // Waits for `count` more passes, or for the page to sleep on a title that repeats itself
+  // with every input the test gave seen: such a title runs no pass until the next input.
+  async settle(count, what) {
+    const target = (await this.iteration()) + count;
+    const deadline = Date.now() + FRAMES_WITHIN_MS;
+    for (;;) {
+      const [at, idle] = await this.evaluate(() => {
+        const w = vorlimbaTest;
+        return [w.iteration(), w.idleAt !== null && w.idleAt > w.inputAt];
+      });
+      if (at >= target || idle) return;
+      check(
+          Date.now() < deadline,
+          `${what}: neither iteration ${target} (at ${at}) nor the idle title within ` +
+              `${FRAMES_WITHIN_MS / 1000} s`);
+      await sleep(10);
+    }
   }
 
   async canvas() {
@@ -504,7 +534,7 @@ const SIZES = [
 // game pixel is a uniform square of screen pixels of its colour.
 async function checkSharp(ctx) {
   const game = await Game.open(ctx);
-  await game.framesLater(3, 'the title');
+  await game.settle(3, 'the title');
   const skipped = [];
   for (const [width, height, scale, factor] of SIZES) {
     const at = `${width} x ${height} at ${scale} device pixels a pixel`;
@@ -555,7 +585,7 @@ async function checkSharp(ctx) {
 async function checkScenes(ctx) {
   const game = await Game.open(ctx);
   // Long enough on the title for it to sleep until a key comes.
-  await game.framesLater(4, 'the title');
+  await game.settle(4, 'the title');
   const title = await game.canvas();
   const pressed = Date.now();
   await game.key('Enter', true);
@@ -573,7 +603,7 @@ async function checkScenes(ctx) {
   check(
       before.some((p) => p.equals(title)) && after.some((p) => !p.equals(title)),
       'the title was not shown before Return, or nothing else after it');
-  // The sleeping title wakes for the key, not at the timer's next tick.
+  // The sleeping title wakes for the key.
   check(took < KEY_ANSWERED_WITHIN_MS, `the card came ${took} ms after Return`);
   await game.close();
   return `${shown.size} frames, from the title to the card, equal to the simulator's`;
@@ -641,7 +671,7 @@ async function checkKeys(ctx) {
     window.testCodes = [];
     addEventListener('keydown', (e) => testCodes.push(e.code), true);
   });
-  await game.framesLater(2, 'the title');
+  await game.settle(2, 'the title');
   let note;
   const probe = async () => {
     await game.holdKey('NumpadEnter');
@@ -731,7 +761,7 @@ async function checkFocus(ctx) {
                       'NumpadEnter']) {
     await small.key(code, true);
     await small.key(code, false);
-    await small.framesLater(2, code);
+    await small.settle(2, code);
     const at = await scroll();
     check(at[0] === 0 && at[1] === 0, `${code} scrolled the page to ${at}`);
   }
@@ -931,7 +961,7 @@ async function checkGamepad(ctx) {
 
 async function checkSound(ctx) {
   const game = await Game.open(ctx);
-  await game.framesLater(3, 'the title');
+  await game.settle(3, 'the title');
   check(!(await game.evaluate(() => vorlimbaTest.sounds)).length, 'the title made a sound');
   const defaults = await game.evaluate(() => [vorlimbaSound.volume(), vorlimbaSound.muted()]);
   check(defaults[0] === 70 && defaults[1] === false, `the sound's defaults: ${defaults}`);
@@ -1119,10 +1149,10 @@ async function checkHelpCard(game, {touch = false, pad = false} = {}) {
 
 async function checkPause(ctx) {
   const game = await Game.open(ctx);
-  // On the title P does nothing: the title goes on drawing frames.
+  // On the title P does nothing: the title stays as it was.
   const title = await game.canvas();
   await tap(game, 'KeyP');
-  await game.framesLater(3, 'the title after P');
+  await game.settle(3, 'the title after P');
   check((await game.canvas()).equals(title), 'P on the title changed the picture');
   // F1 shows the help card over the title; the Return that closes it starts no game.
   await tap(game, 'F1');
@@ -1130,7 +1160,7 @@ async function checkPause(ctx) {
   await checkHelpCard(game);
   await tap(game, 'Enter');
   await game.waitCanvas(FRAMES_WITHIN_MS, 'the title after the card', (p) => p.equals(title));
-  await game.framesLater(5, 'the title after the card');
+  await game.settle(5, 'the title after the card');
   check(
       (await game.canvas()).equals(title) &&
           !(await game.recording()).some((f) => f[1] === 'Return' && f[2] === 'down'),
@@ -1161,8 +1191,8 @@ async function checkPause(ctx) {
   // passes are 50 ms apart, the ticks in the recording are a second of its clock apart, 20
   // passes, pauses or not. A busy machine runs a few passes late, and 15 to 25 allows for it;
   // a timer that ran on through a pause would bring its ticks out on the passes just after
-  // it, and one held twice would leave some fifty passes between two. (The idle title sleeps
-  // until a tick, so there they come close.)
+  // it, and one held twice would leave some fifty passes between two. (The ticks an idle title
+  // slept through come at passes one after another.)
   const started = Math.min(
       ...recording.filter((f) => f[1] === 'Return' && f[2] === 'down').map((f) => Number(f[0])));
   const ticks = (await game.ticks()).filter((t) => t > started);
@@ -1229,7 +1259,7 @@ async function checkMenu(ctx) {
   check(!titleMenu.equals(title), 'Escape on the title showed no menu');
   await tap(game, 'Enter');
   await game.waitCanvas(FRAMES_WITHIN_MS, 'the title after Back', (p) => p.equals(title));
-  await game.framesLater(5, 'the title after Back');
+  await game.settle(5, 'the title after Back');
   check(
       (await game.canvas()).equals(title) &&
           !(await game.recording()).some((f) => f[1] === 'Return'),
@@ -1935,7 +1965,7 @@ async function menuClip(ctx, game, name) {
   const before = await game.iteration();
   await tap(game, 'ArrowDown');
   await tap(game, 'Enter');
-  await game.framesLater(3, `${name}: the frames after the menu`);
+  await game.settle(3, `${name}: the frames after the menu`);
   // The frame under the menu: its pump tells the watcher of it once the pause is over.
   const at = await game.evaluate((i) => vorlimbaTest.frames.find(([n]) => n > i)[0], before);
   check(
@@ -2091,7 +2121,7 @@ async function checkKeptRuns(ctx) {
   });
   check(/does not keep/.test(notices[0]), `the storage's failure told as ${notices[0]}`);
   check(!notices[1], 'a second failure of the storage was told again');
-  await broken.framesLater(3, 'the title after the storage failed');
+  await broken.settle(3, 'the title after the storage failed');
   await broken.close();
   return `${result.after.length} runs kept`;
 }

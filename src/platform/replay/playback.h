@@ -45,7 +45,10 @@ class PlaybackBackend final : public Backend {
   uint32_t Clock() override;
   // Sleeps for `ms` on the game's clock, and through a pause.
   void Sleep(uint32_t ms) override;
-  void PaceWait(const Core&, uint32_t ms) override { Sleep(ms); }
+  bool PaceWait(const Core&, uint32_t ms) override {
+    Sleep(ms);
+    return false;
+  }
   void Show(const Core& core) override { replay_.Show(core); }
   Delivery DeliverEvents(Keyboard& keys) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override { return replay_.WaitEvents(keys, ms); }

@@ -20,12 +20,10 @@ Delivery ReplayBackend::DeliverEvents(Keyboard& keys) {
   return delivered;
 }
 
-void ReplayBackend::PaceWait(const Core& core, uint32_t ms) {
-  if (live()) {
-    inner_.PaceWait(core, ms);
-  } else {
-    inner_.Sleep(ms);
-  }
+bool ReplayBackend::PaceWait(const Core& core, uint32_t ms) {
+  if (live()) return inner_.PaceWait(core, ms);
+  inner_.Sleep(ms);
+  return false;
 }
 
 }  // namespace vorlimba

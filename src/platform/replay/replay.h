@@ -26,7 +26,7 @@ class ReplayBackend final : public Backend {
   void Sleep(uint32_t ms) override { inner_.Sleep(ms); }
   // The idle title sleeps until the player acts only once the recording is over: while it
   // lasts, its own key presses must come at their iterations.
-  void PaceWait(const Core& core, uint32_t ms) override;
+  bool PaceWait(const Core& core, uint32_t ms) override;
   void Show(const Core& core) override { inner_.Show(core); }
   Delivery DeliverEvents(Keyboard& keys) override;
   // A pause waits for the player, and so only once the recording is over: while it lasts the

@@ -227,9 +227,10 @@ Delivery SdlBackend::WaitEvents(Keyboard& keys, uint32_t ms) {
   return DeliverEvents(keys);
 }
 
-void SdlBackend::PaceWait(const Core& core, uint32_t ms) {
+bool SdlBackend::PaceWait(const Core& core, uint32_t ms) {
   presenter_.PaceWait(core, *this, ms, !delivered_ && !waited_,
                       [this](uint32_t wait) { WaitForEvent(wait); });
+  return false;
 }
 
 void SdlBackend::OnWindowKey(WindowKey key) {

@@ -91,7 +91,7 @@ class SdlBackend : public PresentedBackend, private SizedWindow {
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
-  void PaceWait(const Core& core, uint32_t ms) override;
+  bool PaceWait(const Core& core, uint32_t ms) override;
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;
   SizedWindow* Sizing() override { return this; }

@@ -137,6 +137,8 @@ mergeInto(LibraryManager.library, {
       page.idle = idle;
       page.earliest = earliest;
       page.arm(delay);
+      var watcher = window.vorlimbaTest;
+      if (idle && watcher && watcher.asleep) watcher.asleep();
     },
   },
 

@@ -253,19 +253,20 @@ void WebBackend::Sleep(uint32_t ms) {
   }
 }
 
-void WebBackend::PaceWait(const Core& core, uint32_t ms) {
+bool WebBackend::PaceWait(const Core& core, uint32_t ms) {
   const double earliest = std::floor(emscripten_get_now()) + ms / pace_;
   // The title waits here sixty times a second for a picture that never changes. Once a pass
   // has run that saw no new key, the next ones are its repeats until an event comes: the page
-  // sleeps until then, or until the timer's tick is due, and the tab costs nothing meanwhile.
-  // A gamepad announces no presses, so with one about the title keeps looking.
+  // sleeps until then, or until a note over the title goes, and the tab costs nothing
+  // meanwhile. A gamepad announces no presses, so with one about the title keeps looking.
   const std::optional<uint32_t> idle =
       presenter_.IdleWait(core, Clock(), ms, !delivered_ && !input_.pending() && !gamepads_seen_);
   if (!idle) {
     vorlimba_sleep_until(earliest);
-    return;
+    return false;
   }
   vorlimba_idle_until(earliest, std::floor(emscripten_get_now()) + *idle / pace_);
+  return true;
 }
 
 void WebBackend::UpdateHelp() {

@@ -30,7 +30,7 @@ class WebBackend : public PresentedBackend {
 
   uint32_t Clock() override;
   void Sleep(uint32_t ms) override;
-  void PaceWait(const Core& core, uint32_t ms) override;
+  bool PaceWait(const Core& core, uint32_t ms) override;
   Delivery DeliverEvents(Keyboard& keys) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void Present(const Core& core) override;

@@ -223,9 +223,10 @@ Delivery Win32Backend::WaitEvents(Keyboard& keys, uint32_t ms) {
   return DeliverEvents(keys);
 }
 
-void Win32Backend::PaceWait(const Core& core, uint32_t ms) {
+bool Win32Backend::PaceWait(const Core& core, uint32_t ms) {
   presenter_.PaceWait(core, *this, ms, !delivered_ && !PadsConnected(),
                       [this](uint32_t wait) { WaitForMessage(wait); });
+  return false;
 }
 
 }  // namespace vorlimba::win32

@@ -43,7 +43,7 @@ class Win32Backend : public PresentedBackend, private SizedWindow {
   void Sleep(uint32_t ms) override;
   void Show(const Core& core) override;
   Delivery DeliverEvents(Keyboard& keys) override;
-  void PaceWait(const Core& core, uint32_t ms) override;
+  bool PaceWait(const Core& core, uint32_t ms) override;
   Delivery WaitEvents(Keyboard& keys, uint32_t ms) override;
   void ReadHeldKeys(Keyboard& keys) override;
   int Factor() const override;

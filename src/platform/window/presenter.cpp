@@ -1,5 +1,6 @@
 #include "platform/window/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core.h"
@@ -98,7 +99,9 @@ bool Presenter::Draw(bool only_changes, WindowSurface::Sent what) {
 
 std::optional<uint32_t> Presenter::IdleWait(const Core& core, uint32_t now, uint32_t ms,
                                             bool quiet) const {
-  if (!quiet || !still_.repeating()) return std::nullopt;
+  // Only the title's passes are repeats that may be skipped; a game's are paced and never
+  // wait here.
+  if (!quiet || core.GameOn() || !still_.repeating()) return std::nullopt;
   const uint32_t until_due = core.UntilDue(now);
   if (static_cast<int32_t>(until_due) <= static_cast<int32_t>(ms)) return std::nullopt;
   return until_due;
@@ -107,7 +110,19 @@ std::optional<uint32_t> Presenter::IdleWait(const Core& core, uint32_t now, uint
 void Presenter::PaceWait(const Core& core, Backend& clock, uint32_t ms, bool quiet,
                          const std::function<void(uint32_t)>& wait_for_event) const {
   const uint32_t start = clock.Clock();
-  const std::optional<uint32_t> idle = IdleWait(core, start, ms, quiet);
+  std::optional<uint32_t> idle = IdleWait(core, start, ms, quiet);
+  // A window still wakes for each of the timer's ticks, and so sleeps through none: a wake a
+  // second costs it nothing measurable (where a page's costs its browser more), and the
+  // title's frames go on once a second for whatever watches the window from outside (its
+  // frame log).
+  if (idle) {
+    const uint32_t to_tick = core.timer().due() - start;
+    if (static_cast<int32_t>(to_tick) <= static_cast<int32_t>(ms)) {
+      idle.reset();
+    } else {
+      idle = std::min(*idle, to_tick);
+    }
+  }
   if (!idle) {
     clock.Sleep(ms);
     return;

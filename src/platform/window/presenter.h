@@ -86,8 +86,9 @@ class Presenter {
   // The pump's wait of `ms` before it presents. Once a pump has shown no new picture and
   // brought no event (`quiet`), the title's passes after it are its repeats until an event
   // comes: the window then waits for one (`wait_for_event`, at most the time it is given)
-  // until the timer's tick or the end of a note is due, and never less than `ms`. A key
-  // still reaches the game within a frame.
+  // until the timer's tick or the end of a note is due, and never less than `ms`: it sleeps
+  // through no tick, so the core has no pass to make up for. A key still reaches the game
+  // within a frame.
   void PaceWait(const Core& core, Backend& clock, uint32_t ms, bool quiet,
                 const std::function<void(uint32_t)>& wait_for_event) const;
   // How long the idle title may wait for an event from `now`, or none when it must sleep the
