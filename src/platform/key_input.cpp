@@ -43,6 +43,10 @@ void InputQueue::LoseFocus() {
   pending_.push_back({Event::Kind::FocusLost});
 }
 
+void InputQueue::CardTap(FieldPoint at) {
+  pending_.push_back({Event::Kind::CardTap, PhysicalKey::Return, false, PlatformKey::Other, at});
+}
+
 bool InputQueue::Deliver(Keyboard& keys) {
   for (const Event& event : pending_) {
     switch (event.kind) {
@@ -54,6 +58,9 @@ bool InputQueue::Deliver(Keyboard& keys) {
         break;
       case Event::Kind::Platform:
         keys.PlatformPress(event.platform);
+        break;
+      case Event::Kind::CardTap:
+        keys.CardTap(event.at);
         break;
     }
   }

@@ -61,6 +61,7 @@ class InputQueue final : public KeySink {
   void Physical(PhysicalKey key, bool down) override;
   void PlatformPress(PlatformKey key) override;
   void LoseFocus() override;
+  void CardTap(FieldPoint at) override;
 
   // Hands the waiting changes to `keys`, in the order they happened. Returns whether there
   // were any.
@@ -69,11 +70,12 @@ class InputQueue final : public KeySink {
 
  private:
   struct Event {
-    enum class Kind : uint8_t { Key, FocusLost, Platform };
+    enum class Kind : uint8_t { Key, FocusLost, Platform, CardTap };
     Kind kind;
     PhysicalKey key = PhysicalKey::Return;  // Key: which went down or up
     bool down = false;
     PlatformKey platform = PlatformKey::Other;  // Platform: which went down
+    FieldPoint at{};                            // CardTap: where
   };
   std::vector<Event> pending_;
 };

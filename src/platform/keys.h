@@ -167,15 +167,25 @@ class KeyObserver {
 enum class PlatformKey : uint8_t { Pause, Escape, Help, Screenshot, Clip, Up, Down, Other };
 
 // What a key does in the pause menu: Up and Down move through it, Left and Right change the
-// value of the item chosen, Choose (Return or Space, a pad's south button) acts on it.
-enum class MenuKey : uint8_t { Up, Down, Left, Right, Choose };
+// value of the item chosen, Choose (Return or Space, a pad's south button) acts on it. Tap is
+// a finger's tap on the card, where a touch screen has one: it acts on what it hits.
+enum class MenuKey : uint8_t { Up, Down, Left, Right, Choose, Tap };
+
+// A point on the playfield, in its pixels from its top-left corner.
+struct FieldPoint {
+  int x = 0;
+  int y = 0;
+
+  bool operator==(const FieldPoint&) const = default;
+};
 
 // A key that went down while the menu may hear it: which, the physical key it came from (none
-// for Up and Down), and whether it is the key's auto-repeat.
+// for Up and Down, and for a tap), whether it is the key's auto-repeat, and where a tap was.
 struct MenuPress {
   MenuKey key = MenuKey::Choose;
   std::optional<PhysicalKey> from;
   bool repeat = false;
+  FieldPoint at{};  // Tap
 
   bool operator==(const MenuPress&) const = default;
 };
@@ -250,6 +260,12 @@ class PlatformKeys {
       input_.menu.push_back({*menu, key, repeat});
   }
   void FocusLost() { input_.focus_lost = true; }
+  // A finger tapped the card over the playfield at `at`: the menu hears it, and like any key
+  // it closes the help card.
+  void CardTap(FieldPoint at) {
+    input_.any_key = true;
+    input_.menu.push_back({MenuKey::Tap, std::nullopt, false, at});
+  }
   // What the platform's keys did since the last call.
   PlatformInput Take() { return std::exchange(input_, PlatformInput{}); }
 
@@ -338,6 +354,9 @@ class KeySink {
   virtual void PlatformPress(PlatformKey key) = 0;
   // The window lost the keyboard focus: no key stays down, and a game pauses.
   virtual void LoseFocus() = 0;
+  // A finger tapped the card shown over the playfield (the pause card) at `at`: the menu
+  // acts on what it hits, and the game never hears of it.
+  virtual void CardTap(FieldPoint at) = 0;
 
  protected:
   ~KeySink() = default;
@@ -425,6 +444,7 @@ class Keyboard final : public KeySink, public GameKeys {
 
   // One of the platform's own keys went down.
   void PlatformPress(PlatformKey key) override { platform_.Press(key); }
+  void CardTap(FieldPoint at) override { platform_.CardTap(at); }
   // What the platform's keys did since the last call.
   PlatformInput TakePlatformInput() { return platform_.Take(); }
 

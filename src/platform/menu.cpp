@@ -1,8 +1,21 @@
 #include "platform/menu.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "pictures/font.h"
+#include "platform/playfield.h"
 
 namespace vorlimba {
+
+namespace {
+
+// The width of `text` as the card draws it, in whole playfield pixels.
+int Width(std::string_view text) {
+  return static_cast<int>(std::floor(FontTextWidth(text)));
+}
+
+}  // namespace
 
 Menu::Menu(bool in_game, const MenuChoices& choices) : in_game_(in_game) {
   items_.push_back(MenuItem::Resume);
@@ -24,6 +37,26 @@ int SteppedVolume(int volume, int step) {
 Menu::Outcome Menu::Act(const MenuPress& press, MenuActions* actions) {
   const size_t count = items_.size();
   switch (press.key) {
+    case MenuKey::Tap: {
+      // The lines as the card shows them: the values' widths say where each half is.
+      const std::vector<MenuLine> lines =
+          Lines(actions != nullptr ? actions->Choices() : MenuChoices{});
+      const std::optional<MenuHit> hit = MenuHitAt(lines, press.at);
+      if (!hit) return Outcome::Close;  // off the items: play on, as the card says
+      selected_ = hit->item;
+      switch (hit->part) {
+        case MenuHit::Part::Item:
+          // An adjustable item's name selects it, its arrows showing; any other item's row
+          // chooses it.
+          if (lines[hit->item].adjustable) return Outcome::Stay;
+          return Act({MenuKey::Choose, std::nullopt, false, {}}, actions);
+        case MenuHit::Part::Less:
+          return Act({MenuKey::Left, std::nullopt, false, {}}, actions);
+        case MenuHit::Part::More:
+          return Act({MenuKey::Right, std::nullopt, false, {}}, actions);
+      }
+      return Outcome::Stay;
+    }
     case MenuKey::Up:
       selected_ = (selected_ + count - 1) % count;
       return Outcome::Stay;
@@ -126,6 +159,42 @@ std::string ChoiceNote(const MenuChoices& before, const MenuChoices& after) {
   if (after.size && before.size && *after.size != *before.size)
     return "Size x" + std::to_string(*after.size);
   return {};
+}
+
+PauseCardLayout LayOutPauseCard(size_t items) {
+  const int heading = 2 * FontLineHeight();
+  const int rows = static_cast<int>(items);
+  PauseCardLayout layout;
+  // The heading, the gap under it, the items, and a line's room for the hint.
+  layout.heading = (kPlayfieldSize - heading - kMenuGap - rows * kMenuLine - kMenuLine) / 2;
+  layout.first_item = layout.heading + heading + kMenuGap;
+  layout.hint = layout.first_item + rows * kMenuLine + kMenuLine - FontLineHeight();
+  return layout;
+}
+
+int MenuLessArrowX() {
+  return kMenuValueX - Width("< ");
+}
+
+int MenuMoreArrowX(std::string_view value) {
+  return kMenuValueX + Width(value) + Width(" ");
+}
+
+std::optional<MenuHit> MenuHitAt(const std::vector<MenuLine>& lines, FieldPoint at) {
+  if (at.x < 0 || at.x >= kPlayfieldSize || at.y < 0 || at.y >= kPlayfieldSize) return std::nullopt;
+  // Each row is kMenuLine high with its item's text in the middle of it.
+  const int row_top = LayOutPauseCard(lines.size()).first_item - (kMenuLine - FontLineHeight()) / 2;
+  if (at.y < row_top) return std::nullopt;
+  const auto item = static_cast<size_t>((at.y - row_top) / kMenuLine);
+  if (item >= lines.size()) return std::nullopt;
+  const MenuLine& line = lines[item];
+  if (!line.adjustable || line.value.empty()) return MenuHit{item, MenuHit::Part::Item};
+  // The value's part of the row starts halfway between the item's name and the "<" before the
+  // value; its left half is the "<" side, its right half the ">" side.
+  const int name_end = kMenuLabelX + Width(line.label);
+  if (at.x < (name_end + MenuLessArrowX()) / 2) return MenuHit{item, MenuHit::Part::Item};
+  const int middle = kMenuValueX + Width(line.value) / 2;
+  return MenuHit{item, at.x < middle ? MenuHit::Part::Less : MenuHit::Part::More};
 }
 
 }  // namespace vorlimba

@@ -22,6 +22,9 @@ struct Written : KeySink {
     lines.push_back("platform " + std::to_string(static_cast<int>(key)));
   }
   void LoseFocus() override { lines.push_back("focus lost"); }
+  void CardTap(FieldPoint at) override {
+    lines.push_back("tap " + std::to_string(at.x) + "," + std::to_string(at.y));
+  }
   std::vector<std::string> lines;
 };
 
@@ -103,6 +106,7 @@ TEST(InputQueue, ChangesWaitForTheNextDeliveryInTheirOrder) {
   queue.Physical(PhysicalKey::Space, true);
   queue.LoseFocus();
   queue.Physical(PhysicalKey::Left, true);
+  queue.CardTap({50, 81});
   queue.PlatformPress(PlatformKey::Help);
   EXPECT_FALSE(keys.Held(vorlimba::Key::Left));
   EXPECT_TRUE(queue.pending());
@@ -112,6 +116,12 @@ TEST(InputQueue, ChangesWaitForTheNextDeliveryInTheirOrder) {
   EXPECT_TRUE(keys.Held(vorlimba::Key::Left)) << "pressed after it";
   const PlatformInput input = keys.TakePlatformInput();
   EXPECT_TRUE(input.focus_lost && input.help);
+  // The menu hears the keys and the tap on the card in their order; the game never hears
+  // of the tap.
+  EXPECT_EQ(input.menu, (std::vector<MenuPress>{{MenuKey::Choose, PhysicalKey::Space, false},
+                                                {MenuKey::Left, PhysicalKey::Left, false},
+                                                {MenuKey::Tap, std::nullopt, false, {50, 81}}}));
+  EXPECT_FALSE(keys.Held(vorlimba::Key::Return));
   EXPECT_FALSE(queue.Deliver(keys)) << "nothing more";
 }
 

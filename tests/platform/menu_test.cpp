@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "pictures/font.h"
 #include "platform/backend.h"
 #include "platform/core.h"
 #include "platform/keys.h"
+#include "platform/playfield.h"
 #include "platform/recorder.h"
 #include "queued_events.h"
 #include "queued_window.h"
@@ -194,6 +196,170 @@ TEST(Menu, SaveClipAsksForTheClipOnceAndStays) {
   EXPECT_EQ(program.asked, std::vector<std::string>{"clip"}) << "a held Return saves one clip";
 }
 
+// --- Taps on the card -------------------------------------------------------------------------
+
+// The top of the text of item `item` in a menu of `items` items, as the card lays it out.
+int ItemTop(size_t items, size_t item) {
+  return LayOutPauseCard(items).first_item + static_cast<int>(item) * kMenuLine;
+}
+
+// A point on the part `part` of item `item`'s row, halfway down its text: for Item on the
+// item's name, for Less on the "<" before its value, for More at the row's right end.
+FieldPoint On(size_t items, size_t item, MenuHit::Part part) {
+  const int y = ItemTop(items, item) + FontLineHeight() / 2;
+  switch (part) {
+    case MenuHit::Part::Item:
+      return {kMenuLabelX + 2, y};
+    case MenuHit::Part::Less:
+      return {MenuLessArrowX(), y};
+    case MenuHit::Part::More:
+      return {kPlayfieldSize - 1, y};
+  }
+  return {};
+}
+
+TEST(MenuHit, ATapHitsTheRowOfTheItemShownThereAndTheHalvesOfAValue) {
+  // The page's menu, Volume chosen.
+  const std::vector<MenuLine> page = {{"Resume", "", false, false},
+                                      {"Volume", "70 %", true, true},
+                                      {"Full screen", "off", true, false},
+                                      {"Keys", "", false, false},
+                                      {"Save clip", "", false, false}};
+  const size_t n = page.size();
+  const auto top = [n](size_t item) { return ItemTop(n, item); };
+  const int mid = FontLineHeight() / 2;
+  const int volume = top(1) + mid;
+  const int value_width = static_cast<int>(FontTextWidth("70 %"));
+  using Part = MenuHit::Part;
+  struct Case {
+    const char* what;
+    FieldPoint at;
+    std::optional<MenuHit> hit;
+  };
+  const Case cases[] = {
+      {"Resume's name", {kMenuLabelX + 5, top(0) + mid}, MenuHit{0, Part::Item}},
+      {"Resume's row at the card's left edge", {0, top(0) + mid}, MenuHit{0, Part::Item}},
+      {"Resume's row at the card's right edge", {179, top(0) + mid}, MenuHit{0, Part::Item}},
+      {"Keys", {kMenuLabelX + 5, top(3) + mid}, MenuHit{3, Part::Item}},
+      {"Save clip", {90, top(4) + mid}, MenuHit{4, Part::Item}},
+      {"Volume's name", {kMenuLabelX + 5, volume}, MenuHit{1, Part::Item}},
+      {"Volume's marker", {kMenuMarkerX, volume}, MenuHit{1, Part::Item}},
+      {"just right of Volume's name",
+       {kMenuLabelX + static_cast<int>(FontTextWidth("Volume")) + 2, volume},
+       MenuHit{1, Part::Item}},
+      {"just left of its \"<\"", {MenuLessArrowX() - 2, volume}, MenuHit{1, Part::Less}},
+      {"its \"<\"", {MenuLessArrowX(), volume}, MenuHit{1, Part::Less}},
+      {"its value's left end", {kMenuValueX, volume}, MenuHit{1, Part::Less}},
+      {"its value's right end", {kMenuValueX + value_width - 1, volume}, MenuHit{1, Part::More}},
+      {"its \">\"", {MenuMoreArrowX("70 %"), volume}, MenuHit{1, Part::More}},
+      {"its row's right end", {179, volume}, MenuHit{1, Part::More}},
+      {"Full screen's \"off\", left", {kMenuValueX, top(2) + mid}, MenuHit{2, Part::Less}},
+      {"Full screen's \"off\", right", {kMenuValueX + 14, top(2) + mid}, MenuHit{2, Part::More}},
+      // The two rows of pixels between two items' text: one each.
+      {"between Resume and Volume, nearer Resume", {60, top(1) - 2}, MenuHit{0, Part::Item}},
+      {"between Resume and Volume, nearer Volume", {60, top(1) - 1}, MenuHit{1, Part::Item}},
+      {"between Volume and Full screen, on the value",
+       {kMenuValueX, top(2) - 1},
+       MenuHit{2, Part::Less}},
+      {"just above Resume's text", {60, top(0) - 1}, MenuHit{0, Part::Item}},
+      {"Save clip's text's last row", {60, top(4) + FontLineHeight()}, MenuHit{4, Part::Item}},
+      {"above the first row", {60, top(0) - 2}, std::nullopt},
+      {"the heading", {90, LayOutPauseCard(n).heading + FontLineHeight()}, std::nullopt},
+      {"under the last row", {60, top(4) + kMenuLine}, std::nullopt},
+      {"the hint", {90, LayOutPauseCard(n).hint + mid}, std::nullopt},
+      {"the playfield's top row", {90, 0}, std::nullopt},
+      {"the playfield's bottom row", {90, 179}, std::nullopt},
+      {"off the playfield, left", {-1, volume}, std::nullopt},
+      {"off the playfield, right", {180, volume}, std::nullopt},
+      {"off the playfield, above", {90, -1}, std::nullopt},
+      {"off the playfield, below", {90, 180}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MenuHitAt(page, c.at), c.hit) << "at " << c.at.x << "," << c.at.y;
+  }
+  // A longer menu reaches further up and down; a value Left and Right do not change (the size
+  // in full screen) has no halves.
+  const std::vector<MenuLine> window = {
+      {"Resume", "", false, true},  {"Volume", "muted", true, false},
+      {"Size", "x2", false, false}, {"Full screen", "on", true, false},
+      {"Keys", "", false, false},   {"Quit", "", false, false}};
+  EXPECT_EQ(MenuHitAt(window, {179, ItemTop(6, 2) + mid}), (MenuHit{2, Part::Item}));
+  EXPECT_EQ(MenuHitAt(window, {60, ItemTop(6, 5) + mid}), (MenuHit{5, Part::Item}));
+  EXPECT_EQ(MenuHitAt(window, {60, ItemTop(6, 0) + mid}), (MenuHit{0, Part::Item}));
+  EXPECT_LT(ItemTop(6, 0), top(0));
+  EXPECT_EQ(MenuHitAt({}, {90, 90}), std::nullopt);
+}
+
+// A tap is a press of the item it hits: as Return on it, or as Left and Right on the halves of
+// its value; off the items it closes the menu.
+TEST(Menu, ATapActsOnTheItemItHits) {
+  using Part = MenuHit::Part;
+  struct Case {
+    const char* what;
+    size_t item;               // 6 items: Resume, Volume, Size, Full screen, Keys, Quit
+    std::optional<Part> part;  // none: the heading, off every item
+    Menu::Outcome outcome;
+    std::vector<std::string> asked;
+    MenuItem selected;
+  };
+  const Case cases[] = {
+      {"Resume plays on", 0, Part::Item, Menu::Outcome::Close, {}, MenuItem::Resume},
+      {"Volume's right half is a step up",
+       1,
+       Part::More,
+       Menu::Outcome::Stay,
+       {"volume 80"},
+       MenuItem::Volume},
+      {"its left half a step down",
+       1,
+       Part::Less,
+       Menu::Outcome::Stay,
+       {"volume 60"},
+       MenuItem::Volume},
+      {"its name only selects it", 1, Part::Item, Menu::Outcome::Stay, {}, MenuItem::Volume},
+      {"Size's right half grows the window",
+       2,
+       Part::More,
+       Menu::Outcome::Stay,
+       {"grow"},
+       MenuItem::Size},
+      {"Full screen's right half is on",
+       3,
+       Part::More,
+       Menu::Outcome::Stay,
+       {"full screen"},
+       MenuItem::FullScreen},
+      {"its left half, off already, stays off",
+       3,
+       Part::Less,
+       Menu::Outcome::Stay,
+       {},
+       MenuItem::FullScreen},
+      {"Keys shows the help card", 4, Part::Item, Menu::Outcome::Help, {}, MenuItem::Keys},
+      {"Quit ends the program", 5, Part::Item, Menu::Outcome::Quit, {}, MenuItem::Quit},
+      {"off the items it plays on", 0, std::nullopt, Menu::Outcome::Close, {}, MenuItem::Resume},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeChoices program;
+    Menu menu(true, program.choices);
+    ASSERT_EQ(menu.items().size(), 6u);
+    const FieldPoint at = c.part ? On(6, c.item, *c.part) : FieldPoint{90, 10};
+    EXPECT_EQ(menu.Act({MenuKey::Tap, std::nullopt, false, at}, &program), c.outcome);
+    EXPECT_EQ(program.asked, c.asked);
+    EXPECT_EQ(menu.selected(), c.selected);
+  }
+  // The halves are those of the value shown: a wider value ("100 %") has its middle further
+  // right.
+  FakeChoices program;
+  program.choices.volume = 100;
+  Menu menu(true, program.choices);
+  const int mid = kMenuValueX + static_cast<int>(FontTextWidth("100 %")) / 2;
+  menu.Act({MenuKey::Tap, std::nullopt, false, {mid - 1, On(6, 1, Part::Item).y}}, &program);
+  EXPECT_EQ(program.asked, std::vector<std::string>{"volume 90"});
+}
+
 TEST(Menu, NotesSayWhatChanged) {
   const MenuChoices was{70, false, 2, false, true};
   struct Case {
@@ -254,7 +420,8 @@ TEST(MenuInTheCore, TheGameCannotTellTheMenuWasThere) {
         q.push_back(Physical(PhysicalKey::Right, false));
         q.push_back(All({Press(PlatformKey::Down), Tap(PhysicalKey::Right)}));  // Size x3
         q.push_back(All({Press(PlatformKey::Down), Tap(PhysicalKey::Space)}));  // full screen
-        q.push_back(All({Press(PlatformKey::Up), Press(PlatformKey::Up), Press(PlatformKey::Up)}));
+        q.push_back(CardTap(On(6, 1, MenuHit::Part::Less)));  // a tap on Volume: 80
+        q.push_back(Press(PlatformKey::Up));
         q.push_back(Physical(PhysicalKey::Return, true));  // Resume, held past the pause's end
       }
       if (trip == 1 && pass == kMenuAt + 1) {
@@ -273,7 +440,8 @@ TEST(MenuInTheCore, TheGameCannotTellTheMenuWasThere) {
     asked = rig.program.asked;
     EXPECT_FALSE(rig.core.paused());
   }
-  EXPECT_EQ(asked, (std::vector<std::string>{"volume 80", "volume 90", "grow", "full screen"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"volume 80", "volume 90", "grow", "full screen",
+                                             "volume 80"}));
   EXPECT_EQ(recordings[0], recordings[1]);
   EXPECT_EQ(clocks[0], clocks[1]);
 }
@@ -362,6 +530,32 @@ TEST(MenuInTheCore, KeysShowsTheHelpCardAndClosesBackToTheMenu) {
   EXPECT_EQ(rig.window.cards,
             (std::vector<Card>{Card::Paused, Card::Paused, Card::Help, Card::Paused, Card::None}));
   EXPECT_EQ(rig.window.waits, 7);
+}
+
+// On a touch screen a tap on the card acts on the item it hits, and a tap off the items plays
+// on; the game never hears of a tap, nor sees the time it took.
+TEST(MenuInTheCore, ATapOnTheCardChoosesWhatItHitsAndElsewherePlaysOn) {
+  Rig rig;
+  auto& q = rig.window.queued;
+  q.push_back(Press(PlatformKey::Pause));
+  q.push_back(CardTap(On(6, 1, MenuHit::Part::More)));  // Volume 80
+  q.push_back(CardTap(On(6, 4, MenuHit::Part::Item)));  // Keys: the help card
+  q.push_back(CardTap({90, 90}));                       // closes it, back to the menu
+  q.push_back(CardTap({90, 5}));                        // off the items: play on
+  rig.Pass();
+  EXPECT_EQ(rig.program.asked, std::vector<std::string>{"volume 80"});
+  EXPECT_EQ(rig.window.cards, (std::vector<Card>{Card::Paused, Card::Paused, Card::Paused,
+                                                 Card::Help, Card::Paused, Card::None}));
+  EXPECT_EQ(rig.window.waits, 4);
+  EXPECT_FALSE(rig.core.paused());
+  for (Key key : {Key::Return, Key::Left, Key::Right, Key::Space})
+    EXPECT_FALSE(rig.core.keys().QueryDown(key));
+  // A tap that comes once the card has gone does nothing: the game plays on.
+  q.push_back(CardTap({90, 5}));
+  rig.Pass();
+  EXPECT_FALSE(rig.core.paused());
+  EXPECT_EQ(rig.window.waits, 4);
+  EXPECT_EQ(rig.sink.text(), "") << "no key reached the recording";
 }
 
 // Quit ends the run as the close button does, the recording with it.

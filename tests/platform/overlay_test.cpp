@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "pictures/font.h"
 #include "pictures/utf8.h"
 #include "platform/key_bindings.h"
+#include "platform/menu.h"
 #include "platform/playfield.h"
 #include "platform/window/screenshot.h"
 
@@ -69,7 +71,7 @@ TEST(Overlay, ThePauseCardOfATouchScreenSaysToTap) {
   // The words, centred in grey, over the darkened frame.
   Image want(tap.width, FontLineHeight() * factor);
   Image got(tap.width, FontLineHeight() * factor);
-  const std::string_view words = "Tap to play on";
+  const std::string_view words = "Tap elsewhere to play on";
   const int left = (kPlayfieldSize - static_cast<int>(std::floor(FontTextWidth(words)))) / 2;
   // Where the line's top is: the words' first row lies within it.
   for (int top = differ.front() - FontLineHeight() * factor; top <= differ.front(); ++top) {
@@ -86,6 +88,91 @@ TEST(Overlay, ThePauseCardOfATouchScreenSaysToTap) {
     if (want.pixels == got.pixels) return;
   }
   ADD_FAILURE() << "no line of the tap card holds the words alone, centred in grey";
+}
+
+// What a tap on the pause card hits is what the card draws there: every pixel of an item's
+// text (its marker, name, value and arrows) is on that item's row, the "<" and the value's
+// left end on its "<" side, the ">" and the value's right end on its ">" side; the heading's
+// and the hint's pixels are on no item's row.
+TEST(Overlay, ATapOnThePauseCardHitsWhatItDrawsThere) {
+  const std::vector<std::vector<MenuLine>> menus = {
+      {{"Resume", "", false, false},
+       {"Volume", "70 %", true, true},
+       {"Full screen", "off", true, false},
+       {"Keys", "", false, false},
+       {"Save clip", "", false, false}},
+      {{"Resume", "", false, false},
+       {"Volume", "100 %", true, false},
+       {"Size", "x3", true, false},
+       {"Full screen", "on", true, true},
+       {"Keys", "", false, false},
+       {"Quit", "", false, false}},
+      {{"Back", "", false, true}, {"Volume", "muted", true, false}, {"Keys", "", false, false}},
+  };
+  // The pixels the card draws of `menu`, over black.
+  const auto ink = [](const std::vector<MenuLine>& menu) {
+    Image card(kPlayfieldSize, kPlayfieldSize);
+    DrawOverlay(card.View(), 0, 0, 1, Overlay{Card::Paused, "", menu}, PlayOnHint::Tap);
+    return card;
+  };
+  // The pixels drawn in `a` and not in `b`.
+  const auto drawn_apart = [](const Image& a, const Image& b) {
+    std::vector<FieldPoint> points;
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        if (a.At(x, y) != 0 && b.At(x, y) == 0) points.push_back({x, y});
+      }
+    }
+    return points;
+  };
+  using Part = MenuHit::Part;
+  for (const std::vector<MenuLine>& menu : menus) {
+    SCOPED_TRACE(menu.size());
+    const Image card = ink(menu);
+    Image items(kPlayfieldSize, kPlayfieldSize);  // every item's pixels
+    for (size_t i = 0; i < menu.size(); ++i) {
+      SCOPED_TRACE(menu[i].label);
+      std::vector<MenuLine> without = menu;
+      without[i] = {"", "", false, false};
+      const std::vector<FieldPoint> text = drawn_apart(card, ink(without));
+      ASSERT_FALSE(text.empty());
+      for (const FieldPoint& at : text) {
+        const std::optional<MenuHit> hit = MenuHitAt(menu, at);
+        ASSERT_TRUE(hit && hit->item == i) << "at " << at.x << "," << at.y;
+        items.At(at.x, at.y) = 1;
+      }
+      if (menu[i].value.empty() || !menu[i].adjustable) continue;
+      // The value's two ends, and the chosen item's arrows.
+      std::vector<MenuLine> no_value = menu;
+      no_value[i].value.clear();
+      std::vector<FieldPoint> value = drawn_apart(card, ink(no_value));
+      std::erase_if(value, [](const FieldPoint& at) { return at.x < kMenuValueX; });
+      const auto [left, right] = std::minmax_element(value.begin(), value.end(),
+                                                     [](auto& a, auto& b) { return a.x < b.x; });
+      EXPECT_EQ(MenuHitAt(menu, *left)->part, Part::Less);
+      EXPECT_EQ(MenuHitAt(menu, *right)->part, Part::More);
+      std::vector<MenuLine> no_arrows = menu;
+      no_arrows[i].adjustable = false;
+      const std::vector<FieldPoint> arrows = drawn_apart(card, ink(no_arrows));
+      EXPECT_EQ(arrows.empty(), !menu[i].chosen);
+      for (const FieldPoint& at : arrows) {
+        EXPECT_EQ(MenuHitAt(menu, at)->part, at.x < kMenuValueX ? Part::Less : Part::More)
+            << "at " << at.x << "," << at.y;
+      }
+      // The name's pixels only select the item.
+      std::vector<MenuLine> no_name = menu;
+      no_name[i].label.clear();
+      for (const FieldPoint& at : drawn_apart(card, ink(no_name)))
+        EXPECT_EQ(MenuHitAt(menu, at)->part, Part::Item) << "at " << at.x << "," << at.y;
+    }
+    // What is left is the heading and the hint: a tap there plays on.
+    int others = 0;
+    for (const FieldPoint& at : drawn_apart(card, items)) {
+      ++others;
+      EXPECT_EQ(MenuHitAt(menu, at), std::nullopt) << "at " << at.x << "," << at.y;
+    }
+    EXPECT_GT(others, 100) << "the heading and the hint";
+  }
 }
 
 TEST(Overlay, DarkensThePlayfieldAndDrawsNothingOutsideIt) {

@@ -36,6 +36,10 @@ inline QueuedWindow::Events Tap(PhysicalKey key) {
     keys.Physical(key, false);
   };
 }
+// A finger taps the card over the playfield at `at`.
+inline QueuedWindow::Events CardTap(FieldPoint at) {
+  return [at](QueuedWindow&, Keyboard& keys, Delivery&) { keys.CardTap(at); };
+}
 // The window's clock moves on `ms` before the delivery.
 inline QueuedWindow::Events Wait(uint32_t ms) {
   return [ms](QueuedWindow& w, Keyboard&, Delivery&) { w.clock += ms; };

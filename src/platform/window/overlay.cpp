@@ -6,6 +6,7 @@
 
 #include "pictures/font.h"
 #include "pictures/utf8.h"
+#include "platform/menu.h"
 #include "platform/playfield.h"
 
 namespace vorlimba {
@@ -102,23 +103,14 @@ void Centred(const PixelView& window, int x, int y, int factor, int top, std::st
   DrawTextScaled(window, x + left * factor, y + top * factor, text, colour, size * factor);
 }
 
-// The pause menu's columns, in playfield pixels from its left edge: the items' names (a marker
-// before the one chosen) and their values.
-constexpr int kMenuMarkerX = 26;
-constexpr int kMenuLabelX = 36;
-constexpr int kMenuValueX = 120;
-constexpr int kMenuLine = 15;  // playfield pixels from one item to the next
-constexpr int kMenuGap = 8;    // under the heading
-
 void DrawPauseCard(const PixelView& window, int x, int y, int factor,
                    const std::vector<MenuLine>& menu, PlayOnHint play_on) {
   // The heading twice the font's size, the items under it, the one chosen in gold, and room
-  // for a hint at the bottom: all of it centred up and down, so it fits at factor 1.
-  const int heading = 2 * FontLineHeight();
-  const int rows = static_cast<int>(menu.size());
-  int top = (kPlayfieldSize - heading - kMenuGap - rows * kMenuLine - kMenuLine) / 2;
-  Centred(window, x, y, factor, top, "PAUSED", kCardWhite, 2);
-  top += heading + kMenuGap;
+  // for a hint at the bottom, where the menu's layout puts them: a tap on the card hits what
+  // is drawn there.
+  const PauseCardLayout layout = LayOutPauseCard(menu.size());
+  Centred(window, x, y, factor, layout.heading, "PAUSED", kCardWhite, 2);
+  int top = layout.first_item;
   const auto text = [&](int left, std::string_view what, Rgb colour) {
     DrawTextScaled(window, x + left * factor, y + top * factor, what, colour, factor);
   };
@@ -129,18 +121,19 @@ void DrawPauseCard(const PixelView& window, int x, int y, int factor,
     if (!line.value.empty()) {
       // Left and Right change what the chosen item's arrows point at.
       if (line.chosen && line.adjustable) {
-        text(kMenuValueX - Width("< "), "<", kCardGold);
+        text(MenuLessArrowX(), "<", kCardGold);
         text(kMenuValueX, line.value, kCardGold);
-        text(kMenuValueX + Width(line.value) + Width(" "), ">", kCardGold);
+        text(MenuMoreArrowX(line.value), ">", kCardGold);
       } else {
         text(kMenuValueX, line.value, line.chosen ? kCardGold : kCardGrey);
       }
     }
     top += kMenuLine;
   }
-  // A touch screen has no keys to go back with: a tap on the playfield plays on.
-  top += kMenuLine - FontLineHeight();
-  if (play_on == PlayOnHint::Tap) Centred(window, x, y, factor, top, "Tap to play on", kCardGrey);
+  // A touch screen has no keys to go back with: a tap on an item chooses it, a tap anywhere
+  // else on the playfield plays on.
+  if (play_on == PlayOnHint::Tap)
+    Centred(window, x, y, factor, layout.hint, "Tap elsewhere to play on", kCardGrey);
 }
 
 void DrawHelpCard(const PixelView& window, int x, int y, int factor,

@@ -38,8 +38,8 @@ std::vector<HelpLine> HelpLines(const KeyBindings& bindings, HelpPlace place, bo
 inline constexpr int kHelpKeysX = 4;
 inline constexpr int kHelpActionsX = 102;
 
-// How the pause card tells the player to go on: by the pause key, or by a tap where the game
-// is played on a touch screen.
+// How the pause card tells the player to go on: by the pause key, or, where the game is played
+// on a touch screen, by a tap off the menu's items (a tap on one chooses it).
 enum class PlayOnHint : uint8_t { Key, Tap };
 
 // Draws `overlay` over the playfield's picture in `window`, the playfield's top-left corner at
