@@ -245,6 +245,108 @@ TEST(WebInput, ThePausingKeysTheHelpKeyAndTheButtonAreThePlatforms) {
   EXPECT_TRUE(keys.keyboard.TakePlatformInput().pause);
 }
 
+// A finger on the paused playfield is no key: it taps the card where it lifts, as a click
+// presses a button, and only while the card still shows.
+TEST(WebInput, AFingerOnThePausedPlayfieldTapsTheCardWhereItLifts) {
+  struct Case {
+    const char* what;
+    void (*touch)(PageInput&);
+    std::vector<MenuPress> menu;
+    bool returned = false;  // the game saw Return go down and up
+  };
+  const auto tap = [](int x, int y) {
+    return MenuPress{MenuKey::Tap, std::nullopt, false, {x, y}};
+  };
+  const Case cases[] = {
+      {"a tap",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.TouchLifted(1, {100, 80}, true);
+       },
+       {tap(100, 80)}},
+      {"where it lifts, after sliding",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.TouchLifted(1, {20, 150}, true);
+         input.TouchLifted(1, {20, 150}, true);  // its end heard twice: one tap
+       },
+       {tap(20, 150)}},
+      {"two fingers, one tap each",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.CardTouchStart(2);
+         input.TouchLifted(2, {5, 6}, true);
+         input.TouchLifted(1, {7, 8}, true);
+       },
+       {tap(5, 6), tap(7, 8)}},
+      {"the card went before the finger lifted",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.TouchLifted(1, {100, 80}, false);
+       },
+       {}},
+      {"the browser cancelled the touch",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.TouchEnd(1);
+         input.TouchLifted(1, {100, 80}, true);
+       },
+       {}},
+      {"the page lost the focus meanwhile",
+       [](PageInput& input) {
+         input.CardTouchStart(1);
+         input.Blur();
+         input.TouchLifted(1, {100, 80}, true);
+       },
+       {}},
+      {"a finger on the playfield before the card came lifts as Return",
+       [](PageInput& input) {
+         input.TouchStart(1, PhysicalKey::TouchField);
+         input.TouchLifted(1, {100, 80}, true);
+       },
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageInput input;
+    Keys keys;
+    c.touch(input);
+    input.Deliver(keys.keyboard);
+    const PlatformInput got = keys.keyboard.TakePlatformInput();
+    EXPECT_EQ(got.menu, c.menu);
+    EXPECT_FALSE(got.pause);
+    EXPECT_TRUE(keys.Held().empty()) << "every finger has lifted";
+    const std::vector<Change> returned = {{Key::Return, true}, {Key::Return, false}};
+    EXPECT_EQ(keys.Take(), c.returned ? returned : std::vector<Change>{})
+        << "a finger on the card is none of the game's keys";
+  }
+}
+
+// The page shows the canvas a whole number of the screen's pixels for each of the
+// playfield's: a point on it in CSS pixels, whatever the screen's pixel ratio, is the
+// playfield's pixel under it.
+TEST(WebInput, APointOnTheCanvasIsThePlayfieldsPixelUnderIt) {
+  struct Case {
+    const char* what;
+    double x, y, width, height;
+    FieldPoint at;
+  };
+  const Case cases[] = {
+      {"the top-left corner", 0, 0, 180, 180, {0, 0}},
+      {"factor 1", 90.5, 45.5, 180, 180, {90, 45}},
+      {"factor 2", 181.5, 359.5, 360, 360, {90, 179}},
+      {"factor 5 on a screen of 3 pixels to the CSS pixel", 150.5, 299.5, 300, 300, {90, 179}},
+      {"the last CSS pixel's middle", 299.5, 0.5, 300, 300, {179, 0}},
+      {"left of the canvas", -0.5, 10, 360, 360, {-1, 5}},
+      {"right of it and below", 360, 1000, 360, 360, {180, 180}},
+      {"a canvas not shown", 10, 10, 0, 0, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FieldPointAt(c.x, c.y, c.width, c.height), c.at) << c.what;
+  }
+}
+
 TEST(WebInput, ALostFocusOrAHiddenPageIsAFocusLossThatPauses) {
   PageInput input;
   Keys keys;

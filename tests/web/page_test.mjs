@@ -1129,6 +1129,20 @@ function textOf(picture, rgb, top, bottom) {
   return {pixels, width: right - left + 1};
 }
 
+// The first and last rows that have pixels of `rgb` (top > bottom: none).
+function rowsOf(picture, rgb) {
+  let top = SIZE, bottom = -1;
+  for (let y = 0; y < SIZE; ++y) {
+    for (let x = 0; x < SIZE; ++x) {
+      if (!picture.is(x, y, rgb)) continue;
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+      break;
+    }
+  }
+  return {top, bottom};
+}
+
 // The help card's lines as the page last drew them up, and a check that they have only what
 // the page has: the touch buttons with `touch`, the pad's with `pad`.
 async function checkHelpCard(game, {touch = false, pad = false} = {}) {
@@ -1202,8 +1216,9 @@ async function checkPause(ctx) {
       `the timer's ticks in the game are not 20 passes apart: ${ticks}`);
   await game.close();
 
-  // On a touch screen, the pause button under the playfield pauses, the card says to tap,
-  // and a tap on the playfield plays on (the game never sees it as Return).
+  // On a touch screen, the pause button under the playfield pauses, the card says to tap, a
+  // tap on a menu item chooses it (on Volume's right half, a step up), and a tap on the
+  // playfield off the items plays on (the game never sees a tap as Return).
   const {game: touch, note} = await openTouch(ctx);
   if (touch) {
     await touch.startPlaying(() => touch.holdKey('Enter'));
@@ -1229,13 +1244,42 @@ async function checkPause(ctx) {
     const returns = async () => (await touch.recording())
                                     .filter((f) => f[1] === 'Return' && f[2] === 'down').length;
     const returnsBefore = await returns();
+    // A tap at the playfield's pixel (x, y), in the middle of it: the canvas shows each of
+    // them as a square of field.width / 180 CSS pixels.
     const field = await touch.box('game');
-    await touch.tab.touchStart(2, field.x, field.y);
-    await touch.framesLater(4, 'play after a tap on the paused playfield');
-    await touch.tab.touchEnd(2);
-    await touch.framesLater(2, 'play after the tap');
-    check(!dark(await touch.canvas()), 'the pause card stayed after the tap');
-    check(await returns() === returnsBefore, 'the tap that played on reached the game as Return');
+    const tapAt = async (id, x, y) => {
+      const pageX = field.left + (x + 0.5) * field.width / SIZE;
+      const pageY = field.top + (y + 0.5) * field.height / SIZE;
+      await touch.tab.touchStart(id, pageX, pageY);
+      await touch.tab.touchEnd(id);
+    };
+    // Resume, the item chosen, is the gold text; Volume's row is the next, 15 pixels down.
+    const resume = rowsOf(tapCard, [255, 208, 64]);
+    check(resume.bottom > resume.top, 'no item chosen in gold on the pause card');
+    const volumeY = Math.round((resume.top + resume.bottom) / 2) + 15;
+    const volumeBefore = await touch.evaluate(() => vorlimbaSound.volume());
+    const volumeUp = Math.min(100, Math.floor(volumeBefore / 10) * 10 + 10);
+    await tapAt(2, 170, volumeY);
+    await waitFor(
+        'the volume a step up after a tap on its right half', 5000,
+        async () => await touch.evaluate(() => vorlimbaSound.volume()) === volumeUp);
+    await touch.waitCanvas(
+        FRAMES_WITHIN_MS, 'the menu with Volume chosen after the tap',
+        (p) => dark(p) && !p.equals(tapCard) && rowsOf(p, [255, 208, 64]).top > resume.bottom);
+    check(await touch.iteration() === at, 'the game moved under the menu as its item was tapped');
+    // The volume's note, along the bottom edge, goes before play goes on, as every frame of
+    // play is to be the simulator's.
+    const band = (p) => p.rgb.subarray(165 * SIZE * 3);
+    await touch.waitCanvas(
+        FRAMES_WITHIN_MS, 'the volume\'s note gone', (p) => band(p).equals(band(tapCard)));
+    // Above the heading is off every item.
+    await tapAt(3, 90, 4);
+    await touch.waitCanvas(FRAMES_WITHIN_MS, 'play after a tap off the items', (p) => !dark(p));
+    await touch.framesLater(4, 'play after the tap');
+    check(!dark(await touch.canvas()), 'the pause card came back after the tap');
+    check(await returns() === returnsBefore, 'a tap on the card reached the game as Return');
+    // The next checks' pages start from the default volume.
+    await touch.evaluate(() => localStorage.removeItem('vorlimba.volume'));
     await framesEqualSimulator(ctx, touch, 'pause-touch');
     await touch.close();
   }

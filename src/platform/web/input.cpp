@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+
+#include "platform/playfield.h"
 
 namespace vorlimba {
 
@@ -114,6 +117,15 @@ KeyRole KeyRoleForKey(const KeyBindings& bindings, std::string_view code, std::s
   return bindings.RoleOf(known, command);
 }
 
+FieldPoint FieldPointAt(double x, double y, double width, double height) {
+  const auto pixel = [](double at, double size) {
+    if (!(size > 0)) return -1;  // a canvas not shown: nowhere on it
+    const double scaled = std::floor(at * kPlayfieldSize / size);
+    return static_cast<int>(std::clamp(scaled, -1.0, static_cast<double>(kPlayfieldSize)));
+  };
+  return {pixel(x, width), pixel(y, height)};
+}
+
 PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons) {
   const double stick_x = kAxisLeftStickX < axes.size() ? axes[kAxisLeftStickX] : 0.0;
   PadKeys keys;
@@ -149,6 +161,7 @@ void PageInput::TouchStart(int64_t touch_id, PhysicalKey button) {
 }
 
 void PageInput::TouchEnd(int64_t touch_id) {
+  if (LeftCard(touch_id)) return;  // a touch on the card that was cancelled taps nothing
   const auto touch = std::find_if(touches_.begin(), touches_.end(),
                                   [touch_id](const auto& t) { return t.first == touch_id; });
   if (touch == touches_.end()) return;
@@ -157,11 +170,31 @@ void PageInput::TouchEnd(int64_t touch_id) {
   if (!Touched(button)) queue_.Physical(button, false);
 }
 
+void PageInput::CardTouchStart(int64_t touch_id) {
+  TouchEnd(touch_id);  // a finger whose end never came is done with
+  card_touches_.push_back(touch_id);
+}
+
+bool PageInput::LeftCard(int64_t touch_id) {
+  return std::erase(card_touches_, touch_id) > 0;
+}
+
+void PageInput::TouchLifted(int64_t touch_id, FieldPoint at, bool card_shows) {
+  if (!LeftCard(touch_id)) {
+    TouchEnd(touch_id);
+    return;
+  }
+  // A tap meant for a card that has gone meanwhile (a key played on) is nothing: the game
+  // never sees it.
+  if (card_shows) queue_.CardTap(at);
+}
+
 void PageInput::Blur() {
   queue_.LoseFocus();
   // The fingers and the pads let go with everything else; a button still held when the focus
   // comes back is a new press.
   touches_.clear();
+  card_touches_.clear();
   pads_.ForgetHeld();
   focused_ = false;
 }

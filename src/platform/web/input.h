@@ -46,6 +46,12 @@ struct PadKeys {
   bool operator==(const PadKeys&) const = default;
 };
 
+// The playfield's pixel under a point `x`, `y` CSS pixels from the top-left corner of the canvas
+// that shows the playfield `width` x `height` CSS pixels large (a whole number of the screen's
+// pixels for each of the playfield's, which need not be whole CSS pixels). A point off the
+// canvas is off the playfield too: -1 or kPlayfieldSize.
+FieldPoint FieldPointAt(double x, double y, double width, double height);
+
 // Reads a gamepad in the browser's standard layout: the D-pad or the left stick pushed past
 // half-way steer, the south face button (A) fires and Start starts a game.
 PadKeys ReadPad(std::span<const double> axes, std::span<const bool> buttons);
@@ -66,6 +72,13 @@ class PageInput {
   // the browser cancelled the touch). A button is held while any finger is on it.
   void TouchStart(int64_t touch_id, PhysicalKey button);
   void TouchEnd(int64_t touch_id);
+  // A finger touched the playfield while the pause card shows over it: no button of the
+  // game's, but a tap on the card where the finger lifts, as a click presses a button. Its
+  // cancel (TouchEnd) taps nothing.
+  void CardTouchStart(int64_t touch_id);
+  // A finger lifted from the playfield at `at`: one that touched the card taps it there if
+  // the card still shows (`card_shows`); any other ends its touch (see TouchEnd).
+  void TouchLifted(int64_t touch_id, FieldPoint at, bool card_shows);
 
   // The page lost the keyboard focus, or was hidden: key-ups that happen elsewhere never reach
   // it, so every key lets go, and a game pauses. Gamepads count again once the page has the
@@ -85,10 +98,13 @@ class PageInput {
 
  private:
   bool Touched(PhysicalKey button) const;
+  // Forgets the finger `touch_id` on the card: true when there was one.
+  bool LeftCard(int64_t touch_id);
 
   KeyBindings bindings_;  // the defaults: the page keeps no settings file
   InputQueue queue_;
   std::vector<std::pair<int64_t, PhysicalKey>> touches_;  // the fingers down, on which button
+  std::vector<int64_t> card_touches_;                     // the fingers down on the card
   PadSet pads_;           // by their place in the page's list of pads
   size_t pad_count_ = 0;  // how many the last call had
   bool focused_ = true;

@@ -131,19 +131,35 @@ struct TouchBinding {
 };
 std::array<TouchBinding, kTouchTargets.size()> touch_bindings;
 
+// Where on the playfield a touch of the canvas is: the page shows the canvas scaled, sharp, so
+// its CSS size says how many CSS pixels each of the playfield's pixels takes.
+FieldPoint FieldPointOf(const EmscriptenTouchPoint& touch) {
+  double width = 0;
+  double height = 0;
+  if (emscripten_get_element_css_size("#game", &width, &height) != EMSCRIPTEN_RESULT_SUCCESS)
+    width = height = 0;
+  // The browser hands the point over in whole CSS pixels: the middle of that one is nearest.
+  return FieldPointAt(touch.targetX + 0.5, touch.targetY + 0.5, width, height);
+}
+
 EM_BOOL OnTouch(int event_type, const EmscriptenTouchEvent* event, void* user_data) {
   const TouchBinding& binding = *static_cast<const TouchBinding*>(user_data);
   PageInput& input = binding.backend->input();
+  const bool field = binding.button == PhysicalKey::TouchField;
+  const bool paused = binding.backend->card() == Card::Paused;
   const int count = std::clamp(event->numTouches, 0, 32);
   for (int i = 0; i < count; ++i) {
     const EmscriptenTouchPoint& touch = event->touches[i];
     if (!touch.isChanged) continue;
-    if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART && binding.button == PhysicalKey::TouchField &&
-        binding.backend->card() == Card::Paused) {
-      // A tap on the paused playfield plays on, as its card says; the game never sees it.
-      input.PauseTouched();
+    if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART && field && paused) {
+      // A finger on the paused playfield taps its card as it lifts, as a click would: on an
+      // item it chooses it, anywhere else it plays on, and the game never sees it. (Browsers
+      // let a page go to full screen after a touch's end, not at its start.)
+      input.CardTouchStart(touch.identifier);
     } else if (event_type == EMSCRIPTEN_EVENT_TOUCHSTART) {
       input.TouchStart(touch.identifier, binding.button);
+    } else if (event_type == EMSCRIPTEN_EVENT_TOUCHEND && field) {
+      input.TouchLifted(touch.identifier, FieldPointOf(touch), paused);
     } else {
       input.TouchEnd(touch.identifier);
     }
