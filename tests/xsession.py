@@ -225,6 +225,7 @@ class Panel:
             atom = self.dpy.intern_atom
             self.window.change_property(atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
                                         [atom("_NET_WM_WINDOW_TYPE_DOCK")])
+
             # left, right, top, bottom, then where along each edge the strip runs.
             self.window.change_property(atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
                                         [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1])
@@ -232,8 +233,23 @@ class Panel:
                                         [0, 0, 0, height])
             self.window.map()
             self.dpy.sync()
+            wm_state = atom("WM_STATE")
+            looks = [0]
+
+            # openbox still starting up on a busy machine can miss a window mapped meanwhile
+            # and never take it in (the panel gets no WM_STATE): until the area is right, a
+            # panel it has not taken in is mapped again now and then, which asks it anew.
+            def reserved():
+                area = self.work_area(full - height)
+                looks[0] += 1
+                if area is None and looks[0] % 20 == 0 and \
+                        self.window.get_full_property(wm_state, X.AnyPropertyType) is None:
+                    self.window.unmap()
+                    self.window.map()
+                    self.dpy.sync()
+                return area
             self.area = wait_until("the window manager to leave the panel out of the work area",
-                                   60, lambda: self.work_area(full - height))
+                                   60, reserved)
         except BaseException:
             self.dpy.close()
             raise

@@ -2213,27 +2213,38 @@ async function main() {
     console.log(`${name}: ${ctx.engine.version}`);
     for (const [check_, run] of CHECKS) {
       if (only.length && !only.includes(check_)) continue;
-      const started = Date.now();
-      try {
-        const note = await run(ctx);
-        console.log(
-            `ok ${check_} (${((Date.now() - started) / 1000).toFixed(1)} s)` +
-            (note ? `: ${note}` : ''));
-      } catch (error) {
-        ++failed;
-        console.log(`FAIL ${check_}: ${error instanceof Failure ? error.message : error.stack}`);
-        for (const game of [...ctx.tabs])
-          await game.close().catch(() => {});
-        // A browser that crashed (WebKitGTK's web process, once in a while on a busy machine)
-        // takes its session with it: the checks after this one get a browser of their own.
-        if (!(await ctx.engine.alive())) {
-          ctx.tabs.length = 0;
-          const errors = ctx.engine.consoleErrors;
-          await ctx.engine.stop();
-          console.log(`${name}: the browser was lost in ${check_}; starting it again`);
-          ctx.engine = makeEngine(name);
-          ctx.engine.consoleErrors.push(...errors);
-          await ctx.engine.start();
+      // A browser that crashed (WebKitGTK's web process, once in a while on a busy machine)
+      // takes its session with it: the check runs once more in a browser of its own, and the
+      // checks after it get that browser. A check that fails with its browser alive, or twice,
+      // fails.
+      for (let attempt = 1;; ++attempt) {
+        const started = Date.now();
+        try {
+          const note = await run(ctx);
+          const again = attempt > 1 ? `run again after the browser was lost` : '';
+          console.log(
+              `ok ${check_} (${((Date.now() - started) / 1000).toFixed(1)} s)` +
+              (note || again ? `: ${[note, again].filter(Boolean).join('; ')}` : ''));
+          break;
+        } catch (error) {
+          const message = error instanceof Failure ? error.message : error.stack;
+          for (const game of [...ctx.tabs])
+            await game.close().catch(() => {});
+          const lost = !(await ctx.engine.alive());
+          if (lost) {
+            ctx.tabs.length = 0;
+            const errors = ctx.engine.consoleErrors;
+            await ctx.engine.stop();
+            console.log(`${name}: the browser was lost in ${check_} (${message.split('\n')[0]}); ` +
+                        'starting it again');
+            ctx.engine = makeEngine(name);
+            ctx.engine.consoleErrors.push(...errors);
+            await ctx.engine.start();
+            if (attempt === 1) continue;
+          }
+          ++failed;
+          console.log(`FAIL ${check_}: ${message}`);
+          break;
         }
       }
     }

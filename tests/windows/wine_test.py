@@ -246,18 +246,18 @@ class WineGame(GameWindow):
                 self.key("keyup", key)
         raise Failure("%s: holding %s never left the title screen" % (self.name, key))
 
-    def close_within(self, seconds):
-        """Closes the window as the window manager's close button does; the exit status and
-        how long the program took to end."""
+    def close_and_wait(self, within=5):
+        """Closes the window as the window manager's close button does, and waits at most
+        `within` seconds for the program to end; its exit status and how long it took."""
         sent = time.monotonic()
         self.tool("wmctrl", "-i", "-c", hex(self.window))
-        status = self.wait_end(5)
+        status = self.wait_end(within)
         return status, time.monotonic() - sent
 
     def close(self):
         """Closes the window as the window manager's close button does: the program must end
         with exit status 0 within 5 s."""
-        status, _ = self.close_within(5)
+        status, _ = self.close_and_wait()
         check(status == 0, "%s: exit status %d after the close; it said:\n%s"
               % (self.name, status, self.output()))
 
@@ -406,7 +406,7 @@ def played(xvfb, grabber, private, exe, sim):
             os.path.join(pictures, "vorlimba-*.gif")))
         clip_to = g.log.last_shown()
 
-        status, took = g.close_within(CLOSE_WITHIN_S)
+        status, took = g.close_and_wait()
         check(status == 0, "exit status %d after the close:\n%s" % (status, g.output()))
         check(took <= CLOSE_WITHIN_S, "the program took %.0f ms to end after the close"
               % (took * 1000))
@@ -486,7 +486,7 @@ def played(xvfb, grabber, private, exe, sim):
     r = WineGame(xvfb, grabber, exe, private, "wine-replay-last", ["--replay", "last"])
     try:
         r.watch(30, until=lambda i, p: i >= last_line)
-        status, _ = r.close_within(CLOSE_WITHIN_S)
+        status, _ = r.close_and_wait()
         check(status == 0, "--replay last: exit status %d:\n%s" % (status, r.output()))
     finally:
         r.stop()
