@@ -584,8 +584,11 @@ async function checkSharp(ctx) {
 
 async function checkScenes(ctx) {
   const game = await Game.open(ctx);
-  // Long enough on the title for it to sleep until a key comes.
+  const opened = Date.now();
+  // Long enough on the title for it to sleep until a key comes, and through two of the
+  // timer's ticks at least: each must still come at a pass of its own before the key's.
   await game.settle(4, 'the title');
+  await waitFor('two and a half seconds on the title', 5000, () => Date.now() - opened >= 2500);
   const title = await game.canvas();
   const pressed = Date.now();
   await game.key('Enter', true);
@@ -605,6 +608,9 @@ async function checkScenes(ctx) {
       'the title was not shown before Return, or nothing else after it');
   // The sleeping title wakes for the key.
   check(took < KEY_ANSWERED_WITHIN_MS, `the card came ${took} ms after Return`);
+  const slept = (await game.ticks()).filter((t) => t <= started);
+  check(slept.length >= 2,
+        `the ticks the title slept through were lost: ${slept} before Return at ${started}`);
   await game.close();
   return `${shown.size} frames, from the title to the card, equal to the simulator's`;
 }
